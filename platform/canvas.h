@@ -1,0 +1,138 @@
+// The drawing facility of the two image stages, on cairo and pango.
+//
+// A Figure has a size in inches and one drawing area (an axes rectangle given
+// in figure fractions) onto which data coordinates are mapped, optionally with
+// a downward y axis and equal scale. Nothing is rendered until save_png: every
+// call records an Item, so tests can inspect what was drawn, and rendering
+// honours three layers whatever the call order: areas (rectangles, filled
+// polygons, dot scatters), then lines and markers, then texts; within a layer,
+// later items lie on top. Everything but text is clipped to the drawing area.
+// Sizes are in points (1/72 inch). Font families are fallback lists; the
+// Windows families the system names resolve through the fontconfig
+// configuration shipped with the project.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "color.h"
+
+namespace well {
+
+struct Point {
+  double x = 0, y = 0;
+};
+
+struct Box {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x0 <= x1, y0 <= y1
+};
+
+enum class HAlign { Left, Center, Right };
+enum class VAlign { Top, Center, Bottom };
+enum class Dash { Solid, Dashed, Custom };
+enum class MarkerKind { FilledCircle, HollowCircle, Cross };
+
+struct LineStyle {
+  Color color;
+  double width_pt = 1.0;
+  double opacity = 1.0;
+  Dash dash = Dash::Solid;              // Dashed: the usual 3.7/1.6 pattern scaled by the width
+  std::vector<double> dash_pattern_pt;  // for Dash::Custom: on, off, ...
+};
+
+struct AreaStyle {
+  std::optional<Color> fill;  // none: not filled
+  std::optional<Color> edge;  // none: no edge
+  double edge_width_pt = 1.0;
+  double opacity = 1.0;  // applies to fill and edge
+};
+
+struct TextStyle {
+  double size_pt = 10.0;
+  bool bold = false;
+  Color color;
+  double opacity = 1.0;
+  HAlign halign = HAlign::Left;
+  VAlign valign = VAlign::Center;
+  std::vector<std::string> families;  // empty: the figure's default list
+};
+
+struct MarkerStyle {
+  MarkerKind kind = MarkerKind::FilledCircle;
+  double size_pt = 6.0;  // diameter (circles) or width (cross)
+  Color face;            // fill of a filled circle
+  Color edge;            // outline of circles, stroke of the cross
+  double edge_width_pt = 1.0;
+  double opacity = 1.0;
+};
+
+struct DotStyle {
+  double area_pt2 = 1.0;  // marker area in square points
+  Color color;
+  double edge_width_pt = 1.0;  // outline in the same colour
+  double opacity = 1.0;
+};
+
+// What was drawn, in data coordinates.
+struct Item {
+  enum class Kind { Rect, Polyline, Polygon, Scatter, Marker, Text };
+  enum class Layer { Areas = 0, Lines = 1, Texts = 2 };
+  Kind kind;
+  Layer layer;
+  std::vector<Point> points;  // Rect: lower corner and upper corner (x0,y0),(x1,y1)
+  AreaStyle area;             // Rect, Polygon
+  LineStyle line;             // Polyline
+  MarkerStyle marker;         // Marker
+  DotStyle dots;              // Scatter
+  std::string text;           // Text
+  TextStyle text_style;       // Text
+};
+
+class Figure {
+ public:
+  Figure(double width_in, double height_in);
+  ~Figure();
+  Figure(const Figure&) = delete;
+  Figure& operator=(const Figure&) = delete;
+
+  double width_in() const;
+  double height_in() const;
+
+  // Drawing area in figure fractions (left, bottom, width, height); default
+  // the whole figure.
+  void set_axes_rect(double left, double bottom, double width, double height);
+  // Data limits; y_down puts y0 at the top. equal_aspect shrinks the area,
+  // centred, so one unit is as long in x as in y.
+  void set_limits(double x0, double x1, double y0, double y1, bool y_down, bool equal_aspect);
+  // Default font families for texts that name none.
+  void set_default_families(std::vector<std::string> families);
+
+  void rect(double x, double y, double w, double h, const AreaStyle& style);
+  void polyline(std::vector<Point> points, const LineStyle& style);
+  void polygon(std::vector<Point> points, const AreaStyle& style);
+  void scatter(std::vector<Point> points, const DotStyle& style);
+  void marker(Point at, const MarkerStyle& style);
+  void text(Point at, std::string text, const TextStyle& style);
+
+  const std::vector<Item>& items() const;
+
+  // Rendered extent of a text item, in data coordinates for the current
+  // figure size and limits.
+  Box text_extent(const Item& text_item) const;
+  // The same for a text not (yet) drawn.
+  Box measure_text(Point at, const std::string& text, const TextStyle& style) const;
+
+  // Renders at dpi on white. With tight, the picture is cropped to the box
+  // holding the drawing area and every text (texts may stand outside the
+  // area), grown by pad_in inches on each side. Writes a pHYs tag for dpi.
+  // Raises std::runtime_error on failure (e.g. a picture too large).
+  void save_png(const std::string& path, double dpi, bool tight, double pad_in) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace well

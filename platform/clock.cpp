@@ -1,0 +1,35 @@
+#include "clock.h"
+
+#include <ctime>
+
+namespace well {
+namespace {
+
+std::tm local_tm(WallClock::time_point t) {
+  std::time_t tt = WallClock::to_time_t(t);
+  std::tm tm{};
+#ifdef _WIN32
+  localtime_s(&tm, &tt);
+#else
+  localtime_r(&tt, &tm);
+#endif
+  return tm;
+}
+
+std::string strf(WallClock::time_point t, const char* format) {
+  std::tm tm = local_tm(t);
+  char buf[64];
+  std::size_t n = std::strftime(buf, sizeof buf, format, &tm);
+  return std::string(buf, n);
+}
+
+}  // namespace
+
+std::string format_hms(WallClock::time_point t) { return strf(t, "%H:%M:%S"); }
+std::string format_datetime(WallClock::time_point t) { return strf(t, "%Y-%m-%d %H:%M:%S"); }
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace well

@@ -1,0 +1,179 @@
+#include "json_io.h"
+
+#include <cstdio>
+
+#include "files.h"
+#include "numfmt.h"
+
+namespace well {
+namespace {
+
+std::string json_string(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string scalar_text(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return v.get<bool>() ? "true" : "false";
+    case Json::value_t::number_integer: return std::to_string(v.get<std::int64_t>());
+    case Json::value_t::number_unsigned: return std::to_string(v.get<std::uint64_t>());
+    case Json::value_t::number_float: {
+      double d = v.get<double>();
+      if (std::isnan(d)) return "NaN";
+      if (std::isinf(d)) return d < 0 ? "-Infinity" : "Infinity";
+      return real_form(d);
+    }
+    case Json::value_t::string: return json_string(v.get_ref<const std::string&>());
+    default: return v.dump();
+  }
+}
+
+void dump_pretty(const Json& v, int indent, std::string& out) {
+  const std::string pad(static_cast<std::size_t>(indent + 2), ' ');
+  if (v.is_object()) {
+    if (v.empty()) {
+      out += "{}";
+      return;
+    }
+    out += "{\n";
+    bool first = true;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      if (!first) out += ",\n";
+      first = false;
+      out += pad + json_string(it.key()) + ": ";
+      dump_pretty(it.value(), indent + 2, out);
+    }
+    out += "\n" + std::string(static_cast<std::size_t>(indent), ' ') + "}";
+  } else if (v.is_array()) {
+    if (v.empty()) {
+      out += "[]";
+      return;
+    }
+    out += "[\n";
+    bool first = true;
+    for (const auto& e : v) {
+      if (!first) out += ",\n";
+      first = false;
+      out += pad;
+      dump_pretty(e, indent + 2, out);
+    }
+    out += "\n" + std::string(static_cast<std::size_t>(indent), ' ') + "]";
+  } else {
+    out += scalar_text(v);
+  }
+}
+
+std::string py_repr_string(const std::string& s) {
+  const bool has_single = s.find('\'') != std::string::npos;
+  const bool has_double = s.find('"') != std::string::npos;
+  const char q = (has_single && !has_double) ? '"' : '\'';
+  std::string out(1, q);
+  for (char c : s) {
+    if (c == '\\') out += "\\\\";
+    else if (c == q) out += std::string("\\") + q;
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else out += c;
+  }
+  return out + q;
+}
+
+std::string py_repr(const Json& v) {
+  return v.is_string() ? py_repr_string(v.get_ref<const std::string&>()) : py_str(v);
+}
+
+}  // namespace
+
+Json parse_json_text(const std::string& text) {
+  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+      static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
+    throw JsonError("Unexpected UTF-8 BOM (decode using utf-8-sig): line 1 column 1 (char 0)");
+  }
+  try {
+    return Json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    std::string msg = e.what();
+    auto pos = msg.find("] ");
+    if (msg.rfind("[json.exception", 0) == 0 && pos != std::string::npos) msg = msg.substr(pos + 2);
+    throw JsonError(msg);
+  }
+}
+
+Json load_json_file(const std::filesystem::path& path) { return parse_json_text(read_file_bytes(path)); }
+
+Json load_json_object(const std::filesystem::path& path) {
+  Json doc = load_json_file(path);
+  if (!doc.is_object()) throw JsonError("the top level of the document is not a JSON object");
+  return doc;
+}
+
+std::string dump_json_pretty(const Json& value) {
+  std::string out;
+  dump_pretty(value, 0, out);
+  return out;
+}
+
+std::string py_str(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: return "None";
+    case Json::value_t::boolean: return v.get<bool>() ? "True" : "False";
+    case Json::value_t::string: return v.get<std::string>();
+    case Json::value_t::number_float: return real_form(v.get<double>());
+    case Json::value_t::array: {
+      std::string out = "[";
+      bool first = true;
+      for (const auto& e : v) {
+        if (!first) out += ", ";
+        first = false;
+        out += py_repr(e);
+      }
+      return out + "]";
+    }
+    case Json::value_t::object: {
+      std::string out = "{";
+      bool first = true;
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!first) out += ", ";
+        first = false;
+        out += py_repr_string(it.key()) + ": " + py_repr(it.value());
+      }
+      return out + "}";
+    }
+    default: return scalar_text(v);
+  }
+}
+
+bool is_given(const Json* value) {
+  if (value == nullptr || value->is_null()) return false;
+  if (value->is_string()) {
+    std::string s = value->get<std::string>();
+    if (s.empty()) return false;
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (s == "null") return false;
+  }
+  return true;
+}
+
+}  // namespace well

@@ -1,0 +1,88 @@
+#include "table.h"
+
+#include <charconv>
+
+#include "numfmt.h"
+
+namespace well {
+
+std::optional<double> Cell::number() const {
+  if (kind == Kind::Int) return static_cast<double>(i);
+  if (kind == Kind::Double) return d;
+  return std::nullopt;
+}
+
+std::string Cell::str() const {
+  switch (kind) {
+    case Kind::Int: return int_form(i);
+    case Kind::Double: return real_form(d);
+    case Kind::Text: return s;
+    default: return "nan";
+  }
+}
+
+Table Table::read(const std::filesystem::path& path) { return from_csv(read_csv(path)); }
+
+Table Table::from_csv(const CsvData& data) {
+  Table t;
+  t.columns_ = data.header;
+  const std::size_t ncol = data.header.size();
+  t.rows_.assign(data.rows.size(), std::vector<Cell>(ncol));
+  t.types_.assign(ncol, ColumnType::Text);
+  for (std::size_t c = 0; c < ncol; ++c) {
+    bool all_int = true, all_number = true;
+    std::vector<std::optional<double>> numbers(data.rows.size());
+    for (std::size_t r = 0; r < data.rows.size(); ++r) {
+      const std::string& text = data.rows[r][c];
+      if (text.empty() || text == "null") {
+        all_int = false;
+        continue;
+      }
+      numbers[r] = parse_number(text);
+      if (!numbers[r]) all_number = false;
+      std::int64_t iv = 0;
+      auto res = std::from_chars(text.data() + (text[0] == '+' ? 1 : 0), text.data() + text.size(), iv);
+      if (!is_integer_text(text) || res.ec != std::errc()) all_int = false;
+    }
+    ColumnType type = all_number ? (all_int && !data.rows.empty() ? ColumnType::Int : ColumnType::Double) : ColumnType::Text;
+    t.types_[c] = type;
+    for (std::size_t r = 0; r < data.rows.size(); ++r) {
+      const std::string& text = data.rows[r][c];
+      Cell& cell = t.rows_[r][c];
+      if (text.empty() || text == "null") continue;
+      if (type == ColumnType::Int) {
+        cell.kind = Cell::Kind::Int;
+        std::from_chars(text.data() + (text[0] == '+' ? 1 : 0), text.data() + text.size(), cell.i);
+      } else if (type == ColumnType::Double) {
+        cell.kind = Cell::Kind::Double;
+        cell.d = *numbers[r];
+      } else {
+        cell.kind = Cell::Kind::Text;
+        cell.s = text;
+      }
+    }
+  }
+  return t;
+}
+
+bool Table::has_column(const std::string& name) const {
+  for (const auto& c : columns_)
+    if (c == name) return true;
+  return false;
+}
+
+std::size_t Table::column_index(const std::string& name) const {
+  for (std::size_t i = 0; i < columns_.size(); ++i)
+    if (columns_[i] == name) return i;
+  throw MissingColumn(name);
+}
+
+ColumnType Table::column_type(const std::string& name) const { return types_[column_index(name)]; }
+
+const Cell& Table::cell(std::size_t row, const std::string& column) const { return rows_[row][column_index(column)]; }
+
+std::optional<double> Table::number(std::size_t row, const std::string& column) const {
+  return cell(row, column).number();
+}
+
+}  // namespace well

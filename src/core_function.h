@@ -1,0 +1,100 @@
+// Shared pieces of the data stage and the drawing stages:
+//  - DepthMappingMixin: the one depth mapping rule (metres to drawing cm
+//    through the stratigraphy column) and the loader of its layer table;
+//  - ColorUtils: casing colours and their darker and lighter variants;
+//  - the well type match, the detail access code check and the build-and-hold
+//    construction, each used by several stages;
+//  - HoleSectionsExtractor and DeviationDataExtractor of the data stage.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "color.h"
+#include "json_io.h"
+
+namespace well {
+
+// ---------------------------------------------------------------------------
+// Depth mapping
+
+struct LayerMapping {
+  double topDepth_m = 0;
+  double bottomDepth_m = 0;
+  double mapped_top_cm = 0;
+  double mapped_bottom_cm = 0;
+};
+
+class DepthMappingMixin {
+ public:
+  virtual ~DepthMappingMixin() = default;
+  // Reads stratigraphy.csv; prints "✓ 成功加载 {n} 个地层映射数据". Raises
+  // std::runtime_error "地层映射文件 {path} 不存在" or "读取地层映射文件失败: {e}".
+  static std::vector<LayerMapping> load_stratigraphy_mapping(const std::string& stratigraphy_csv_path);
+  // Drawing position in cm of a depth in m (unrounded). Raises
+  // std::runtime_error for an empty list or a zero last bottom.
+  static double calculate_mapped_depth(double actual_depth_m, const std::vector<LayerMapping>& stratigraphy_mapping);
+};
+
+// ---------------------------------------------------------------------------
+// Casing colours
+
+// A palette colour is text ("#228B22"); beyond 20 casings the colours are
+// Set2 colour values, which are not text.
+using CasingColor = std::variant<std::string, Color>;
+
+class ColorUtils {
+ public:
+  static std::vector<CasingColor> get_casing_colors(int num_casings);
+  static std::string darken_color(const CasingColor& color, double factor = 0.7);
+  static std::string lighten_color(const CasingColor& color, double factor = 0.4);
+  // The colour to draw with.
+  static Color to_color(const CasingColor& color);
+};
+
+// ColorBrewer qualitative palettes.
+const std::vector<Color>& set2_palette();  // 8 colours
+const std::vector<Color>& set3_palette();  // 12 colours
+
+// ---------------------------------------------------------------------------
+// Well type, detail mode
+
+// `wellType` with blanks removed at both ends and lower-cased; "" when absent
+// or null. Raises std::runtime_error when present but not text.
+std::string normalized_well_type(const Json& document);
+
+// True when the text equals the detail access code of the installation (the
+// environment variable WELL_DETAIL_KEY; unset or empty means never). The
+// comparison takes the same time wherever the texts differ.
+bool is_detail_access_code(const std::string& key);
+
+// ---------------------------------------------------------------------------
+// Build-and-hold construction in drawing cm
+
+constexpr double kWellAxisX = 8.6;
+
+// Degrees to radians as x * (pi / 180), the rounding every stage must share.
+inline double deg_to_rad(double deg) { return deg * (3.141592653589793 / 180.0); }
+// Divisor of the radius when A's vertical depth is unknown (deliberately not pi).
+constexpr double kRadiusFallbackDivisor = 3.1415;
+
+struct BuildHoldGeometry {
+  double theta_rad = 0;
+  double radius = 0;
+  bool radius_from_vertical_depth = false;  // false: the 3.1415 fallback was used
+  double center_x = 0, center_y = 0;
+  double a_x = 0, a_y = 0;
+  double b_x = 0, b_y = 0;
+};
+
+// Kick off vertically at (8.6, kickoff), build on the auxiliary circle to A
+// with inclination angle_deg, hold for ab_distance to B.
+BuildHoldGeometry build_and_hold(double kickoff_depth, double angle_deg, double target_a_depth,
+                                 std::optional<double> target_a_vertical_depth, double ab_distance);
+// Radius only, by the same rule.
+double build_radius(double kickoff_depth, double theta_rad, double target_a_depth,
+                    std::optional<double> target_a_vertical_depth);
+
+}  // namespace well

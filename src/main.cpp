@@ -1,0 +1,7 @@
+#include "main.h"
+
+namespace well::driver {
+
+int main() { return 1; }
+
+}  // namespace well::driver

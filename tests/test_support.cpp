@@ -1,0 +1,70 @@
+#include "test_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include <sys/wait.h>
+
+namespace well::test {
+
+namespace fs = std::filesystem;
+
+TempWorkDir::TempWorkDir() {
+  std::random_device rd;
+  dir_ = fs::temp_directory_path() / ("well_test_" + std::to_string(rd()) + std::to_string(rd()));
+  fs::create_directories(dir_);
+  old_ = fs::current_path();
+  fs::current_path(dir_);
+}
+
+TempWorkDir::~TempWorkDir() {
+  std::error_code ec;
+  fs::current_path(old_, ec);
+  fs::remove_all(dir_, ec);
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_file(const fs::path& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+static std::string quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+RunResult run_executable(const std::string& name, const std::vector<std::string>& args,
+                         const std::vector<std::pair<std::string, std::string>>& env) {
+  std::string cmd;
+  for (const auto& [k, v] : env) cmd += k + "=" + quote(v) + " ";
+  cmd += quote(std::string(WELL_BINARY_DIR) + "/" + name);
+  for (const auto& a : args) cmd += " " + quote(a);
+  cmd += " >__stdout.txt 2>__stderr.txt";
+  int raw = std::system(cmd.c_str());
+  RunResult r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = read_file("__stdout.txt");
+  r.err = read_file("__stderr.txt");
+  fs::remove("__stdout.txt");
+  fs::remove("__stderr.txt");
+  return r;
+}
+
+fs::path source_path(const std::string& relative) { return fs::path(WELL_SOURCE_DIR) / relative; }
+
+}  // namespace well::test

@@ -1,0 +1,41 @@
+// Helpers for tests: a temporary working directory, file reading and writing,
+// running an executable of the build.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace well::test {
+
+// Creates a fresh directory under the system temp folder and makes it the
+// working directory for the test's lifetime.
+class TempWorkDir {
+ public:
+  TempWorkDir();
+  ~TempWorkDir();
+  const std::filesystem::path& path() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::filesystem::path old_;
+};
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& content);
+
+struct RunResult {
+  int status = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs an executable of the build (by target output name, e.g. "location")
+// in the current working directory with the given arguments.
+RunResult run_executable(const std::string& name, const std::vector<std::string>& args = {},
+                         const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// Path of a file in the source tree (e.g. "examples/deviated_well.json").
+std::filesystem::path source_path(const std::string& relative);
+
+}  // namespace well::test
