@@ -197,4 +197,59 @@ BuildHoldGeometry build_and_hold(double kickoff_depth, double angle_deg, double 
   return g;
 }
 
+// ---------------------------------------------------------------------------
+// Hole and casing sections
+
+const SectionKind& hole_section_kind() {
+  static const SectionKind k{"holeSections", "diameter_mm", "topDepth_m", "hole_sections_raw.csv",
+                             "hole_sections.csv", "直径_mm", "直径_cm", "映射直径_cm", "直径", "井眼段"};
+  return k;
+}
+
+const SectionKind& casing_section_kind() {
+  static const SectionKind k{"casingSections", "od_mm", "bottomDepth_m", "casing_sections_raw.csv",
+                             "casing_sections.csv", "外径_mm", "外径_cm", "映射外径_cm", "外径", "套管段"};
+  return k;
+}
+
+SectionsExtractor::SectionsExtractor(const SectionKind& kind, std::string json_file_path,
+                                     std::string stratigraphy_csv_path)
+    : kind_(&kind), json_file_path_(std::move(json_file_path)), stratigraphy_csv_path_(std::move(stratigraphy_csv_path)) {}
+
+Json SectionsExtractor::load_json_data() { throw std::runtime_error("not implemented yet"); }
+Json SectionsExtractor::extract_sections_data(const Json&) { throw std::runtime_error("not implemented yet"); }
+void SectionsExtractor::export_raw_data(const Json&, const std::string&) { throw std::runtime_error("not implemented yet"); }
+void SectionsExtractor::process_step1_extract(const std::string&) { throw std::runtime_error("not implemented yet"); }
+void SectionsExtractor::map_raw_data(const std::string&, const std::string&, const std::string&) {
+  throw std::runtime_error("not implemented yet");
+}
+void SectionsExtractor::process_step2_map(const std::string&, const std::string&) {
+  throw std::runtime_error("not implemented yet");
+}
+
+HoleSectionsExtractor::HoleSectionsExtractor(std::string json_file_path, std::string stratigraphy_csv_path)
+    : SectionsExtractor(hole_section_kind(), std::move(json_file_path), std::move(stratigraphy_csv_path)) {}
+
+Json HoleSectionsExtractor::extract_hole_sections_data(const Json& data) { return extract_sections_data(data); }
+
+// ---------------------------------------------------------------------------
+// Deviation parameters
+
+DeviationDataExtractor::DeviationDataExtractor(std::string json_file_path, std::string stratigraphy_csv_path)
+    : json_file_path_(std::move(json_file_path)), stratigraphy_csv_path_(std::move(stratigraphy_csv_path)) {}
+
+Json DeviationDataExtractor::extract_deviation_data(const Json&) { throw std::runtime_error("not implemented yet"); }
+void DeviationDataExtractor::export_raw_data(const Json&, const std::string&) {
+  throw std::runtime_error("not implemented yet");
+}
+void DeviationDataExtractor::process_step1_extract_with_data(const Json&, const std::string&) {
+  throw std::runtime_error("not implemented yet");
+}
+void DeviationDataExtractor::map_raw_data(const std::string&, const std::string&, const std::string&) {
+  throw std::runtime_error("not implemented yet");
+}
+void DeviationDataExtractor::process_step2_map(const std::string&, const std::string&) {
+  throw std::runtime_error("not implemented yet");
+}
+
 }  // namespace well

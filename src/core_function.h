@@ -97,4 +97,83 @@ BuildHoldGeometry build_and_hold(double kickoff_depth, double angle_deg, double 
 double build_radius(double kickoff_depth, double theta_rad, double target_a_depth,
                     std::optional<double> target_a_vertical_depth);
 
+// ---------------------------------------------------------------------------
+// Hole and casing sections of the wellbore structure
+
+// What tells the hole extractor from its casing twin: document keys, file and
+// column names, and the words its messages and notes use.
+struct SectionKind {
+  std::string list_key;          // "holeSections" / "casingSections"
+  std::string size_key;          // "diameter_mm" / "od_mm"
+  std::string sort_key;          // "topDepth_m" / "bottomDepth_m"
+  std::string raw_file;          // "hole_sections_raw.csv" / "casing_sections_raw.csv"
+  std::string mapped_file;       // "hole_sections.csv" / "casing_sections.csv"
+  std::string raw_size_column;   // "直径_mm" / "外径_mm"
+  std::string size_cm_column;    // "直径_cm" / "外径_cm"
+  std::string mapped_size_column;  // "映射直径_cm" / "映射外径_cm"
+  std::string note_word;         // "直径" / "外径"
+  std::string section_word;      // "井眼段" / "套管段"
+};
+
+const SectionKind& hole_section_kind();
+const SectionKind& casing_section_kind();
+
+// Step 1 copies the sorted sections to the raw CSV in metres and millimetres;
+// step 2 maps them to drawing cm with diameters at 1:20. Every step prints its
+// own failure line and rethrows.
+class SectionsExtractor : public DepthMappingMixin {
+ public:
+  SectionsExtractor(const SectionKind& kind, std::string json_file_path,
+                    std::string stratigraphy_csv_path = "stratigraphy.csv");
+  Json load_json_data();
+  Json extract_sections_data(const Json& data);  // the section list
+  // An empty file name stands for the kind's default file.
+  void export_raw_data(const Json& sections, const std::string& output_file = "");
+  void process_step1_extract(const std::string& output_file = "");
+  void map_raw_data(const std::string& raw_csv_file = "", const std::string& stratigraphy_csv = "stratigraphy.csv",
+                    const std::string& output_file = "");
+  void process_step2_map(const std::string& raw_csv_file = "", const std::string& output_file = "");
+
+  const SectionKind& kind() const { return *kind_; }
+  const std::string& json_file_path() const { return json_file_path_; }
+  const std::string& stratigraphy_csv_path() const { return stratigraphy_csv_path_; }
+
+ private:
+  const SectionKind* kind_;
+  std::string json_file_path_;
+  std::string stratigraphy_csv_path_;
+};
+
+class HoleSectionsExtractor : public SectionsExtractor {
+ public:
+  explicit HoleSectionsExtractor(std::string json_file_path, std::string stratigraphy_csv_path = "stratigraphy.csv");
+  Json extract_hole_sections_data(const Json& data);
+};
+
+// ---------------------------------------------------------------------------
+// Deviation (trajectory) parameters
+
+// Step 1 copies the given parameters to deviationData_raw.csv; step 2 maps
+// them, fills the angle and the build-arc values in drawing cm and writes the
+// seven rows of deviationData.csv.
+class DeviationDataExtractor : public DepthMappingMixin {
+ public:
+  DeviationDataExtractor(std::string json_file_path, std::string stratigraphy_csv_path = "stratigraphy.csv");
+  Json extract_deviation_data(const Json& data);
+  void export_raw_data(const Json& deviation_data, const std::string& output_file = "deviationData_raw.csv");
+  void process_step1_extract_with_data(const Json& data, const std::string& output_file = "deviationData_raw.csv");
+  void map_raw_data(const std::string& raw_csv_file = "deviationData_raw.csv",
+                    const std::string& stratigraphy_csv = "stratigraphy.csv",
+                    const std::string& output_file = "deviationData.csv");
+  void process_step2_map(const std::string& raw_csv_file = "deviationData_raw.csv",
+                         const std::string& output_file = "deviationData.csv");
+
+  const std::string& json_file_path() const { return json_file_path_; }
+  const std::string& stratigraphy_csv_path() const { return stratigraphy_csv_path_; }
+
+ private:
+  std::string json_file_path_;
+  std::string stratigraphy_csv_path_;
+};
+
 }  // namespace well
