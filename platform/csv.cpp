@@ -106,7 +106,7 @@ CsvData parse_csv(const std::string& input) {
     } else if (c == ',') {
       row.push_back(field);
       field.clear();
-      field_started = true;  // a comma always makes a further field
+      field_started = false;  // the row is non-empty, so a further field follows anyway
     } else if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
       end_row();
