@@ -1,5 +1,7 @@
 #include "core_function.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -8,6 +10,7 @@
 
 #include "csv.h"
 #include "files.h"
+#include "numfmt.h"
 
 namespace well {
 
@@ -198,6 +201,55 @@ BuildHoldGeometry build_and_hold(double kickoff_depth, double angle_deg, double 
 }
 
 // ---------------------------------------------------------------------------
+// Helpers shared by the extractors
+
+namespace {
+
+// A missing document member reads like a key lookup failure: its text is
+// shown wrapped in double quotes.
+std::runtime_error missing_key(const std::string& text) { return std::runtime_error("\"" + text + "\""); }
+
+// Runs a step body; on failure prints the step's failure line and passes the
+// error on unchanged.
+template <typename Body>
+void run_step(const char* failure_prefix, Body&& body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    std::cout << failure_prefix << e.what() << "\n";
+    throw;
+  }
+}
+
+// Writes a whole CSV file; any open or write failure becomes
+// "{context}: {detail}".
+void write_csv_file(const std::string& path, const std::vector<std::vector<std::string>>& rows,
+                    const std::string& context) {
+  try {
+    CsvWriter writer(path);
+    for (const auto& row : rows) writer.write_row(row);
+    writer.close();
+  } catch (const std::exception& e) {
+    throw std::runtime_error(context + ": " + e.what());
+  }
+}
+
+// Reads a raw CSV of an earlier step by records.
+CsvRecords read_raw_records(const std::string& raw_csv_file) {
+  if (!path_exists(raw_csv_file)) throw std::runtime_error("原始数据文件 " + raw_csv_file + " 不存在");
+  try {
+    return read_csv_records(raw_csv_file);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("读取原始CSV文件失败: ") + e.what());
+  }
+}
+
+// A document value as a raw CSV cell: its JSON form, absent values empty.
+std::string raw_cell(const Json& value) { return value.is_null() ? "" : py_str(value); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
 // Hole and casing sections
 
 const SectionKind& hole_section_kind() {
@@ -216,15 +268,148 @@ SectionsExtractor::SectionsExtractor(const SectionKind& kind, std::string json_f
                                      std::string stratigraphy_csv_path)
     : kind_(&kind), json_file_path_(std::move(json_file_path)), stratigraphy_csv_path_(std::move(stratigraphy_csv_path)) {}
 
-Json SectionsExtractor::load_json_data() { throw std::runtime_error("not implemented yet"); }
-Json SectionsExtractor::extract_sections_data(const Json&) { throw std::runtime_error("not implemented yet"); }
-void SectionsExtractor::export_raw_data(const Json&, const std::string&) { throw std::runtime_error("not implemented yet"); }
-void SectionsExtractor::process_step1_extract(const std::string&) { throw std::runtime_error("not implemented yet"); }
-void SectionsExtractor::map_raw_data(const std::string&, const std::string&, const std::string&) {
-  throw std::runtime_error("not implemented yet");
+Json SectionsExtractor::load_json_data() {
+  if (!path_exists(json_file_path_)) throw std::runtime_error("文件 " + json_file_path_ + " 不存在");
+  try {
+    return load_json_file(json_file_path_);
+  } catch (const JsonError& e) {
+    throw std::runtime_error(std::string("JSON文件格式错误: ") + e.what());
+  }
 }
-void SectionsExtractor::process_step2_map(const std::string&, const std::string&) {
-  throw std::runtime_error("not implemented yet");
+
+Json SectionsExtractor::extract_sections_data(const Json& data) {
+  if (!data.is_object() || !data.contains("wellboreStructure")) {
+    throw missing_key("JSON数据中缺少 'wellboreStructure' 字段");
+  }
+  const Json& structure = data["wellboreStructure"];
+  if (!structure.is_object()) throw std::runtime_error("wellboreStructure字段应该是一个字典");
+  if (!structure.contains(kind_->list_key)) {
+    throw missing_key("wellboreStructure中缺少 '" + kind_->list_key + "' 字段");
+  }
+  const Json& sections = structure[kind_->list_key];
+  if (!sections.is_array()) throw std::runtime_error(kind_->list_key + "字段应该是一个列表");
+  return sections;
+}
+
+namespace {
+
+// Sections in ascending order of the sort key, equal keys in document order.
+// Every section needs the key; with two or more sections it must be a number.
+std::vector<const Json*> sorted_sections(const Json& sections, const SectionKind& kind) {
+  std::vector<const Json*> order;
+  for (const Json& section : sections) {
+    if (!section.is_object()) throw std::runtime_error(kind.section_word + "数据应该是一个字典");
+    if (!section.contains(kind.sort_key)) throw std::runtime_error("'" + kind.sort_key + "'");
+    if (sections.size() > 1 && !section[kind.sort_key].is_number()) {
+      throw std::runtime_error(kind.section_word + "排序失败: '" + kind.sort_key + "' 的值 " +
+                               py_str(section[kind.sort_key]) + " 不是数字");
+    }
+    order.push_back(&section);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](const Json* a, const Json* b) {
+    return (*a)[kind.sort_key].get<double>() < (*b)[kind.sort_key].get<double>();
+  });
+  return order;
+}
+
+bool has_value(const Json& section, const std::string& key) {
+  auto it = section.find(key);
+  return it != section.end() && !it->is_null();
+}
+
+}  // namespace
+
+void SectionsExtractor::export_raw_data(const Json& sections, const std::string& output_file) {
+  const std::string out = output_file.empty() ? kind_->raw_file : output_file;
+  const std::vector<const Json*> order = sorted_sections(sections, *kind_);
+  std::vector<std::vector<std::string>> rows{{"序号", "顶部深度_m", "底部深度_m", kind_->raw_size_column, "备注_in"}};
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const Json& s = *order[i];
+    // Incomplete sections are left out but keep their position number.
+    if (!has_value(s, "topDepth_m") || !has_value(s, "bottomDepth_m") || !has_value(s, kind_->size_key)) continue;
+    const std::string note = s.contains("note_in") ? raw_cell(s["note_in"]) : "";
+    rows.push_back({std::to_string(i + 1), py_str(s["topDepth_m"]), py_str(s["bottomDepth_m"]),
+                    py_str(s[kind_->size_key]), note});
+  }
+  write_csv_file(out, rows, "导出原始CSV文件失败");
+  std::cout << "✓ 原始" << kind_->section_word << "数据已导出到 " << out << "\n";
+  std::cout << "  总共导出 " << sections.size() << " 个" << kind_->section_word << "\n";
+}
+
+void SectionsExtractor::process_step1_extract(const std::string& output_file) {
+  run_step("❌ 第一步失败: ", [&] {
+    std::cout << "【第一步】提取原始" << kind_->section_word << "数据: " << json_file_path_ << "\n";
+    const Json data = load_json_data();
+    std::cout << "✓ JSON数据加载成功\n";
+    const Json sections = extract_sections_data(data);
+    std::cout << "✓ 提取到 " << sections.size() << " 个" << kind_->section_word << "\n";
+    export_raw_data(sections, output_file);
+    std::cout << "✓ 第一步完成！\n\n";
+  });
+}
+
+namespace {
+
+struct RawSection {
+  double top = 0, bottom = 0, size_mm = 0;
+  std::string note;
+};
+
+std::vector<RawSection> read_raw_sections(const std::string& raw_csv_file, const SectionKind& kind) {
+  const CsvRecords records = read_raw_records(raw_csv_file);
+  std::vector<RawSection> out;
+  try {
+    for (const auto& row : records.rows()) {
+      out.push_back({row.number("顶部深度_m"), row.number("底部深度_m"), row.number(kind.raw_size_column),
+                     row.get("备注_in").value_or("")});
+    }
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("读取原始CSV文件失败: ") + e.what());
+  }
+  return out;
+}
+
+}  // namespace
+
+void SectionsExtractor::map_raw_data(const std::string& raw_csv_file, const std::string& stratigraphy_csv,
+                                     const std::string& output_file) {
+  const std::string raw = raw_csv_file.empty() ? kind_->raw_file : raw_csv_file;
+  const std::string out = output_file.empty() ? kind_->mapped_file : output_file;
+  std::cout << "\n开始从 " << raw << " 读取原始数据...\n";
+  const std::vector<RawSection> sections = read_raw_sections(raw, *kind_);
+  std::cout << "✓ 读取到 " << sections.size() << " 个" << kind_->section_word << "\n";
+  const auto mapping = load_stratigraphy_mapping(stratigraphy_csv);
+
+  std::cout << "计算映射深度...\n";
+  std::vector<std::vector<std::string>> rows{{"序号", "顶部深度_m", "底部深度_m", "长度_m", kind_->size_cm_column,
+                                              "备注_in", "映射顶部_cm", "映射底部_cm", kind_->mapped_size_column,
+                                              "备注"}};
+  int number = 0;
+  for (const RawSection& s : sections) {
+    const double mapped_top = calculate_mapped_depth(s.top, mapping);
+    const double mapped_bottom = calculate_mapped_depth(s.bottom, mapping);
+    const double size_cm = s.size_mm / 10.0;
+    // Sizes are drawn at 1:20 while depths follow the stratigraphy column.
+    rows.push_back({std::to_string(++number), real_form(s.top), real_form(s.bottom), rounded(s.bottom - s.top, 2),
+                    rounded(size_cm, 2), s.note, rounded(mapped_top, 4), rounded(mapped_bottom, 4),
+                    rounded(size_cm / 20.0, 4),
+                    "由地层" + real_form(s.top) + "m-" + real_form(s.bottom) + "m映射，" + kind_->note_word +
+                        "缩放比例1:20"});
+  }
+  std::cout << "✓ 映射深度计算完成\n";
+  write_csv_file(out, rows, "导出映射CSV文件失败");
+  std::cout << "✓ 映射后的" << kind_->section_word << "数据已导出到 " << out << "\n";
+  std::cout << "  总共导出 " << sections.size() << " 个" << kind_->section_word << "\n";
+}
+
+void SectionsExtractor::process_step2_map(const std::string& raw_csv_file, const std::string& output_file) {
+  run_step("❌ 第二步失败: ", [&] {
+    const std::string raw = raw_csv_file.empty() ? kind_->raw_file : raw_csv_file;
+    const std::string out = output_file.empty() ? kind_->mapped_file : output_file;
+    std::cout << "【第二步】映射" << kind_->section_word << "数据: " << raw << " -> " << out << "\n";
+    map_raw_data(raw, stratigraphy_csv_path_, out);
+    std::cout << "✓ 第二步完成！\n\n";
+  });
 }
 
 HoleSectionsExtractor::HoleSectionsExtractor(std::string json_file_path, std::string stratigraphy_csv_path)
@@ -235,21 +420,281 @@ Json HoleSectionsExtractor::extract_hole_sections_data(const Json& data) { retur
 // ---------------------------------------------------------------------------
 // Deviation parameters
 
+namespace {
+
+struct DeviationParam {
+  const char* key;
+  const char* name;
+  const char* unit;
+};
+
+// File row order of both deviation files.
+constexpr std::array<DeviationParam, 7> kDeviationParams{{{"kickoffPoint_m", "造斜点深度", "m"},
+                                                          {"deviationAngle_deg", "井斜角度", "deg"},
+                                                          {"targetPointA_m", "目标点A深度", "m"},
+                                                          {"targetPointB_m", "目标点B深度", "m"},
+                                                          {"targetPointA_verticalDepth_m", "A点垂深", "m"},
+                                                          {"REAL_kickoffPoint_m", "真实造斜点深度", "m"},
+                                                          {"DistanceAB_m", "AB点距离", "m"}}};
+enum DeviationIndex { kKickoff, kAngle, kPointA, kPointB, kVerticalA, kRealKickoff, kDistanceAB };
+using DeviationValues = std::array<std::optional<double>, 7>;
+
+const std::string kNull = "null";
+
+}  // namespace
+
 DeviationDataExtractor::DeviationDataExtractor(std::string json_file_path, std::string stratigraphy_csv_path)
     : json_file_path_(std::move(json_file_path)), stratigraphy_csv_path_(std::move(stratigraphy_csv_path)) {}
 
-Json DeviationDataExtractor::extract_deviation_data(const Json&) { throw std::runtime_error("not implemented yet"); }
-void DeviationDataExtractor::export_raw_data(const Json&, const std::string&) {
-  throw std::runtime_error("not implemented yet");
+Json DeviationDataExtractor::extract_deviation_data(const Json& data) {
+  if (!data.is_object() || !data.contains("deviationData")) throw missing_key("JSON数据中缺少 'deviationData' 字段");
+  const Json& deviation = data["deviationData"];
+  if (!deviation.is_object()) throw std::runtime_error("deviationData字段应该是一个字典");
+  return deviation;
 }
-void DeviationDataExtractor::process_step1_extract_with_data(const Json&, const std::string&) {
-  throw std::runtime_error("not implemented yet");
+
+void DeviationDataExtractor::export_raw_data(const Json& deviation_data, const std::string& output_file) {
+  if (!deviation_data.is_object()) throw std::runtime_error("deviationData字段应该是一个字典");
+  std::vector<std::vector<std::string>> rows{{"参数名称", "数值", "单位"}};
+  for (const auto& p : kDeviationParams) {
+    auto it = deviation_data.find(p.key);
+    const Json* value = it == deviation_data.end() ? nullptr : &*it;
+    if (is_given(value)) rows.push_back({p.name, py_str(*value), p.unit});
+  }
+  write_csv_file(output_file, rows, "导出原始CSV文件失败");
+  std::cout << "✓ 原始井斜数据已导出到 " << output_file << "\n";
+  std::cout << "  总共导出 " << rows.size() - 1 << " 个参数\n";
 }
-void DeviationDataExtractor::map_raw_data(const std::string&, const std::string&, const std::string&) {
-  throw std::runtime_error("not implemented yet");
+
+void DeviationDataExtractor::process_step1_extract_with_data(const Json& data, const std::string& output_file) {
+  run_step("❌ 第一步失败: ", [&] {
+    std::cout << "【第一步】提取原始井斜数据: 使用标准化后的数据\n✓ 数据已提供\n";
+    const Json deviation = extract_deviation_data(data);
+    std::cout << "✓ 井斜数据提取成功\n";
+    export_raw_data(deviation, output_file);
+    std::cout << "✓ 第一步完成！\n\n";
+  });
 }
-void DeviationDataExtractor::process_step2_map(const std::string&, const std::string&) {
-  throw std::runtime_error("not implemented yet");
+
+namespace {
+
+// The well type of the document file as it is on disk now (it may have been
+// normalised since the object was made). A null wellType is no text either.
+std::optional<std::string> document_well_type(const std::string& json_file_path, std::string* error = nullptr) {
+  try {
+    const Json doc = load_json_object(json_file_path);
+    auto it = doc.find("wellType");
+    if (it != doc.end() && it->is_null()) throw std::runtime_error("wellType字段应该是文本");
+    return normalized_well_type(doc);
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return std::nullopt;
+  }
+}
+
+struct RawDeviation {
+  DeviationValues values;
+  std::array<bool, 7> present{};  // the raw file has a row of that name
+};
+
+RawDeviation read_raw_deviation(const std::string& raw_csv_file) {
+  const CsvRecords records = read_raw_records(raw_csv_file);
+  RawDeviation raw;
+  try {
+    for (const auto& row : records.rows()) {
+      const std::string& name = row.at("参数名称");
+      const std::optional<double> value =
+          row.at("数值").empty() ? std::nullopt : std::optional<double>(row.number("数值"));
+      for (std::size_t i = 0; i < kDeviationParams.size(); ++i) {
+        if (name != kDeviationParams[i].name) continue;
+        raw.values[i] = value;
+        raw.present[i] = true;
+      }
+    }
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("读取原始CSV文件失败: ") + e.what());
+  }
+  return raw;
+}
+
+// A missing angle takes the well type's default.
+double default_angle(const std::string& json_file_path) {
+  std::string error;
+  const auto type = document_well_type(json_file_path, &error);
+  if (!type) {
+    std::cout << "⚠️ 读取井类型失败: " << error << "，井斜角度默认为0度\n";
+    return 0.0;
+  }
+  if (*type == "horizontal well") {
+    std::cout << "✓ 水平井模式：井斜角度缺失，自动设置为90度\n";
+    return 90.0;
+  }
+  if (*type == "deviated well") {
+    std::cout << "✓ 定向井模式：井斜角度缺失，自动设置为45度\n";
+    return 45.0;
+  }
+  std::cout << "✓ 直井模式：井斜角度缺失，自动设置为0度\n";
+  return 0.0;
+}
+
+// Angle with the default and the near-vertical rule applied.
+double resolve_angle(const std::optional<double>& raw_angle, const std::string& json_file_path) {
+  double angle = raw_angle ? *raw_angle : default_angle(json_file_path);
+  // A deviated well drawn at (almost) 0° would be indistinguishable from a
+  // straight one, so it is drawn at 30°.
+  if (document_well_type(json_file_path) == "deviated well" && angle <= 1) {
+    std::cout << "✓ 定向井模式：检测到井斜角度≤1° (" << real_form(angle) << "°)，按30°处理\n";
+    angle = 30.0;
+  }
+  return angle;
+}
+
+DeviationValues direct_mapping(const DeviationValues& m, const std::vector<LayerMapping>& mapping) {
+  std::cout << "第一步：直接映射原始数据...\n";
+  DeviationValues cm;
+  for (int i : {kKickoff, kPointA, kPointB, kVerticalA, kRealKickoff}) {
+    if (!m[i]) continue;
+    cm[i] = DepthMappingMixin::calculate_mapped_depth(*m[i], mapping);
+    std::cout << "  ✓ " << kDeviationParams[i].name << "直接映射: " << real_form(*m[i]) << "m → " << fixed(*cm[i], 4)
+              << "cm\n";
+  }
+  return cm;
+}
+
+}  // namespace
+
+namespace {
+
+// Completes K, A and Av on the drawing values by the build-arc relations
+// A = K + R·θ and Av = K + R·sin θ, each rule on the values the earlier ones
+// left. Returns the drawing distance |B − A| when both are known.
+std::optional<double> derive_build_arc(DeviationValues& cm, double angle_deg) {
+  std::cout << "\n第二步：使用直接映射值进行几何关系计算...\n";
+  const double theta = deg_to_rad(angle_deg);
+  const double sin_t = std::sin(theta);
+  auto& k = cm[kKickoff];
+  auto& a = cm[kPointA];
+  auto& av = cm[kVerticalA];
+  if (!k && a && av && sin_t != theta && sin_t != 0) {
+    k = (*a * sin_t - *av * theta) / (sin_t - theta);
+    std::cout << "  ✓ 通过几何关系计算造斜点映射值: " << fixed(*k, 4) << "cm\n"
+              << "    K = (A·sinθ - Av·θ) / (sinθ - θ) = (" << fixed(*a, 4) << "×" << fixed(sin_t, 6) << " - "
+              << fixed(*av, 4) << "×" << fixed(theta, 6) << ") / (" << fixed(sin_t, 6) << " - " << fixed(theta, 6)
+              << ")\n";
+  }
+  if (!a && k && av && sin_t != 0) {
+    const double r = (*av - *k) / sin_t;
+    a = r * theta + *k;
+    std::cout << "  ✓ 通过几何关系计算目标点A映射值: " << fixed(*a, 4) << "cm\n"
+              << "    R = (Av - K) / sinθ = " << fixed(r, 4) << "cm\n"
+              << "    A = R·θ + K = " << fixed(r, 4) << "×" << fixed(theta, 6) << " + " << fixed(*k, 4) << "\n";
+  }
+  if (!av && k && a && theta != 0) {
+    const double r = (*a - *k) / theta;
+    av = r * sin_t + *k;
+    std::cout << "  ✓ 通过几何关系计算A点垂深映射值: " << fixed(*av, 4) << "cm\n"
+              << "    R = (A - K) / θ = " << fixed(r, 4) << "cm\n"
+              << "    Av = R·sinθ + K = " << fixed(r, 4) << "×" << fixed(sin_t, 6) << " + " << fixed(*k, 4) << "\n";
+  }
+  std::optional<double> ab;
+  if (a && cm[kPointB]) {
+    ab = std::fabs(*cm[kPointB] - *a);
+    std::cout << "  ✓ 计算AB点距离映射值: " << fixed(*ab, 4) << "cm\n";
+  }
+  std::cout << "\n✓ 映射深度计算完成\n";
+  return ab;
+}
+
+using CsvRow = std::vector<std::string>;
+
+std::string cm_cell(const std::optional<double>& v) { return v ? rounded(*v, 4) : kNull; }
+
+// A depth row: mapped from the raw value, else derived on the drawing, else null.
+CsvRow depth_row(int i, const std::optional<double>& m, const std::optional<double>& used, const char* derived_note) {
+  const char* name = kDeviationParams[i].name;
+  if (m) return {name, real_form(*m), cm_cell(used), cm_cell(used), "m", "由地层映射"};
+  if (used) return {name, kNull, kNull, cm_cell(used), "m", derived_note};
+  return {name, kNull, kNull, kNull, "m", kNull};
+}
+
+CsvRow angle_row(const std::optional<double>& raw_angle, double angle, const std::string& json_file_path) {
+  const std::optional<std::string> type = document_well_type(json_file_path);
+  const char* name = kDeviationParams[kAngle].name;
+  if (raw_angle) {
+    const std::string note = type == "deviated well" && *raw_angle <= 1
+                                 ? "原始角度" + real_form(*raw_angle) + "°≤1°，定向井按30°处理"
+                                 : "角度值不作单位转换";
+    return {name, real_form(angle), real_form(angle), real_form(angle), "deg", note};
+  }
+  std::string note = "原始数据缺失，使用默认值";
+  if (type == "horizontal well") note = "原始数据缺失，水平井默认设置为90°";
+  else if (type == "deviated well") note = "原始数据缺失，定向井默认设置为45°";
+  else if (type) note = "原始数据缺失，直井默认设置为0°";
+  return {name, kNull, kNull, real_form(angle), "deg", note};
+}
+
+// AB in metres scales by the drawing ratio of B (else A) at its own depth.
+CsvRow distance_row(const DeviationValues& m, const DeviationValues& direct, const std::optional<double>& ab_cm) {
+  const char* name = kDeviationParams[kDistanceAB].name;
+  if (!m[kDistanceAB]) {
+    if (ab_cm) return {name, kNull, kNull, cm_cell(ab_cm), "m", "由目标点B映射值 - 目标点A映射值计算得到"};
+    return {name, kNull, kNull, kNull, "m", kNull};
+  }
+  const double ab_m = *m[kDistanceAB];
+  const int base = m[kPointB] ? kPointB : m[kPointA] ? kPointA : -1;
+  if (base < 0) return {name, real_form(ab_m), kNull, kNull, "m", "原始数据存在但无法计算映射比例"};
+  const double base_m = *m[base];
+  const double base_cm = *direct[base];
+  if (base_m == 0) throw std::runtime_error("float division by zero");
+  const double ratio = base_cm / base_m;
+  const double scaled = ab_m * ratio;
+  std::cout << "  ✓ AB距离按比例映射: " << real_form(ab_m) << "m * " << fixed(ratio, 6) << " = " << fixed(scaled, 4)
+            << "cm\n";
+  const std::string source = std::string(base == kPointB ? "目标点B" : "目标点A") + " (映射值" + fixed(base_cm, 4) +
+                             "cm / 原始值" + real_form(base_m) + "m)";
+  return {name, real_form(ab_m), rounded(scaled, 4), rounded(scaled, 4), "m", "按" + source + "的比例映射"};
+}
+
+}  // namespace
+
+void DeviationDataExtractor::map_raw_data(const std::string& raw_csv_file, const std::string& stratigraphy_csv,
+                                          const std::string& output_file) {
+  std::cout << "\n开始从 " << raw_csv_file << " 读取原始数据...\n";
+  RawDeviation raw = read_raw_deviation(raw_csv_file);
+  std::cout << "✓ 读取到 " << std::count(raw.present.begin(), raw.present.end(), true) << " 个井斜参数\n";
+  // A row whose value cell is empty counts as absent from here on.
+  const DeviationValues& m = raw.values;
+
+  const std::optional<double> raw_angle = m[kAngle];
+  const double angle = resolve_angle(raw_angle, json_file_path_);
+  const auto mapping = load_stratigraphy_mapping(stratigraphy_csv);
+  const DeviationValues direct = direct_mapping(m, mapping);
+  DeviationValues cm = direct;
+  const std::optional<double> ab_cm = derive_build_arc(cm, angle);
+
+  std::vector<CsvRow> rows{{"参数名称", "数值_m", "直接映射_cm", "映射值_cm", "单位", "备注"}};
+  rows.push_back(depth_row(kKickoff, m[kKickoff], cm[kKickoff],
+                           "通过几何关系计算（使用直接映射后的A点深度和A点垂深）"));
+  rows.push_back(angle_row(raw_angle, angle, json_file_path_));
+  rows.push_back(depth_row(kPointA, m[kPointA], cm[kPointA],
+                           "通过几何关系计算（使用直接映射后的造斜点深度、井斜角度和A点垂深）"));
+  rows.push_back(depth_row(kPointB, m[kPointB], cm[kPointB], ""));
+  rows.push_back(depth_row(kVerticalA, m[kVerticalA], cm[kVerticalA],
+                           "通过几何关系计算（使用直接映射后的造斜点深度、井斜角度和A点深度）"));
+  rows.push_back(depth_row(kRealKickoff, m[kRealKickoff], cm[kRealKickoff], ""));
+  rows.push_back(distance_row(m, direct, ab_cm));
+
+  write_csv_file(output_file, rows, "导出映射CSV文件失败");
+  std::cout << "✓ 映射后的井斜数据已导出到 " << output_file << "\n";
+  std::cout << "  总共导出 " << rows.size() - 1 << " 个参数\n";
+}
+
+void DeviationDataExtractor::process_step2_map(const std::string& raw_csv_file, const std::string& output_file) {
+  run_step("❌ 第二步失败: ", [&] {
+    std::cout << "【第二步】映射井斜数据: " << raw_csv_file << " -> " << output_file << "\n";
+    map_raw_data(raw_csv_file, stratigraphy_csv_path_, output_file);
+    std::cout << "✓ 第二步完成！\n\n";
+  });
 }
 
 }  // namespace well
