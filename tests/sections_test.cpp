@@ -1,0 +1,160 @@
+// Hole and casing section extraction: raw and mapped files compared byte for
+// byte, and the failures a user can run into.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core_function.h"
+#include "test_support.h"
+
+namespace well {
+namespace {
+
+using test::read_file;
+using test::TempWorkDir;
+using test::write_file;
+
+// Layers 0–1000 m → 0–4 cm and 1000–3000 m → 4–9 cm.
+void write_stratigraphy() {
+  write_file("stratigraphy.csv",
+             "\xEF\xBB\xBF顶部深度_m,底部深度_m,映射顶部_cm,映射底部_cm\r\n0.0,1000.0,0.0,4.0\r\n1000.0,3000.0,4.0,9.0\r\n");
+}
+
+std::string csv(const std::vector<std::string>& lines) {
+  std::string out = "\xEF\xBB\xBF";
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+// Runs a step and returns what() of the error it throws, checking that the
+// step printed the same text on its failure line.
+template <typename Step>
+std::string step_failure(const std::string& prefix, Step&& step) {
+  testing::internal::CaptureStdout();
+  std::string what;
+  try {
+    step();
+  } catch (const std::exception& e) {
+    what = e.what();
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(what, "") << "step did not fail";
+  EXPECT_NE(out.find(prefix + what + "\n"), std::string::npos) << out;
+  return what;
+}
+
+TEST(HoleSections, SortsSkipsIncompleteAndMapsAtOneToTwenty) {
+  TempWorkDir dir;
+  write_stratigraphy();
+  // Document order is shuffled; two sections share a top and must keep it.
+  write_file("well.json", R"({"wellboreStructure": {"holeSections": [
+    {"topDepth_m": 200.3, "bottomDepth_m": 2000, "diameter_mm": 311.1, "note_in": "12-1/4"},
+    {"topDepth_m": 150, "bottomDepth_m": 180, "note_in": "无直径"},
+    {"topDepth_m": 200.3, "bottomDepth_m": 2500.0, "diameter_mm": 215.9, "note_in": null},
+    {"topDepth_m": 100.1, "bottomDepth_m": 200.3, "diameter_mm": 444.5, "note_in": "17-1/2\", 表层"},
+    {"topDepth_m": 0, "bottomDepth_m": 100.1, "diameter_mm": 660, "note_in": "26\""}]}})");
+  HoleSectionsExtractor ex("well.json");
+  testing::internal::CaptureStdout();
+  ex.process_step1_extract();
+  ex.process_step2_map();
+  const std::string out = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(read_file("hole_sections_raw.csv"), csv({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in",
+                                                     "1,0,100.1,660,\"26\"\"\"",
+                                                     "2,100.1,200.3,444.5,\"17-1/2\"\", 表层\"",
+                                                     "4,200.3,2000,311.1,12-1/4",
+                                                     "5,200.3,2500.0,215.9,"}));
+  EXPECT_EQ(read_file("hole_sections.csv"),
+            csv({"序号,顶部深度_m,底部深度_m,长度_m,直径_cm,备注_in,映射顶部_cm,映射底部_cm,映射直径_cm,备注",
+                 "1,0.0,100.1,100.1,66.0,\"26\"\"\",0.0,0.4004,3.3,由地层0.0m-100.1m映射，直径缩放比例1:20",
+                 "2,100.1,200.3,100.2,44.45,\"17-1/2\"\", 表层\",0.4004,0.8012,2.2225,"
+                 "由地层100.1m-200.3m映射，直径缩放比例1:20",
+                 "3,200.3,2000.0,1799.7,31.11,12-1/4,0.8012,6.5,1.5555,由地层200.3m-2000.0m映射，直径缩放比例1:20",
+                 "4,200.3,2500.0,2299.7,21.59,,0.8012,7.75,1.0795,由地层200.3m-2500.0m映射，直径缩放比例1:20"}));
+  for (const char* line : {"【第一步】提取原始井眼段数据: well.json\n✓ JSON数据加载成功\n✓ 提取到 5 个井眼段\n",
+                           "✓ 原始井眼段数据已导出到 hole_sections_raw.csv\n  总共导出 5 个井眼段\n✓ 第一步完成！\n\n",
+                           "【第二步】映射井眼段数据: hole_sections_raw.csv -> hole_sections.csv\n\n开始从",
+                           "✓ 读取到 4 个井眼段\n",
+                           "✓ 映射后的井眼段数据已导出到 hole_sections.csv\n  总共导出 4 个井眼段\n✓ 第二步完成！\n\n"}) {
+    EXPECT_NE(out.find(line), std::string::npos) << line;
+  }
+}
+
+TEST(CasingSections, SortByBottomWithOuterDiameterColumns) {
+  TempWorkDir dir;
+  write_stratigraphy();
+  write_file("well.json", R"({"wellboreStructure": {"casingSections": [
+    {"topDepth_m": 0, "bottomDepth_m": 2000, "od_mm": 244.5},
+    {"topDepth_m": 0, "bottomDepth_m": 500, "od_mm": 339.7, "note_in": "13-3/8"}]}})");
+  SectionsExtractor ex(casing_section_kind(), "well.json");
+  testing::internal::CaptureStdout();
+  ex.process_step1_extract();
+  ex.process_step2_map();
+  const std::string out = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(read_file("casing_sections_raw.csv"),
+            csv({"序号,顶部深度_m,底部深度_m,外径_mm,备注_in", "1,0,500,339.7,13-3/8", "2,0,2000,244.5,"}));
+  EXPECT_EQ(read_file("casing_sections.csv"),
+            csv({"序号,顶部深度_m,底部深度_m,长度_m,外径_cm,备注_in,映射顶部_cm,映射底部_cm,映射外径_cm,备注",
+                 "1,0.0,500.0,500.0,33.97,13-3/8,0.0,2.0,1.6985,由地层0.0m-500.0m映射，外径缩放比例1:20",
+                 "2,0.0,2000.0,2000.0,24.45,,0.0,6.5,1.2225,由地层0.0m-2000.0m映射，外径缩放比例1:20"}));
+  EXPECT_NE(out.find("【第一步】提取原始套管段数据: well.json\n"), std::string::npos);
+  EXPECT_NE(out.find("✓ 映射后的套管段数据已导出到 casing_sections.csv\n"), std::string::npos);
+}
+
+TEST(HoleSections, EmptyListGivesHeaderOnlyFiles) {
+  TempWorkDir dir;
+  write_stratigraphy();
+  write_file("well.json", R"({"wellboreStructure": {"holeSections": []}})");
+  HoleSectionsExtractor ex("well.json");
+  testing::internal::CaptureStdout();
+  ex.process_step1_extract();
+  ex.process_step2_map();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(read_file("hole_sections_raw.csv"), csv({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in"}));
+  EXPECT_EQ(read_file("hole_sections.csv"),
+            csv({"序号,顶部深度_m,底部深度_m,长度_m,直径_cm,备注_in,映射顶部_cm,映射底部_cm,映射直径_cm,备注"}));
+}
+
+TEST(HoleSections, Step1FailuresNameTheProblem) {
+  struct Case {
+    const char* document;  // nullptr: no file
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, "文件 well.json 不存在"},
+      {R"({})", "\"JSON数据中缺少 'wellboreStructure' 字段\""},
+      {R"({"wellboreStructure": {"casingSections": []}})", "\"wellboreStructure中缺少 'holeSections' 字段\""},
+      {R"({"wellboreStructure": {"holeSections": {}}})", "holeSections字段应该是一个列表"},
+      {R"({"wellboreStructure": {"holeSections": [{"bottomDepth_m": 5, "diameter_mm": 1}]}})", "'topDepth_m'"},
+  };
+  for (const Case& c : cases) {
+    TempWorkDir dir;
+    if (c.document) write_file("well.json", c.document);
+    HoleSectionsExtractor ex("well.json");
+    EXPECT_EQ(step_failure("❌ 第一步失败: ", [&] { ex.process_step1_extract(); }), c.message);
+    EXPECT_FALSE(std::filesystem::exists("hole_sections_raw.csv"));
+  }
+  TempWorkDir dir;
+  write_file("well.json", "{\"wellboreStructure\": ");
+  HoleSectionsExtractor ex("well.json");
+  EXPECT_EQ(step_failure("❌ 第一步失败: ", [&] { ex.process_step1_extract(); }).rfind("JSON文件格式错误: ", 0), 0u);
+}
+
+TEST(HoleSections, Step2FailuresLeaveEarlierMappedFile) {
+  TempWorkDir dir;
+  write_stratigraphy();
+  write_file("hole_sections.csv", "earlier run");
+  HoleSectionsExtractor ex("well.json");
+  EXPECT_EQ(step_failure("❌ 第二步失败: ", [&] { ex.process_step2_map(); }), "原始数据文件 hole_sections_raw.csv 不存在");
+
+  write_file("hole_sections_raw.csv", csv({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in", "1,0,abc,311.1,"}));
+  EXPECT_EQ(step_failure("❌ 第二步失败: ", [&] { ex.process_step2_map(); }),
+            "读取原始CSV文件失败: could not convert string to float: 'abc'");
+  EXPECT_EQ(read_file("hole_sections.csv"), "earlier run");
+}
+
+}  // namespace
+}  // namespace well
