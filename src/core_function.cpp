@@ -645,7 +645,10 @@ CsvRow distance_row(const DeviationValues& m, const DeviationValues& direct, con
   if (base < 0) return {name, real_form(ab_m), kNull, kNull, "m", "原始数据存在但无法计算映射比例"};
   const double base_m = *m[base];
   const double base_cm = *direct[base];
-  if (base_m == 0) throw std::runtime_error("float division by zero");
+  if (base_m == 0) {
+    throw std::runtime_error(std::string("无法按") + (base == kPointB ? "目标点B" : "目标点A") +
+                             "的比例映射AB点距离: 原始值为0m (division by zero)");
+  }
   const double ratio = base_cm / base_m;
   const double scaled = ab_m * ratio;
   std::cout << "  ✓ AB距离按比例映射: " << real_form(ab_m) << "m * " << fixed(ratio, 6) << " = " << fixed(scaled, 4)

@@ -1,0 +1,267 @@
+// Deviation parameters: the raw copy of the given values, and the mapped file
+// with defaults, build-arc derivations in drawing cm and the AB row.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core_function.h"
+#include "test_support.h"
+
+namespace well {
+namespace {
+
+using test::read_file;
+using test::TempWorkDir;
+using test::write_file;
+
+// Layers 0–1000 m → 0–4 cm and 1000–3000 m → 4–9 cm; below 3000 m, 0.003 cm/m.
+void write_stratigraphy() {
+  write_file("stratigraphy.csv",
+             "\xEF\xBB\xBF顶部深度_m,底部深度_m,映射顶部_cm,映射底部_cm\r\n0.0,1000.0,0.0,4.0\r\n1000.0,3000.0,4.0,9.0\r\n");
+}
+
+std::string csv(const std::vector<std::string>& lines) {
+  std::string out = "\xEF\xBB\xBF";
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+std::string raw_csv(const std::vector<std::string>& rows) {
+  std::vector<std::string> lines{"参数名称,数值,单位"};
+  lines.insert(lines.end(), rows.begin(), rows.end());
+  return csv(lines);
+}
+
+const std::string kMappedHeader = "参数名称,数值_m,直接映射_cm,映射值_cm,单位,备注";
+const std::string kNullK = "造斜点深度,null,null,null,m,null";
+const std::string kNullA = "目标点A深度,null,null,null,m,null";
+const std::string kNullB = "目标点B深度,null,null,null,m,null";
+const std::string kNullAv = "A点垂深,null,null,null,m,null";
+const std::string kNullReal = "真实造斜点深度,null,null,null,m,null";
+const std::string kNullAB = "AB点距离,null,null,null,m,null";
+const std::string kK1000 = "造斜点深度,1000.0,4.0,4.0,m,由地层映射";
+const std::string kA2000 = "目标点A深度,2000.0,6.5,6.5,m,由地层映射";
+const std::string kB3000 = "目标点B深度,3000.0,9.0,9.0,m,由地层映射";
+const std::string kAngle30 = "井斜角度,30.0,30.0,30.0,deg,角度值不作单位转换";
+const std::string kAvFromKA = "通过几何关系计算（使用直接映射后的造斜点深度、井斜角度和A点深度）";
+
+template <typename Step>
+std::string step_failure(const std::string& prefix, Step&& step) {
+  testing::internal::CaptureStdout();
+  std::string what;
+  try {
+    step();
+  } catch (const std::exception& e) {
+    what = e.what();
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(what, "") << "step did not fail";
+  EXPECT_NE(out.find(prefix + what + "\n"), std::string::npos) << out;
+  return what;
+}
+
+TEST(DeviationStep1, CopiesGivenValuesInTheirDocumentForm) {
+  TempWorkDir dir;
+  const Json doc = parse_json_text(R"({"deviationData": {
+    "DistanceAB_m": 1234.5, "REAL_kickoffPoint_m": "abc", "targetPointB_m": "", "targetPointA_m": "NuLl",
+    "targetPointA_verticalDepth_m": null, "deviationAngle_deg": 30.0, "kickoffPoint_m": 3000}})");
+  DeviationDataExtractor ex("well.json");
+  testing::internal::CaptureStdout();
+  ex.process_step1_extract_with_data(doc);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(read_file("deviationData_raw.csv"),
+            raw_csv({"造斜点深度,3000,m", "井斜角度,30.0,deg", "真实造斜点深度,abc,m", "AB点距离,1234.5,m"}));
+  EXPECT_EQ(out,
+            "【第一步】提取原始井斜数据: 使用标准化后的数据\n✓ 数据已提供\n✓ 井斜数据提取成功\n"
+            "✓ 原始井斜数据已导出到 deviationData_raw.csv\n  总共导出 4 个参数\n✓ 第一步完成！\n\n");
+
+  testing::internal::CaptureStdout();
+  ex.process_step1_extract_with_data(parse_json_text(R"({"deviationData": {}})"));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("  总共导出 0 个参数\n"), std::string::npos);
+  EXPECT_EQ(read_file("deviationData_raw.csv"), raw_csv({}));
+}
+
+TEST(DeviationStep1, FailuresKeepEarlierRawFile) {
+  TempWorkDir dir;
+  write_file("deviationData_raw.csv", "earlier run");
+  DeviationDataExtractor ex("well.json");
+  EXPECT_EQ(step_failure("❌ 第一步失败: ",
+                         [&] { ex.process_step1_extract_with_data(parse_json_text(R"({"wellType": "deviated well"})")); }),
+            "\"JSON数据中缺少 'deviationData' 字段\"");
+  EXPECT_EQ(step_failure("❌ 第一步失败: ",
+                         [&] { ex.process_step1_extract_with_data(parse_json_text(R"({"deviationData": [1]})")); }),
+            "deviationData字段应该是一个字典");
+  EXPECT_EQ(read_file("deviationData_raw.csv"), "earlier run");
+}
+
+struct MappingCase {
+  const char* name;
+  const char* document;  // nullptr: the document cannot be read
+  std::vector<std::string> raw_rows;
+  std::vector<std::string> mapped_rows;
+};
+
+class DeviationMapping : public testing::TestWithParam<MappingCase> {};
+
+TEST_P(DeviationMapping, WritesTheSevenRows) {
+  const MappingCase& c = GetParam();
+  TempWorkDir dir;
+  write_stratigraphy();
+  if (c.document) write_file("well.json", c.document);
+  write_file("deviationData_raw.csv", raw_csv(c.raw_rows));
+  DeviationDataExtractor ex("well.json");
+  testing::internal::CaptureStdout();
+  ex.process_step2_map();
+  const std::string out = testing::internal::GetCapturedStdout();
+  std::vector<std::string> expected{kMappedHeader};
+  expected.insert(expected.end(), c.mapped_rows.begin(), c.mapped_rows.end());
+  EXPECT_EQ(read_file("deviationData.csv"), csv(expected));
+  EXPECT_NE(out.find("✓ 映射后的井斜数据已导出到 deviationData.csv\n  总共导出 7 个参数\n✓ 第二步完成！\n\n"),
+            std::string::npos)
+      << out;
+}
+
+const char* const kDeviated = R"({"wellType": " Deviated Well "})";
+const char* const kHorizontal = R"({"wellType": "horizontal well"})";
+const char* const kStraight = R"({"wellType": "straight well"})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviationMapping,
+    testing::Values(
+        MappingCase{"AvDerivedAndAbFromDrawing",
+                    kDeviated,
+                    {"造斜点深度,1000,m", "井斜角度,30,deg", "目标点A深度,2000,m", "目标点B深度,3000,m"},
+                    {kK1000, kAngle30, kA2000, kB3000, "A点垂深,null,null,6.3873,m," + std::string(kAvFromKA),
+                     kNullReal, "AB点距离,null,null,2.5,m,由目标点B映射值 - 目标点A映射值计算得到"}},
+        MappingCase{"ADerivedAndUsedForAb",
+                    kDeviated,
+                    {"造斜点深度,1000,m", "井斜角度,30,deg", "目标点B深度,3000,m", "A点垂深,1800,m"},
+                    {kK1000, kAngle30,
+                     "目标点A深度,null,null,6.0944,m,"
+                     "通过几何关系计算（使用直接映射后的造斜点深度、井斜角度和A点垂深）",
+                     kB3000, "A点垂深,1800.0,6.0,6.0,m,由地层映射", kNullReal,
+                     "AB点距离,null,null,2.9056,m,由目标点B映射值 - 目标点A映射值计算得到"}},
+        MappingCase{"KickoffDerived",
+                    kDeviated,
+                    {"井斜角度,30.0,deg", "目标点A深度,1838,m", "A点垂深,1800,m", "真实造斜点深度,900,m"},
+                    {"造斜点深度,null,null,3.9872,m,通过几何关系计算（使用直接映射后的A点深度和A点垂深）", kAngle30,
+                     "目标点A深度,1838.0,6.095,6.095,m,由地层映射", kNullB, "A点垂深,1800.0,6.0,6.0,m,由地层映射",
+                     "真实造斜点深度,900.0,3.6,3.6,m,由地层映射", kNullAB}},
+        MappingCase{"NearVerticalDeviatedDrawnAt30",
+                    kDeviated,
+                    {"造斜点深度,1000,m", "井斜角度,0.8,deg", "目标点A深度,2000,m"},
+                    {kK1000, "井斜角度,30.0,30.0,30.0,deg,原始角度0.8°≤1°，定向井按30°处理", kA2000, kNullB,
+                     "A点垂深,null,null,6.3873,m," + std::string(kAvFromKA), kNullReal, kNullAB}},
+        MappingCase{"DeviatedWithoutAngle",
+                    kDeviated,
+                    {"造斜点深度,1000,m"},
+                    {kK1000, "井斜角度,null,null,45.0,deg,原始数据缺失，定向井默认设置为45°", kNullA, kNullB, kNullAv,
+                     kNullReal, kNullAB}},
+        MappingCase{"HorizontalWithoutAngle",
+                    kHorizontal,
+                    {"造斜点深度,1000,m", "目标点A深度,2000,m"},
+                    {kK1000, "井斜角度,null,null,90.0,deg,原始数据缺失，水平井默认设置为90°", kA2000, kNullB,
+                     "A点垂深,null,null,5.5915,m," + std::string(kAvFromKA), kNullReal, kNullAB}},
+        MappingCase{"AbScaledByB",
+                    kDeviated,
+                    {"造斜点深度,1000,m", "井斜角度,30,deg", "目标点A深度,2000,m", "目标点B深度,3000.0,m",
+                     "AB点距离,500,m"},
+                    {kK1000, kAngle30, kA2000, kB3000, "A点垂深,null,null,6.3873,m," + std::string(kAvFromKA),
+                     kNullReal,
+                     "AB点距离,500.0,1.5,1.5,m,按目标点B (映射值9.0000cm / 原始值3000.0m)的比例映射"}},
+        MappingCase{"AbScaledByA",
+                    kDeviated,
+                    {"井斜角度,30,deg", "目标点A深度,2000,m", "AB点距离,500,m"},
+                    {kNullK, kAngle30, kA2000, kNullB, kNullAv, kNullReal,
+                     "AB点距离,500.0,1.625,1.625,m,按目标点A (映射值6.5000cm / 原始值2000.0m)的比例映射"}},
+        MappingCase{"AbWithoutAAndB",
+                    kDeviated,
+                    {"造斜点深度,1000,m", "井斜角度,30,deg", "AB点距离,500,m"},
+                    {kK1000, kAngle30, kNullA, kNullB, kNullAv, kNullReal,
+                     "AB点距离,500.0,null,null,m,原始数据存在但无法计算映射比例"}},
+        MappingCase{"HeaderOnly",
+                    kHorizontal,
+                    {},
+                    {kNullK, "井斜角度,null,null,90.0,deg,原始数据缺失，水平井默认设置为90°", kNullA, kNullB, kNullAv,
+                     kNullReal, kNullAB}},
+        MappingCase{"UnreadableDocumentDefaultsToZero",
+                    nullptr,
+                    {"造斜点深度,1000,m", "目标点A深度,2000,m", "未知参数,5,m"},
+                    {kK1000, "井斜角度,null,null,0.0,deg,原始数据缺失，使用默认值", kA2000, kNullB, kNullAv,
+                     kNullReal, kNullAB}},
+        MappingCase{"StraightWellAngleZero",
+                    kStraight,
+                    {"造斜点深度,3000,m", "井斜角度,0,deg"},
+                    {"造斜点深度,3000.0,9.0,9.0,m,由地层映射", "井斜角度,0.0,0.0,0.0,deg,角度值不作单位转换", kNullA,
+                     kNullB, kNullAv, kNullReal, kNullAB}}),
+    [](const testing::TestParamInfo<MappingCase>& info) { return std::string(info.param.name); });
+
+TEST(DeviationMappingConsole, ReportsAngleRulesAndWellTypeFailure) {
+  TempWorkDir dir;
+  write_stratigraphy();
+  DeviationDataExtractor ex("well.json");
+  write_file("deviationData_raw.csv", raw_csv({"井斜角度,0.8,deg"}));
+  write_file("well.json", kDeviated);
+  testing::internal::CaptureStdout();
+  ex.process_step2_map();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("【第二步】映射井斜数据: deviationData_raw.csv -> deviationData.csv\n\n开始从 deviationData_raw.csv "
+                     "读取原始数据...\n✓ 读取到 1 个井斜参数\n✓ 定向井模式：检测到井斜角度≤1° (0.8°)，按30°处理\n"),
+            std::string::npos)
+      << out;
+
+  write_file("deviationData_raw.csv", raw_csv({}));
+  write_file("well.json", R"({"wellType": 7})");
+  testing::internal::CaptureStdout();
+  ex.process_step2_map();
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("⚠️ 读取井类型失败: wellType字段应该是文本，井斜角度默认为0度\n"), std::string::npos) << out;
+}
+
+// The straight-well document as the data stage normalises it goes through both
+// steps: kickoff at total depth, angle 0, the other members null.
+TEST(DeviationSteps, NormalisedStraightWellEndToEnd) {
+  TempWorkDir dir;
+  write_stratigraphy();
+  const char* doc = R"({"wellType": " Straight Well ", "totalDepth_m": 3000, "deviationData": {
+    "kickoffPoint_m": 3000, "deviationAngle_deg": 0, "targetPointA_m": null, "targetPointB_m": null,
+    "targetPointA_verticalDepth_m": null, "DistanceAB_m": null}})";
+  write_file("well.json", doc);
+  DeviationDataExtractor ex("well.json");
+  testing::internal::CaptureStdout();
+  ex.process_step1_extract_with_data(parse_json_text(doc));
+  ex.process_step2_map();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(read_file("deviationData_raw.csv"), raw_csv({"造斜点深度,3000,m", "井斜角度,0,deg"}));
+  EXPECT_EQ(read_file("deviationData.csv"),
+            csv({kMappedHeader, "造斜点深度,3000.0,9.0,9.0,m,由地层映射", "井斜角度,0.0,0.0,0.0,deg,角度值不作单位转换",
+                 kNullA, kNullB, kNullAv, kNullReal, kNullAB}));
+}
+
+TEST(DeviationStep2, FailuresLeaveEarlierMappedFile) {
+  TempWorkDir dir;
+  write_stratigraphy();
+  write_file("well.json", kDeviated);
+  write_file("deviationData.csv", "earlier run");
+  DeviationDataExtractor ex("well.json");
+  EXPECT_EQ(step_failure("❌ 第二步失败: ", [&] { ex.process_step2_map(); }),
+            "原始数据文件 deviationData_raw.csv 不存在");
+
+  write_file("deviationData_raw.csv", raw_csv({"造斜点深度,abc,m"}));
+  EXPECT_EQ(step_failure("❌ 第二步失败: ", [&] { ex.process_step2_map(); }),
+            "读取原始CSV文件失败: could not convert string to float: 'abc'");
+
+  write_file("deviationData_raw.csv", raw_csv({"井斜角度,30,deg", "目标点B深度,0,m", "AB点距离,500,m"}));
+  EXPECT_EQ(step_failure("❌ 第二步失败: ", [&] { ex.process_step2_map(); }),
+            "无法按目标点B的比例映射AB点距离: 原始值为0m (division by zero)");
+
+  write_file("deviationData_raw.csv", raw_csv({"井斜角度,30,deg"}));
+  std::filesystem::remove("stratigraphy.csv");
+  EXPECT_EQ(step_failure("❌ 第二步失败: ", [&] { ex.process_step2_map(); }), "地层映射文件 stratigraphy.csv 不存在");
+  EXPECT_EQ(read_file("deviationData.csv"), "earlier run");
+}
+
+}  // namespace
+}  // namespace well
