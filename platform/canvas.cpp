@@ -1,55 +1,481 @@
 #include "canvas.h"
 
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
 #include <stdexcept>
+#include <string>
+
+#include "fonts_conf.h"
+#include "png_io.h"
 
 namespace well {
 
+namespace {
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+// One font map for the process: the system fontconfig set-up with the
+// project's family aliases on top, so the Windows family names resolve.
+PangoFontMap* font_map() {
+  static PangoFontMap* map = [] {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config) {
+      FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontsConf), FcTrue);
+    }
+    PangoFontMap* m = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    if (!m) m = pango_cairo_font_map_new();
+    if (config && PANGO_IS_FC_FONT_MAP(m)) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(m), config);
+    return m;
+  }();
+  return map;
+}
+
+std::vector<std::string>& process_families() {
+  static std::vector<std::string> families{"DejaVu Sans"};
+  return families;
+}
+
+// Layout happens at 72 units per inch with unhinted metrics, so a text is
+// measured the same whatever resolution it is later rendered at.
+void configure_context(PangoContext* context) {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  pango_cairo_context_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+  pango_cairo_context_set_resolution(context, 72.0);
+}
+
+PangoContext* measuring_context() {
+  static PangoContext* context = [] {
+    PangoContext* c = pango_font_map_create_context(font_map());
+    configure_context(c);
+    return c;
+  }();
+  return context;
+}
+
+std::string join_families(const std::vector<std::string>& families) {
+  std::string out;
+  for (const auto& f : families) out += (out.empty() ? "" : ",") + f;
+  return out;
+}
+
+struct GObjectDeleter {
+  void operator()(void* p) const { g_object_unref(p); }
+};
+using LayoutPtr = std::unique_ptr<PangoLayout, GObjectDeleter>;
+
+LayoutPtr make_layout(PangoContext* context, const std::string& text, const TextStyle& style,
+                      const std::vector<std::string>& default_families) {
+  LayoutPtr layout(pango_layout_new(context));
+  PangoFontDescription* font = pango_font_description_new();
+  const auto& families = style.families.empty() ? default_families : style.families;
+  pango_font_description_set_family(font, join_families(families).c_str());
+  pango_font_description_set_absolute_size(font, style.size_pt * PANGO_SCALE);
+  pango_font_description_set_weight(font, style.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_layout_set_font_description(layout.get(), font);
+  pango_font_description_free(font);
+  pango_layout_set_alignment(layout.get(), style.halign == HAlign::Left     ? PANGO_ALIGN_LEFT
+                                           : style.halign == HAlign::Center ? PANGO_ALIGN_CENTER
+                                                                            : PANGO_ALIGN_RIGHT);
+  pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
+  return layout;
+}
+
+// Ink rise above and fall below the baseline of "lp" in the text's font: a
+// text box is never lower than that, so short texts align like tall ones.
+std::pair<double, double> reference_rise_fall(const TextStyle& style, const std::vector<std::string>& families) {
+  LayoutPtr lp = make_layout(measuring_context(), "lp", style, families);
+  PangoRectangle ink;
+  pango_layout_get_extents(lp.get(), &ink, nullptr);
+  const double baseline = pango_layout_get_baseline(lp.get()) / double(PANGO_SCALE);
+  return {baseline - ink.y / double(PANGO_SCALE), (ink.y + ink.height) / double(PANGO_SCALE) - baseline};
+}
+
+// The box a text is aligned by, in points relative to the layout origin:
+// advance width across, and down from the ink top (at least the height of
+// "lp") to the ink bottom (at least the depth of "p").
+Box layout_box(PangoLayout* layout, const TextStyle& style, const std::vector<std::string>& families) {
+  PangoRectangle ink, logical;
+  pango_layout_get_extents(layout, &ink, &logical);
+  const double s = PANGO_SCALE;
+  const double first_baseline = pango_layout_get_baseline(layout) / s;
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  while (pango_layout_iter_next_line(iter)) {
+  }
+  const double last_baseline = pango_layout_iter_get_baseline(iter) / s;
+  pango_layout_iter_free(iter);
+  const auto [rise, fall] = reference_rise_fall(style, families);
+  Box box{logical.x / s, first_baseline - rise, (logical.x + logical.width) / s, last_baseline + fall};
+  if (ink.width > 0 && ink.height > 0) {
+    box.y0 = std::min(box.y0, ink.y / s);
+    box.y1 = std::max(box.y1, (ink.y + ink.height) / s);
+  }
+  return box;
+}
+
+// ---------------------------------------------------------------------------
+// Rendering helpers
+
+void set_source(cairo_t* cr, const Color& c, double opacity) {
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * opacity);
+}
+
+void set_dash(cairo_t* cr, const LineStyle& style) {
+  if (style.dash == Dash::Solid) {
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+    return;
+  }
+  std::vector<double> pattern = style.dash_pattern_pt;
+  if (style.dash == Dash::Dashed) pattern = {3.7 * style.width_pt, 1.6 * style.width_pt};
+  const bool usable = !pattern.empty() && std::any_of(pattern.begin(), pattern.end(), [](double v) { return v > 0; });
+  cairo_set_dash(cr, usable ? pattern.data() : nullptr, usable ? static_cast<int>(pattern.size()) : 0, 0);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+}
+
+void fill_and_edge(cairo_t* cr, const AreaStyle& style) {
+  if (style.fill) {
+    set_source(cr, *style.fill, style.opacity);
+    cairo_fill_preserve(cr);
+  }
+  if (style.edge && style.edge_width_pt > 0) {
+    set_source(cr, *style.edge, style.opacity);
+    cairo_set_line_width(cr, style.edge_width_pt);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_stroke_preserve(cr);
+  }
+  cairo_new_path(cr);
+}
+
+void circle(cairo_t* cr, Point c, double diameter) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, c.x, c.y, diameter / 2, 0, 2 * std::numbers::pi);
+  cairo_close_path(cr);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Figure
+
+static Item make_item(Item::Kind kind, Item::Layer layer, std::vector<Point> points) {
+  Item it{};
+  it.kind = kind;
+  it.layer = layer;
+  it.points = std::move(points);
+  return it;
+}
+
 struct Figure::Impl {
+  Impl(double w, double h) : width_in(w), height_in(h) {}
   double width_in, height_in;
   std::vector<Item> items;
+  double left = 0, bottom = 0, width = 1, height = 1;  // axes rect, figure fractions
+  double x0 = 0, x1 = 1, y0 = 0, y1 = 1;
+  bool y_down = false, equal_aspect = false;
+  std::vector<std::string> families;
+
+  const std::vector<std::string>& default_families() const {
+    return families.empty() ? process_families() : families;
+  }
+
+  // Drawing area in points from the figure's top left corner.
+  Box area_pt() const {
+    const double fw = width_in * 72, fh = height_in * 72;
+    Box a{left * fw, (1 - bottom - height) * fh, (left + width) * fw, (1 - bottom) * fh};
+    const double dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    if (equal_aspect && dx > 0 && dy > 0) {
+      const double scale = std::min((a.x1 - a.x0) / dx, (a.y1 - a.y0) / dy);
+      const double cx = (a.x0 + a.x1) / 2, cy = (a.y0 + a.y1) / 2;
+      a = {cx - scale * dx / 2, cy - scale * dy / 2, cx + scale * dx / 2, cy + scale * dy / 2};
+    }
+    return a;
+  }
+
+  Point to_page(Point p, const Box& a) const {
+    const double fx = (p.x - x0) / (x1 - x0), fy = (p.y - y0) / (y1 - y0);
+    return {a.x0 + fx * (a.x1 - a.x0), y_down ? a.y0 + fy * (a.y1 - a.y0) : a.y1 - fy * (a.y1 - a.y0)};
+  }
+
+  Point to_data(Point q, const Box& a) const {
+    const double fx = (q.x - a.x0) / (a.x1 - a.x0);
+    const double fy = y_down ? (q.y - a.y0) / (a.y1 - a.y0) : (a.y1 - q.y) / (a.y1 - a.y0);
+    return {x0 + fx * (x1 - x0), y0 + fy * (y1 - y0)};
+  }
+
+  // A text's box in page points and the layout origin that puts it there.
+  std::pair<Box, Point> place_text(PangoLayout* layout, Point at, const TextStyle& style, const Box& area) const {
+    const Box b = layout_box(layout, style, default_families());
+    const Point anchor = to_page(at, area);
+    const double bx = style.halign == HAlign::Left ? b.x0 : style.halign == HAlign::Center ? (b.x0 + b.x1) / 2 : b.x1;
+    const double by = style.valign == VAlign::Top ? b.y0 : style.valign == VAlign::Center ? (b.y0 + b.y1) / 2 : b.y1;
+    const Point origin{anchor.x - bx, anchor.y - by};
+    return {{b.x0 + origin.x, b.y0 + origin.y, b.x1 + origin.x, b.y1 + origin.y}, origin};
+  }
+
+  Box text_box_pt(const std::string& text, Point at, const TextStyle& style) const {
+    LayoutPtr layout = make_layout(measuring_context(), text, style, default_families());
+    return place_text(layout.get(), at, style, area_pt()).first;
+  }
+
+  void draw_item(cairo_t* cr, PangoContext* pc, const Item& it, const Box& area) const;
+  void draw_text(cairo_t* cr, PangoContext* pc, const Item& it, const Box& area) const;
 };
 
-Figure::Figure(double w, double h) : impl_(std::make_unique<Impl>(Impl{w, h, {}})) {}
+void Figure::Impl::draw_item(cairo_t* cr, PangoContext* pc, const Item& it, const Box& area) const {
+  cairo_new_path(cr);
+  switch (it.kind) {
+    case Item::Kind::Rect: {
+      const Point a = to_page(it.points[0], area), b = to_page(it.points[1], area);
+      cairo_rectangle(cr, std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+      fill_and_edge(cr, it.area);
+      break;
+    }
+    case Item::Kind::Polygon:
+    case Item::Kind::Polyline: {
+      if (it.points.empty()) break;
+      for (const Point& p : it.points) {
+        const Point q = to_page(p, area);
+        cairo_line_to(cr, q.x, q.y);
+      }
+      if (it.kind == Item::Kind::Polygon) {
+        cairo_close_path(cr);
+        fill_and_edge(cr, it.area);
+        break;
+      }
+      set_source(cr, it.line.color, it.line.opacity);
+      cairo_set_line_width(cr, it.line.width_pt);
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+      set_dash(cr, it.line);
+      cairo_stroke(cr);
+      break;
+    }
+    case Item::Kind::Scatter: {
+      const double diameter = std::sqrt(std::max(0.0, it.dots.area_pt2)) / 2;
+      cairo_set_dash(cr, nullptr, 0, 0);
+      cairo_set_line_width(cr, it.dots.edge_width_pt);
+      set_source(cr, it.dots.color, it.dots.opacity);
+      for (const Point& p : it.points) {
+        circle(cr, to_page(p, area), diameter);
+        cairo_fill_preserve(cr);
+        if (it.dots.edge_width_pt > 0) cairo_stroke_preserve(cr);
+        cairo_new_path(cr);
+      }
+      break;
+    }
+    case Item::Kind::Marker: {
+      const MarkerStyle& m = it.marker;
+      const Point c = to_page(it.points[0], area);
+      cairo_set_dash(cr, nullptr, 0, 0);
+      cairo_set_line_width(cr, m.edge_width_pt);
+      if (m.kind == MarkerKind::Cross) {
+        const double h = m.size_pt / 2;
+        cairo_move_to(cr, c.x - h, c.y - h);
+        cairo_line_to(cr, c.x + h, c.y + h);
+        cairo_move_to(cr, c.x - h, c.y + h);
+        cairo_line_to(cr, c.x + h, c.y - h);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+      } else {
+        circle(cr, c, m.size_pt);
+        if (m.kind == MarkerKind::FilledCircle) {
+          set_source(cr, m.face, m.opacity);
+          cairo_fill_preserve(cr);
+        }
+      }
+      if (m.edge_width_pt > 0) {
+        set_source(cr, m.edge, m.opacity);
+        cairo_stroke(cr);
+      }
+      break;
+    }
+    case Item::Kind::Text:
+      draw_text(cr, pc, it, area);
+      break;
+  }
+  cairo_new_path(cr);
+}
+
+void Figure::Impl::draw_text(cairo_t* cr, PangoContext* pc, const Item& it, const Box& area) const {
+  if (it.text.empty()) return;
+  LayoutPtr layout = make_layout(pc, it.text, it.text_style, default_families());
+  const Point origin = place_text(layout.get(), it.points[0], it.text_style, area).second;
+  set_source(cr, it.text_style.color, it.text_style.opacity);
+  cairo_move_to(cr, origin.x, origin.y);
+  pango_cairo_show_layout(cr, layout.get());
+}
+
+Figure::Figure(double w, double h) : impl_(std::make_unique<Impl>(w, h)) {
+  if (!(w > 0) || !(h > 0)) throw std::invalid_argument("figure size must be positive");
+}
 Figure::~Figure() = default;
 double Figure::width_in() const { return impl_->width_in; }
 double Figure::height_in() const { return impl_->height_in; }
-void Figure::set_axes_rect(double, double, double, double) {}
-void Figure::set_limits(double, double, double, double, bool, bool) {}
-void Figure::set_default_families(std::vector<std::string>) {}
+
+void Figure::set_axes_rect(double left, double bottom, double width, double height) {
+  impl_->left = left;
+  impl_->bottom = bottom;
+  impl_->width = width;
+  impl_->height = height;
+}
+
+void Figure::set_limits(double x0, double x1, double y0, double y1, bool y_down, bool equal_aspect) {
+  const bool finite = std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1);
+  if (!finite || x0 == x1 || y0 == y1) throw std::invalid_argument("data limits must be finite and not empty");
+  impl_->x0 = x0;
+  impl_->x1 = x1;
+  impl_->y0 = y0;
+  impl_->y1 = y1;
+  impl_->y_down = y_down;
+  impl_->equal_aspect = equal_aspect;
+}
+
+void Figure::set_default_families(std::vector<std::string> families) { impl_->families = std::move(families); }
+
 void Figure::rect(double x, double y, double w, double h, const AreaStyle& s) {
-  Item it{Item::Kind::Rect, Item::Layer::Areas, {{x, y}, {x + w, y + h}}};
+  Item it = make_item(Item::Kind::Rect, Item::Layer::Areas, {{x, y}, {x + w, y + h}});
   it.area = s;
   impl_->items.push_back(it);
 }
 void Figure::polyline(std::vector<Point> p, const LineStyle& s) {
-  Item it{Item::Kind::Polyline, Item::Layer::Lines, std::move(p)};
+  Item it = make_item(Item::Kind::Polyline, Item::Layer::Lines, std::move(p));
   it.line = s;
   impl_->items.push_back(it);
 }
 void Figure::polygon(std::vector<Point> p, const AreaStyle& s) {
-  Item it{Item::Kind::Polygon, Item::Layer::Areas, std::move(p)};
+  Item it = make_item(Item::Kind::Polygon, Item::Layer::Areas, std::move(p));
   it.area = s;
   impl_->items.push_back(it);
 }
 void Figure::scatter(std::vector<Point> p, const DotStyle& s) {
-  Item it{Item::Kind::Scatter, Item::Layer::Areas, std::move(p)};
+  Item it = make_item(Item::Kind::Scatter, Item::Layer::Areas, std::move(p));
   it.dots = s;
   impl_->items.push_back(it);
 }
 void Figure::marker(Point at, const MarkerStyle& s) {
-  Item it{Item::Kind::Marker, Item::Layer::Lines, {at}};
+  Item it = make_item(Item::Kind::Marker, Item::Layer::Lines, {at});
   it.marker = s;
   impl_->items.push_back(it);
 }
 void Figure::text(Point at, std::string t, const TextStyle& s) {
-  Item it{Item::Kind::Text, Item::Layer::Texts, {at}};
+  Item it = make_item(Item::Kind::Text, Item::Layer::Texts, {at});
   it.text = std::move(t);
   it.text_style = s;
   impl_->items.push_back(it);
 }
 const std::vector<Item>& Figure::items() const { return impl_->items; }
-Box Figure::text_extent(const Item&) const { return {}; }
-Box Figure::measure_text(Point, const std::string&, const TextStyle&) const { return {}; }
-void Figure::save_png(const std::string&, double, bool, double) const { throw std::runtime_error("not built yet"); }
+
+Box Figure::text_extent(const Item& text_item) const {
+  if (text_item.kind != Item::Kind::Text) throw std::invalid_argument("text_extent needs a text item");
+  return measure_text(text_item.points[0], text_item.text, text_item.text_style);
+}
+
+Box Figure::measure_text(Point at, const std::string& text, const TextStyle& style) const {
+  const Box area = impl_->area_pt();
+  const Box b = impl_->text_box_pt(text, at, style);
+  const Point p = impl_->to_data({b.x0, b.y0}, area), q = impl_->to_data({b.x1, b.y1}, area);
+  return {std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+}
+
+Box Figure::area_in() const {
+  const Box a = impl_->area_pt();
+  return {a.x0 / 72, a.y0 / 72, a.x1 / 72, a.y1 / 72};
+}
+
+void Figure::save_png(const std::string& path, double dpi, bool tight, double pad_in) const {
+  if (!(dpi > 0)) throw std::invalid_argument("dpi must be positive");
+  const Box area = impl_->area_pt();
+  Box page{0, 0, impl_->width_in * 72, impl_->height_in * 72};
+  if (tight) {
+    page = area;
+    for (const Item& it : impl_->items) {
+      if (it.kind != Item::Kind::Text || it.text.empty()) continue;
+      const Box b = impl_->text_box_pt(it.text, it.points[0], it.text_style);
+      page = {std::min(page.x0, b.x0), std::min(page.y0, b.y0), std::max(page.x1, b.x1), std::max(page.y1, b.y1)};
+    }
+    page = {page.x0 - pad_in * 72, page.y0 - pad_in * 72, page.x1 + pad_in * 72, page.y1 + pad_in * 72};
+  }
+  // Sizes within a millionth of a pixel of a whole number are that number, so
+  // 2.2 inches at 100 dpi give 220 pixels despite rounding in the sums.
+  const double w = std::floor((page.x1 - page.x0) / 72 * dpi + 1e-6);
+  const double h = std::floor((page.y1 - page.y0) / 72 * dpi + 1e-6);
+  if (!(w >= 1 && h >= 1)) throw std::runtime_error("picture would be empty: nothing to save to " + path);
+  if (w > kMaxPictureSide || h > kMaxPictureSide || w * h > kMaxPicturePixels) {
+    throw std::runtime_error("picture of " + std::to_string(static_cast<long long>(w)) + "x" +
+                             std::to_string(static_cast<long long>(h)) +
+                             " pixels is too large: the limit is 30000 pixels a side and 600 million pixels");
+  }
+  const int width = static_cast<int>(w), height = static_cast<int>(h);
+
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    throw std::runtime_error("cannot allocate a picture of " + std::to_string(width) + "x" + std::to_string(height) +
+                             " pixels");
+  }
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_scale(cr, dpi / 72, dpi / 72);
+  cairo_translate(cr, -page.x0, -page.y0);
+
+  PangoContext* pc = pango_font_map_create_context(font_map());
+  configure_context(pc);
+  pango_cairo_update_context(cr, pc);
+
+  for (int layer = 0; layer < 3; ++layer) {
+    cairo_reset_clip(cr);
+    if (layer != static_cast<int>(Item::Layer::Texts)) {
+      cairo_rectangle(cr, area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
+      cairo_clip(cr);
+    }
+    for (const Item& it : impl_->items) {
+      if (static_cast<int>(it.layer) == layer) impl_->draw_item(cr, pc, it, area);
+    }
+  }
+  g_object_unref(pc);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  try {
+    write_png_rows(path, width, height, true, dpi, [&](int y, std::uint8_t* out) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t px = row[x];  // 0x00RRGGBB in native order
+        out[4 * x] = static_cast<std::uint8_t>(px >> 16);
+        out[4 * x + 1] = static_cast<std::uint8_t>(px >> 8);
+        out[4 * x + 2] = static_cast<std::uint8_t>(px);
+        out[4 * x + 3] = 255;
+      }
+    });
+  } catch (...) {
+    cairo_surface_destroy(surface);
+    throw;
+  }
+  cairo_surface_destroy(surface);
+}
+
+// ---------------------------------------------------------------------------
+// Process-wide settings and test hooks
+
+void set_process_default_families(std::vector<std::string> families) { process_families() = std::move(families); }
+std::vector<std::string> process_default_families() { return process_families(); }
+
+int unknown_glyph_count(const std::string& text, const TextStyle& style) {
+  LayoutPtr layout = make_layout(measuring_context(), text, style, process_families());
+  return pango_layout_get_unknown_glyphs_count(layout.get());
+}
 
 }  // namespace well

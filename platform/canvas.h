@@ -32,7 +32,7 @@ struct Box {
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Center, Bottom };
 enum class Dash { Solid, Dashed, Custom };
-enum class MarkerKind { FilledCircle, HollowCircle, Cross };
+enum class MarkerKind { FilledCircle, HollowCircle, Cross };  // Cross: an "x" of two diagonals
 
 struct LineStyle {
   Color color;
@@ -69,7 +69,7 @@ struct MarkerStyle {
 };
 
 struct DotStyle {
-  double area_pt2 = 1.0;  // marker area in square points
+  double area_pt2 = 1.0;  // marker area in square points: sqrt(area)/2 points across
   Color color;
   double edge_width_pt = 1.0;  // outline in the same colour
   double opacity = 1.0;
@@ -130,9 +130,26 @@ class Figure {
   // Raises std::runtime_error on failure (e.g. a picture too large).
   void save_png(const std::string& path, double dpi, bool tight, double pad_in) const;
 
+  // The drawing area after any equal-scale shrinking, in figure inches from
+  // the top left corner.
+  Box area_in() const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Process-wide default font families, used by figures that set none; at
+// start "DejaVu Sans". An image stage sets its own when it starts.
+void set_process_default_families(std::vector<std::string> families);
+std::vector<std::string> process_default_families();
+
+// Test hook: how many glyphs of the text no font of the style's families (or
+// the process defaults), fallback included, can show.
+int unknown_glyph_count(const std::string& text, const TextStyle& style);
+
+// Pictures beyond these limits are refused rather than allocated.
+inline constexpr int kMaxPictureSide = 30000;
+inline constexpr double kMaxPicturePixels = 600e6;
 
 }  // namespace well
