@@ -35,7 +35,8 @@ bool truthy(const Json* v) {
   if (v == nullptr || v->is_null()) return false;
   if (v->is_boolean()) return v->get<bool>();
   if (v->is_number()) return v->get<double>() != 0;
-  if (v->is_string() || v->is_array() || v->is_object()) return !v->empty();
+  if (v->is_string()) return !v->get_ref<const std::string&>().empty();
+  if (v->is_array() || v->is_object()) return !v->empty();
   return true;
 }
 
@@ -170,7 +171,8 @@ std::vector<MappedLayer> read_raw_layers(const std::string& raw_csv_file) {
   if (!path_exists(raw_csv_file)) fail("原始数据文件 " + raw_csv_file + " 不存在");
   std::vector<MappedLayer> layers;
   try {
-    for (const auto& row : read_csv_records(raw_csv_file).rows()) {
+    const CsvRecords records = read_csv_records(raw_csv_file);
+    for (const auto& row : records.rows()) {
       MappedLayer layer;
       layer.name = row.at("地层名称");
       layer.top = row.number("顶部深度_m");
@@ -350,7 +352,8 @@ std::vector<FluidInterval> read_raw_intervals(const std::string& raw_csv_file) {
   if (!path_exists(raw_csv_file)) fail("原始数据文件 " + raw_csv_file + " 不存在");
   std::vector<FluidInterval> intervals;
   try {
-    for (const auto& row : read_csv_records(raw_csv_file).rows()) {
+    const CsvRecords records = read_csv_records(raw_csv_file);
+    for (const auto& row : records.rows()) {
       intervals.push_back({row.number("顶部深度_m"), row.number("底部深度_m"), row.number("孔隙压力_gcm3"),
                            row.number("泥浆密度窗口最小值_gcm3"), row.number("泥浆密度窗口最大值_gcm3"), 0, 0});
     }
@@ -933,7 +936,8 @@ void WellStructureDataPipeline::_calculate_and_add_coordinates() {
   if (!detailed_report) return;
   try {
     std::map<std::string, double> values;
-    for (const auto& row : read_csv_records("deviationData.csv").rows()) {
+    const CsvRecords records = read_csv_records("deviationData.csv");
+    for (const auto& row : records.rows()) {
       const std::string& cell_text = row.at("映射值_cm");
       if (cell_text.empty() || cell_text == "null") continue;
       values[row.at("参数名称")] = row.number("映射值_cm");
