@@ -298,11 +298,11 @@ namespace {
 std::vector<const Json*> sorted_sections(const Json& sections, const SectionKind& kind) {
   std::vector<const Json*> order;
   for (const Json& section : sections) {
-    if (!section.is_object()) throw std::runtime_error(kind.section_word + "数据应该是一个字典");
-    if (!section.contains(kind.sort_key)) throw std::runtime_error("'" + kind.sort_key + "'");
+    const std::string which = kind.section_word + "排序失败: 第" + std::to_string(order.size() + 1) + "项";
+    if (!section.is_object()) throw std::runtime_error(which + "不是一个对象");
+    if (!section.contains(kind.sort_key)) throw std::runtime_error(which + "缺少 '" + kind.sort_key + "'");
     if (sections.size() > 1 && !section[kind.sort_key].is_number()) {
-      throw std::runtime_error(kind.section_word + "排序失败: '" + kind.sort_key + "' 的值 " +
-                               py_str(section[kind.sort_key]) + " 不是数字");
+      throw std::runtime_error(which + "的 '" + kind.sort_key + "' 不是数值 (" + py_str(section[kind.sort_key]) + ")");
     }
     order.push_back(&section);
   }
@@ -321,6 +321,7 @@ bool has_value(const Json& section, const std::string& key) {
 
 void SectionsExtractor::export_raw_data(const Json& sections, const std::string& output_file) {
   const std::string out = output_file.empty() ? kind_->raw_file : output_file;
+  if (!sections.is_array()) throw std::runtime_error(kind_->list_key + "字段应该是一个列表");
   const std::vector<const Json*> order = sorted_sections(sections, *kind_);
   std::vector<std::vector<std::string>> rows{{"序号", "顶部深度_m", "底部深度_m", kind_->raw_size_column, "备注_in"}};
   for (std::size_t i = 0; i < order.size(); ++i) {

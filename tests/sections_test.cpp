@@ -128,7 +128,9 @@ TEST(HoleSections, Step1FailuresNameTheProblem) {
       {R"({})", "\"JSON数据中缺少 'wellboreStructure' 字段\""},
       {R"({"wellboreStructure": {"casingSections": []}})", "\"wellboreStructure中缺少 'holeSections' 字段\""},
       {R"({"wellboreStructure": {"holeSections": {}}})", "holeSections字段应该是一个列表"},
-      {R"({"wellboreStructure": {"holeSections": [{"bottomDepth_m": 5, "diameter_mm": 1}]}})", "'topDepth_m'"},
+      {R"({"wellboreStructure": {"holeSections": [{"bottomDepth_m": 5, "diameter_mm": 1}]}})", "井眼段排序失败: 第1项缺少 'topDepth_m'"},
+      {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": 1}, {"topDepth_m": null}]}})",
+       "井眼段排序失败: 第2项的 'topDepth_m' 不是数值 (None)"},
   };
   for (const Case& c : cases) {
     TempWorkDir dir;
