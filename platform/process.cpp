@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#if defined(__GNUG__)
+#include <cxxabi.h>
+#endif
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -43,7 +47,15 @@ void setup_utf8_console() {
 }
 
 std::string describe_exception(const std::exception& e) {
-  return std::string(typeid(e).name()) + ": " + e.what();
+  std::string type = typeid(e).name();
+#if defined(__GNUG__)
+  // GCC and Clang give the mangled name ("St13runtime_error").
+  int status = 0;
+  char* readable = abi::__cxa_demangle(type.c_str(), nullptr, nullptr, &status);
+  if (status == 0 && readable != nullptr) type = readable;
+  std::free(readable);
+#endif
+  return type + ": " + e.what();
 }
 
 }  // namespace well
