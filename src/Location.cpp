@@ -60,6 +60,12 @@ const Json* member(const Json& object, const char* key) {
   return it == object.end() ? nullptr : &*it;
 }
 
+// Index of a column the stage cannot do without, with a message naming the file.
+std::size_t required_column(const Table& table, const std::string& column, const std::string& file) {
+  if (!table.has_column(column)) throw std::runtime_error(file + " 缺少列 '" + column + "'");
+  return table.column_index(column);
+}
+
 Table read_table(const std::string& path, const std::string& failure_prefix) {
   try {
     return Table::read(path);
@@ -70,10 +76,10 @@ Table read_table(const std::string& path, const std::string& failure_prefix) {
 
 std::vector<SectionRecord> read_sections(const Table& table, const std::string& diameter_column,
                                          const std::string& file) {
-  const std::size_t top_col = table.column_index("顶部深度_m");
-  const std::size_t bottom_col = table.column_index("底部深度_m");
-  const std::size_t diameter_col = table.column_index(diameter_column);
-  const std::size_t note_col = table.column_index("备注_in");
+  const std::size_t top_col = required_column(table, "顶部深度_m", file);
+  const std::size_t bottom_col = required_column(table, "底部深度_m", file);
+  const std::size_t diameter_col = required_column(table, diameter_column, file);
+  const std::size_t note_col = required_column(table, "备注_in", file);
   std::vector<SectionRecord> sections;
   for (std::size_t r = 0; r < table.row_count(); ++r) {
     const auto top = cell_number(table.cell(r, top_col));
@@ -182,8 +188,8 @@ void WellTrajectoryGenerator::load_key_depths() {
   key_depths = KeyDepths{};
   try {
     const Table table = Table::read(deviation_csv);
-    const std::size_t name_col = table.column_index("参数名称");
-    const std::size_t value_col = table.column_index("数值_m");
+    const std::size_t name_col = required_column(table, "参数名称", deviation_csv);
+    const std::size_t value_col = required_column(table, "数值_m", deviation_csv);
     bool kickoff_found = false;
     for (std::size_t r = 0; r < table.row_count(); ++r) {
       const Cell& cell = table.cell(r, value_col);
@@ -265,8 +271,8 @@ Table WellTrajectoryGenerator::load_casing_sections_data() {
 // mapped total depth, which wins over a share of the drawing height.
 DeviationParameters WellTrajectoryGenerator::_straight_well_parameters(const Table& df,
                                                                       double total_height_cm) const {
-  const std::size_t name_col = df.column_index("参数名称");
-  const std::size_t value_col = df.column_index("映射值_cm");
+  const std::size_t name_col = required_column(df, "参数名称", deviation_csv);
+  const std::size_t value_col = required_column(df, "映射值_cm", deviation_csv);
   DeviationParameters p;
   std::optional<std::size_t> kickoff_row;
   for (std::size_t r = 0; r < df.row_count() && !kickoff_row; ++r)
@@ -300,8 +306,8 @@ DeviationParameters WellTrajectoryGenerator::_straight_well_parameters(const Tab
 // undefined value would only give undefined coordinates. A null A vertical
 // depth counts as no A vertical depth, which the radius rule already covers.
 DeviationParameters WellTrajectoryGenerator::_deviated_well_parameters(const Table& df) const {
-  const std::size_t name_col = df.column_index("参数名称");
-  const std::size_t value_col = df.column_index("映射值_cm");
+  const std::size_t name_col = required_column(df, "参数名称", deviation_csv);
+  const std::size_t value_col = required_column(df, "映射值_cm", deviation_csv);
   static const std::vector<std::string> kNames = {"造斜点深度", "井斜角度", "目标点A深度",
                                                   "目标点B深度", "AB点距离", "A点垂深"};
   std::map<std::string, std::optional<double>> found;

@@ -453,6 +453,8 @@ TEST(TrajectoryStage, FailuresKeepAnEarlierFile) {
        "❌ 轨迹点生成失败: 读取井眼轨迹数据失败: [Errno 2] No such file or directory: 'deviationData.csv'\n"},
       {"no hole table", deviation_csv(rows), false,
        "❌ 轨迹点生成失败: 读取井筒段数据失败: [Errno 2] No such file or directory: 'hole_sections.csv'\n"},
+      {"missing column", kBom + "参数名称,数值_m\r\n造斜点深度,1500.0\r\n", true,
+       "❌ 轨迹点生成失败: deviationData.csv 缺少列 '映射值_cm'\n"},
       {"damaged table", kBom + "参数名称,数值_m\r\n\"造斜点深度,1\r\n", true, "❌ 轨迹点生成失败: 读取井眼轨迹数据失败: "},
   };
   for (const auto& c : cases) {
