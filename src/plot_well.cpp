@@ -695,41 +695,501 @@ std::optional<TrajectoryDesignResult> StratigraphyPlotter::draw_trajectory_desig
 // ---------------------------------------------------------------------------
 // Hole and casing outlines
 
-void StratigraphyPlotter::draw_hole_and_casing(Figure&, const Table& location_df) {
-  (void)location_df;
+namespace {
+
+struct LayerEntry {
+  LayerColumns hole, casing;
+};
+
+// Layer number -> hole and casing wall columns, from the column names alone
+// ("第{n}层井筒内侧横坐标" and the like; diameter and fill columns have no side).
+std::map<int, LayerEntry> build_layer_map(const std::vector<std::string>& columns) {
+  static const std::string kDi = "第", kCeng = "层";
+  std::map<int, LayerEntry> layers;
+  for (const auto& c : columns) {
+    const bool hole = c.find("井筒") != std::string::npos;
+    if (!hole && c.find("套管") == std::string::npos) continue;
+    const auto di = c.find(kDi);
+    if (di == std::string::npos) continue;
+    const auto ceng = c.find(kCeng, di + kDi.size());
+    if (ceng == std::string::npos) continue;
+    const std::string number = c.substr(di + kDi.size(), ceng - di - kDi.size());
+    if (number.empty() || !is_integer_text(number)) continue;
+    const bool inner = c.find("内侧") != std::string::npos;
+    const bool outer = c.find("外侧") != std::string::npos;
+    const bool is_x = c.find("横坐标") != std::string::npos;
+    const bool is_y = c.find("纵坐标") != std::string::npos;
+    if ((!inner && !outer) || (!is_x && !is_y)) continue;
+    LayerEntry& entry = layers[std::stoi(number)];
+    LayerColumns& cols = hole ? entry.hole : entry.casing;
+    std::string& target = inner ? (is_x ? cols.inner_x : cols.inner_y) : (is_x ? cols.outer_x : cols.outer_y);
+    target = c;
+  }
+  return layers;
 }
 
-void StratigraphyPlotter::_draw_layer_contour(Figure&, const Table&, const LayerColumns&, int, const std::string&,
-                                              const std::optional<CasingColor>&, const Color&, const LayerColumns*) {}
-void StratigraphyPlotter::_draw_casing_head_triangle(Figure&, const Table&, const std::vector<std::size_t>&,
-                                                     const LayerColumns&, const Color&, int) {}
-void StratigraphyPlotter::_draw_casing_hanger(Figure&, const Table&, const std::vector<std::size_t>&,
-                                              const LayerColumns&, const Color&, int) {}
-void StratigraphyPlotter::_draw_single_casing_head_triangle_with_direction(Figure&, double, double, double, double,
-                                                                          double, const Color&) {}
-void StratigraphyPlotter::_draw_single_casing_hanger_with_direction(Figure&, double, double, double, double, double,
-                                                                   const Color&) {}
-void StratigraphyPlotter::_fill_casing_with_scattered_points(Figure&, const Table&, const LayerColumns&, int,
-                                                             const CasingColor&) {}
-void StratigraphyPlotter::_fill_casing_points_along_direction(Figure&, double, double, double, double, double,
-                                                              const Color&, const std::string&) {}
-double StratigraphyPlotter::_get_casing_fill_thickness_for_point(const Table&, std::size_t, int) {
-  return _get_default_casing_fill_thickness();
+// Rows in which every named cell holds a value.
+std::vector<std::size_t> rows_with_values(const Table& t, const std::vector<std::string>& columns) {
+  std::vector<std::size_t> out;
+  for (std::size_t r = 0; r < t.row_count(); ++r) {
+    bool all = true;
+    for (const auto& c : columns) all = all && !t.cell(r, c).missing();
+    if (all) out.push_back(r);
+  }
+  return out;
 }
-double StratigraphyPlotter::_get_default_casing_fill_thickness() { return 0.2 * 2 / 3; }
+
+// Stable sort of the given rows by measured depth (path order among equals).
+void sort_by_depth(const Table& t, std::vector<std::size_t>& rows) {
+  const std::size_t col = t.column_index("实际深度_m");
+  std::stable_sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
+    const double da = num(t.cell(a, col)), db = num(t.cell(b, col));
+    if (std::isnan(da)) return false;
+    if (std::isnan(db)) return true;
+    return da < db;
+  });
+}
+
+// The row's direction vector; a vertical stretch's (1, 0) when it is missing.
+Point direction_of(const Table& t, std::size_t row) {
+  if (!t.has_column("方向向量横坐标") || !t.has_column("方向向量纵坐标")) return {1, 0};
+  const double dx = num(t.cell(row, "方向向量横坐标")), dy = num(t.cell(row, "方向向量纵坐标"));
+  if (std::isnan(dx) || std::isnan(dy)) return {1, 0};
+  return {dx, dy};
+}
+
+Point unit(double dx, double dy) {
+  const double len = std::hypot(dx, dy);
+  if (!(len > 0)) return {1, 0};
+  return {dx / len, dy / len};
+}
+
+const LineStyle outline_style(const Color& c) { return line_style(c, 1, 0.8); }
+
+}  // namespace
+
+void StratigraphyPlotter::draw_hole_and_casing(Figure& ax, const Table& location_df) {
+  if (location_df.empty()) {
+    std::cout << "⚠️ 没有轨迹点数据，跳过井筒和套管绘制\n";
+    return;
+  }
+  const auto layers = build_layer_map(location_df.columns());
+  int casing_count = 0;
+  for (const auto& [n, entry] : layers) casing_count += entry.casing.complete() ? 1 : 0;
+  const auto casing_colors = ColorUtils::get_casing_colors(casing_count);
+
+  std::size_t k = 0;
+  for (const auto& [n, entry] : layers) {
+    if (entry.hole.complete())
+      _draw_layer_contour(ax, location_df, entry.hole, n, "井筒", std::nullopt, kGray, nullptr);
+    if (entry.casing.complete()) {
+      const CasingColor& c = casing_colors[k++];
+      const Color edge = color(ColorUtils::darken_color(c));
+      _draw_layer_contour(ax, location_df, entry.casing, n, "套管", c, edge,
+                          entry.hole.complete() ? &entry.hole : nullptr);
+    }
+  }
+  draw_pilot_hole_guide_line(ax, kWellAxisX);
+}
+
+void StratigraphyPlotter::_draw_layer_contour(Figure& ax, const Table& location_df, const LayerColumns& layer_data,
+                                              int layer_num, const std::string& layer_type,
+                                              const std::optional<CasingColor>& fill_color, const Color& edge_color,
+                                              const LayerColumns* hole_data) {
+  const std::string name = "第" + std::to_string(layer_num) + "层" + layer_type;
+  std::vector<std::size_t> rows = rows_with_values(
+      location_df, {layer_data.inner_x, layer_data.inner_y, layer_data.outer_x, layer_data.outer_y});
+  if (rows.empty()) {
+    std::cout << "⚠️ " << name << "没有有效的坐标数据\n";
+    return;
+  }
+  std::vector<Point> inner(location_df.row_count()), outer(location_df.row_count());
+  try {
+    for (std::size_t r : rows) {
+      inner[r] = {num(location_df, r, layer_data.inner_x), num(location_df, r, layer_data.inner_y)};
+      outer[r] = {num(location_df, r, layer_data.outer_x), num(location_df, r, layer_data.outer_y)};
+    }
+  } catch (const std::exception& e) {
+    std::cout << "⚠️ " << name << "坐标转换失败: " << e.what() << "\n";
+    return;
+  }
+  sort_by_depth(location_df, rows);
+
+  // Down the outer wall, back up the inner wall, closed across top and bottom.
+  std::vector<Point> outline;
+  for (std::size_t r : rows) outline.push_back(outer[r]);
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) outline.push_back(inner[*it]);
+  outline.push_back(outer[rows.front()]);
+  draw_line(ax, outline, outline_style(edge_color));
+
+  if (fill_color && hole_data != nullptr) {
+    if (switch_on("fill")) _fill_casing_with_scattered_points(ax, location_df, layer_data, layer_num, *fill_color);
+    _draw_casing_head_triangle(ax, location_df, rows, layer_data, edge_color, layer_num);
+    _draw_casing_hanger(ax, location_df, rows, layer_data, edge_color, layer_num);
+  }
+  std::cout << "✓ 绘制" << name << "轮廓，共 " << rows.size() << " 个点\n";
+}
+
+void StratigraphyPlotter::_draw_casing_head_triangle(Figure& ax, const Table& location_df,
+                                                     const std::vector<std::size_t>& rows, const LayerColumns& cols,
+                                                     const Color& edge_color, int layer_num) {
+  try {
+    // The deepest point; among equals the one furthest right.
+    std::size_t best = rows.front();
+    double best_y = -std::numeric_limits<double>::infinity(), best_sum = best_y;
+    for (std::size_t r : rows) {
+      const double y = num(location_df, r, cols.inner_y);
+      const double sum = num(location_df, r, cols.inner_x) + num(location_df, r, cols.outer_x);
+      if (y > best_y || (y == best_y && sum > best_sum)) best = r, best_y = y, best_sum = sum;
+    }
+    const Point d = direction_of(location_df, best);
+    _draw_single_casing_head_triangle_with_direction(ax, num(location_df, best, cols.inner_x), best_y, d.y, -d.x,
+                                                     0.2, edge_color);
+    _draw_single_casing_head_triangle_with_direction(ax, num(location_df, best, cols.outer_x),
+                                                     num(location_df, best, cols.outer_y), -d.x, -d.y, 0.2,
+                                                     edge_color);
+    std::cout << "✓ 绘制第" << layer_num << "层套管头三角形\n";
+  } catch (const std::exception& e) {
+    std::cout << "⚠️ 绘制第" << layer_num << "层套管头三角形失败: " << e.what() << "\n";
+  }
+}
+
+void StratigraphyPlotter::_draw_casing_hanger(Figure& ax, const Table& location_df,
+                                              const std::vector<std::size_t>& rows, const LayerColumns& cols,
+                                              const Color& edge_color, int layer_num) {
+  try {
+    // The shallowest point; among equals the one furthest left.
+    std::size_t best = rows.front();
+    double best_y = std::numeric_limits<double>::infinity(), best_sum = best_y;
+    for (std::size_t r : rows) {
+      const double y = num(location_df, r, cols.inner_y);
+      const double sum = num(location_df, r, cols.inner_x) + num(location_df, r, cols.outer_x);
+      if (y < best_y || (y == best_y && sum < best_sum)) best = r, best_y = y, best_sum = sum;
+    }
+    const double outer_y = num(location_df, best, cols.outer_y);
+    if (best_y == 0 || outer_y == 0) {
+      // A casing hung from the surface has no hanger.
+      std::cout << "✓ 第" << layer_num << "层套管起始位置纵坐标为0，跳过悬挂器绘制\n";
+      return;
+    }
+    const Point d = direction_of(location_df, best);
+    _draw_single_casing_hanger_with_direction(ax, num(location_df, best, cols.inner_x), best_y, d.x, d.y, 0.2,
+                                              edge_color);
+    _draw_single_casing_hanger_with_direction(ax, num(location_df, best, cols.outer_x), outer_y, d.y, -d.x, 0.2,
+                                              edge_color);
+    std::cout << "✓ 绘制第" << layer_num << "层悬挂器\n";
+  } catch (const std::exception& e) {
+    std::cout << "⚠️ 绘制第" << layer_num << "层悬挂器失败: " << e.what() << "\n";
+  }
+}
+
+void StratigraphyPlotter::_draw_single_casing_head_triangle_with_direction(Figure& ax, double x, double y,
+                                                                          double direction_x, double direction_y,
+                                                                          double size, const Color& color) {
+  const Point u = unit(direction_x, direction_y);
+  const std::vector<Point> corners = {{x, y}, {x + size * u.x, y + size * u.y}, {x - size * u.y, y + size * u.x}};
+  if (!finite_points(corners)) return;
+  AreaStyle fill;
+  fill.fill = kBlack;
+  fill.opacity = 0.8;
+  ax.polygon(corners, fill);
+  ax.polyline({corners[0], corners[1], corners[2], corners[0]}, outline_style(color));
+}
+
+void StratigraphyPlotter::_draw_single_casing_hanger_with_direction(Figure& ax, double x, double y,
+                                                                   double direction_x, double direction_y,
+                                                                   double size, const Color& color) {
+  const Point u = unit(direction_x, direction_y);
+  const Point p{u.y, -u.x};
+  const Point c0{x, y};
+  const Point c1{x + size * u.x, y + size * u.y};
+  const Point c2{c1.x + size * p.x, c1.y + size * p.y};
+  const Point c3{x + size * p.x, y + size * p.y};
+  const LineStyle s = outline_style(color);
+  draw_line(ax, {c0, c1, c2, c3, c0}, s);
+  draw_line(ax, {c0, c2}, s);
+  draw_line(ax, {c1, c3}, s);
+}
+
+// ---------------------------------------------------------------------------
+// Casing scattered-point fill
+
+void StratigraphyPlotter::_fill_casing_with_scattered_points(Figure& ax, const Table& location_df,
+                                                             const LayerColumns& casing_data, int layer_num,
+                                                             const CasingColor& casing_color) {
+  const std::string layer = "第" + std::to_string(layer_num) + "层";
+  try {
+    std::vector<std::size_t> rows =
+        rows_with_values(location_df, {casing_data.inner_x, casing_data.inner_y, casing_data.outer_x,
+                                       casing_data.outer_y, "方向向量横坐标", "方向向量纵坐标"});
+    if (rows.empty()) {
+      std::cout << "⚠️ " << layer << "套管数据不完整，跳过散装点填充\n";
+      return;
+    }
+    sort_by_depth(location_df, rows);
+    std::cout << "✓ " << layer << "套管选中 " << rows.size() << " 个点进行散装点填充\n";
+    const Color fill = color(ColorUtils::lighten_color(casing_color, 0.4));
+    for (std::size_t r : rows) {
+      const double t = _get_casing_fill_thickness_for_point(location_df, r, layer_num);
+      const Point u = unit(num(location_df, r, "方向向量横坐标"), num(location_df, r, "方向向量纵坐标"));
+      // Inner wall lies towards +u, outer towards -u: both sets run out into the annulus.
+      _fill_casing_points_along_direction(ax, num(location_df, r, casing_data.inner_x),
+                                          num(location_df, r, casing_data.inner_y), u.x, u.y, t, fill,
+                                          layer + "内侧套管点" + std::to_string(r));
+      _fill_casing_points_along_direction(ax, num(location_df, r, casing_data.outer_x),
+                                          num(location_df, r, casing_data.outer_y), -u.x, -u.y, t, fill,
+                                          layer + "外侧套管点" + std::to_string(r));
+    }
+    std::cout << "✓ " << layer << "套管散装点填充完成\n";
+  } catch (const std::exception& e) {
+    std::cout << "⚠️ " << layer << "套管散装点填充失败: " << e.what() << "\n";
+  }
+}
+
+void StratigraphyPlotter::_fill_casing_points_along_direction(Figure& ax, double x, double y, double direction_x,
+                                                              double direction_y, double thickness,
+                                                              const Color& color, const std::string& label) {
+  try {
+    std::vector<Point> dots;
+    for (int k = 0; k < 4; ++k) {
+      const double s = thickness * k / 3.0;
+      dots.push_back({x + s * direction_x, y + s * direction_y});
+    }
+    if (!finite_points(dots)) throw std::runtime_error("坐标不是有效数值");
+    DotStyle style;
+    style.area_pt2 = 1.0;
+    style.color = color;
+    style.edge_width_pt = 1.0;
+    style.opacity = 0.6;
+    ax.scatter(std::move(dots), style);
+  } catch (const std::exception& e) {
+    std::cout << "⚠️ 填充套管散装点失败 (" << label << "): " << e.what() << "\n";
+  }
+}
+
+double StratigraphyPlotter::_get_casing_fill_thickness_for_point(const Table& location_df, std::size_t row,
+                                                                 int layer_num) {
+  const std::string column = "第" + std::to_string(layer_num) + "层套管填充厚度";
+  if (!location_df.has_column(column)) return _get_default_casing_fill_thickness();
+  const Cell& cell = location_df.cell(row, column);
+  std::optional<double> v = cell.number();
+  if (!v && cell.kind == Cell::Kind::Text) v = parse_number(cell.s);
+  if (!v || !(*v > 0.001)) return _get_default_casing_fill_thickness();
+  return *v;
+}
+
+double StratigraphyPlotter::_get_default_casing_fill_thickness() {
+  // Two thirds of the casing head triangle's leg.
+  const double thickness = 0.2 * 2 / 3;
+  std::cout << "✓ 使用默认套管填充厚度: " << f4(thickness) << "cm\n";
+  return thickness;
+}
 
 // ---------------------------------------------------------------------------
 // Notes and depth legend
 
-void StratigraphyPlotter::draw_hole_and_casing_notes(Figure&, const Table&, const Table&, double,
-                                                     std::optional<double>, std::optional<double>) {}
-void StratigraphyPlotter::draw_depth_legend(Figure&, const Table&, double) {}
+void StratigraphyPlotter::draw_hole_and_casing_notes(Figure& ax, const Table& hole_sections_df,
+                                                     const Table& casing_sections_df, double /*total_height_cm*/,
+                                                     std::optional<double> a_y,
+                                                     std::optional<double> kickoff_depth) {
+  const double start = trajectory_start_cm();
+  const double w = trajectory_width_cm;
+  const bool straight = !is_horizontal_well && well_type != "deviated well" && well_type != "horizontal well";
+
+  if (switch_on("holeLegend") && !hole_sections_df.empty()) {
+    const double x = start + (is_horizontal_well ? w / 6 : w / 4);
+    const TextStyle style = text_style(8, true, kGray, HAlign::Left, VAlign::Center);
+    for (std::size_t r : sorted_rows(hole_sections_df, "映射顶部_cm")) {
+      const double t = num(hole_sections_df, r, "映射顶部_cm");
+      const double b = num(hole_sections_df, r, "映射底部_cm");
+      const Cell& note = hole_sections_df.cell(r, "备注_in");
+      if (note.missing()) continue;  // no bare label for a section without a note
+      ax.text({x, t + (b - t) * 0.6}, "井筒: " + note.str(), style);
+    }
+  }
+
+  if (switch_on("casingLegend") && !casing_sections_df.empty()) {
+    const double x = start + (straight ? w * 3 / 4 : w * 2 / 3);
+    const auto order = sorted_rows(casing_sections_df, "映射顶部_cm");
+    const auto colors = ColorUtils::get_casing_colors(static_cast<int>(order.size()));
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const std::size_t r = order[i];
+      const double t = num(casing_sections_df, r, "映射顶部_cm");
+      const double b = num(casing_sections_df, r, "映射底部_cm");
+      const Cell& note = casing_sections_df.cell(r, "备注_in");
+      // A casing running past A is labelled on the vertical part, not on the bend.
+      double y = t + (b - t) * 0.6;
+      if (a_y && b > *a_y) y = (is_horizontal_well && kickoff_depth) ? *kickoff_depth : *a_y;
+      if (note.missing()) continue;
+      ax.text({x, y}, "套管: " + note.str(),
+              text_style(8, true, ColorUtils::to_color(colors[i]), HAlign::Left, VAlign::Center));
+    }
+  }
+}
+
+void StratigraphyPlotter::draw_depth_legend(Figure& ax, const Table& deviation_df, double total_height_cm) {
+  std::optional<std::string> a, b, real_kickoff;
+  for (std::size_t r = 0; r < deviation_df.row_count(); ++r) {
+    const std::string name = deviation_df.cell(r, "参数名称").str();
+    const Cell& value = deviation_df.cell(r, "数值_m");
+    std::optional<std::string>* target = name == "目标点A深度"     ? &a
+                                         : name == "目标点B深度"   ? &b
+                                         : name == "真实造斜点深度" ? &real_kickoff
+                                                                    : nullptr;
+    if (target == nullptr) continue;
+    const Json as_text = value.str();
+    *target = (value.missing() || !is_given(&as_text)) ? std::nullopt : std::optional<std::string>(value.str());
+  }
+  const bool straight = !is_horizontal_well && well_type != "deviated well" && well_type != "horizontal well";
+  const double w = trajectory_width_cm;
+  const double x = trajectory_start_cm() + (straight ? w / 4 : w / 6) + 0.5;
+  double y = total_height_cm - 0.5;
+  auto line = [&](const std::string& text, const Color& c) {
+    ax.text({x, y}, text, text_style(9, true, c, HAlign::Right, VAlign::Center));
+    y -= 0.3;
+  };
+  if (switch_on("targetPointsLegend") && b) line("B: " + *b + "m", kRed);
+  if (switch_on("targetPointsLegend") && a) line("A: " + *a + "m", kRed);
+  if (switch_on("kickoffLegend") && real_kickoff) {
+    if (is_side_tracking) line("侧钻点: " + *real_kickoff + "m", kBlack);
+    else line("造斜点: " + *real_kickoff + "m", kBlue);
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Pilot hole guide line
 
-std::optional<PilotHoleGuideLine> StratigraphyPlotter::load_and_map_pilot_hole_guide_line() { return std::nullopt; }
-void StratigraphyPlotter::draw_pilot_hole_guide_line(Figure&, double) {}
+std::optional<PilotHoleGuideLine> StratigraphyPlotter::load_and_map_pilot_hole_guide_line() {
+  if (well_type != "horizontal well" && well_type != "deviated well") return std::nullopt;
+  const Json* structure = member(well_data, "wellboreStructure");
+  const Json* guide = structure ? member(*structure, "pilotHoleGuideLine") : nullptr;
+  if (guide == nullptr || guide->is_null() || guide->empty()) {
+    std::cout << "✓ 未找到导眼辅助线数据，跳过绘制\n";
+    return std::nullopt;
+  }
+  const Json* display = member(*guide, "display");
+  if (display == nullptr || !truthy(*display)) {
+    std::cout << "✓ 导眼辅助线display为false，跳过绘制\n";
+    return std::nullopt;
+  }
+
+  PilotHoleGuideLine line;
+  double top_m = 0;
+  std::optional<double> mapped_kickoff;  // set when only the mapped kickoff is known
+  if (const Json* top = member(*guide, "topDepth_m"); top && !top->is_null()) {
+    top_m = json_number(*top);
+    line.top_depth_m = py_str(*top);
+  } else {
+    try {
+      const Table t = Table::read(deviation_csv);
+      std::optional<std::size_t> row;
+      for (std::size_t r = 0; r < t.row_count() && !row; ++r)
+        if (t.cell(r, "参数名称").str() == "造斜点深度") row = r;
+      const Cell* mapped = row ? &t.cell(*row, "映射值_cm") : nullptr;
+      if (mapped == nullptr || mapped->missing()) {
+        std::cout << "⚠️ 导眼辅助线topDepth_m缺失且无法从造斜点获取，跳过绘制\n";
+        return std::nullopt;
+      }
+      const Cell& metres = t.cell(*row, "数值_m");
+      if (!metres.missing()) {
+        top_m = num(metres);
+        line.top_depth_m = metres.str();
+        std::cout << "✓ 导眼辅助线topDepth_m缺失，使用造斜点深度: " << line.top_depth_m << "m\n";
+      } else {
+        // Kickoff derived on the drawing only; the section containing 0 m gives the diameter.
+        mapped_kickoff = num(*mapped);
+        line.top_depth_m = "0";
+        std::cout << "✓ 导眼辅助线topDepth_m缺失，使用造斜点映射值: " << mapped->str() << "cm\n";
+      }
+    } catch (const std::exception& e) {
+      std::cout << "⚠️ 读取造斜点深度失败: " << e.what() << "，跳过导眼辅助线绘制\n";
+      return std::nullopt;
+    }
+  }
+
+  double bottom_m = 0;
+  if (const Json* bottom = member(*guide, "bottomDepth_m"); bottom && !bottom->is_null()) {
+    bottom_m = json_number(*bottom);
+    line.bottom_depth_m = py_str(*bottom);
+  } else if (total_depth_m > 0) {
+    bottom_m = total_depth_m;
+    line.bottom_depth_m = py_str(total_depth_value);
+    std::cout << "✓ 导眼辅助线bottomDepth_m缺失，使用totalDepth_m: " << line.bottom_depth_m << "m\n";
+  } else {
+    try {
+      const Table strata = Table::read(stratigraphy_csv);
+      std::optional<std::size_t> deepest;
+      for (std::size_t r = 0; r < strata.row_count(); ++r) {
+        const double v = num(strata, r, "底部深度_m");
+        if (!std::isnan(v) && (!deepest || v > num(strata, *deepest, "底部深度_m"))) deepest = r;
+      }
+      if (!deepest) {
+        std::cout << "⚠️ 无法获取导眼辅助线bottomDepth_m的默认值，跳过绘制\n";
+        return std::nullopt;
+      }
+      bottom_m = num(strata, *deepest, "底部深度_m");
+      line.bottom_depth_m = strata.cell(*deepest, "底部深度_m").str();
+      std::cout << "✓ 导眼辅助线bottomDepth_m和totalDepth_m均缺失，使用地层最大深度: " << line.bottom_depth_m
+                << "m\n";
+    } catch (const std::exception& e) {
+      std::cout << "⚠️ 读取地层最大深度失败: " << e.what() << "，跳过导眼辅助线绘制\n";
+      return std::nullopt;
+    }
+  }
+
+  double diameter_mm = 0;
+  if (const Json* d = member(*guide, "diameter_mm"); d && !d->is_null()) {
+    diameter_mm = json_number(*d);
+    line.diameter_mm = py_str(*d);
+  } else {
+    try {
+      const Table holes = Table::read("hole_sections_raw.csv");
+      std::optional<std::size_t> found;
+      for (std::size_t r = 0; r < holes.row_count() && !found; ++r) {
+        const double top = num(holes, r, "顶部深度_m"), bottom = num(holes, r, "底部深度_m");
+        if (top <= top_m && top_m < bottom) found = r;  // NaN never matches
+      }
+      if (!found) {
+        std::cout << "⚠️ 导眼辅助线diameter_mm缺失，且无法从井段数据中找到造斜点深度" << line.top_depth_m
+                  << "m对应的井段，跳过绘制\n";
+        return std::nullopt;
+      }
+      diameter_mm = num(holes, *found, "直径_mm");
+      line.diameter_mm = holes.cell(*found, "直径_mm").str();
+      std::cout << "✓ 导眼辅助线diameter_mm缺失，从井段数据中获取: " << line.diameter_mm << "mm (造斜点深度"
+                << line.top_depth_m << "m所在井段)\n";
+    } catch (const std::exception& e) {
+      std::cout << "⚠️ 读取井段数据失败: " << e.what() << "，跳过导眼辅助线绘制\n";
+      return std::nullopt;
+    }
+  }
+
+  const auto mapping = DepthMappingMixin::load_stratigraphy_mapping(stratigraphy_csv);
+  line.mapped_top_cm = mapped_kickoff ? *mapped_kickoff : DepthMappingMixin::calculate_mapped_depth(top_m, mapping);
+  line.mapped_bottom_cm = DepthMappingMixin::calculate_mapped_depth(bottom_m, mapping);
+  line.mapped_diameter_cm = diameter_mm / 10 / 20;
+  const Json* highlight = member(*guide, "highlight");
+  line.highlight = highlight != nullptr && truthy(*highlight);
+
+  std::cout << "✓ 导眼辅助线数据已加载并映射:\n"
+            << "  起始深度: " << (mapped_kickoff ? std::string("使用造斜点映射值") : line.top_depth_m + "m")
+            << " -> " << f4(line.mapped_top_cm) << "cm\n"
+            << "  结束深度: " << line.bottom_depth_m << "m -> " << f4(line.mapped_bottom_cm) << "cm\n"
+            << "  直径: " << line.diameter_mm << "mm -> " << f4(line.mapped_diameter_cm) << "cm (映射后)\n"
+            << "  高亮显示: " << (line.highlight ? "True" : "False") << "\n";
+  return line;
+}
+
+void StratigraphyPlotter::draw_pilot_hole_guide_line(Figure& ax, double origin_x) {
+  const auto line = load_and_map_pilot_hole_guide_line();
+  if (!line) return;
+  LineStyle style = line->highlight ? line_style(kBlack, 1.2, 1.0, Dash::Custom) : line_style(kGray, 1, 0.7, Dash::Custom);
+  style.dash_pattern_pt = line->highlight ? std::vector<double>{6, 4} : std::vector<double>{5, 3};
+  const double half = line->mapped_diameter_cm / 2;
+  for (const double x : {origin_x - half, origin_x + half})
+    draw_line(ax, {{x, line->mapped_top_cm}, {x, line->mapped_bottom_cm}}, style);
+  std::cout << "✓ 导眼辅助线已绘制（竖直垂线，" << (line->highlight ? "黑色粗长虚线" : "灰色细虚线") << "）\n";
+}
 
 // ---------------------------------------------------------------------------
 // Stage

@@ -38,6 +38,7 @@ struct TrajectoryDesignResult {
 struct PilotHoleGuideLine {
   std::string top_depth_m;       // as read, for messages
   std::string bottom_depth_m;    // as read
+  std::string diameter_mm;       // as read
   double mapped_top_cm = 0;
   double mapped_bottom_cm = 0;
   double mapped_diameter_cm = 0;

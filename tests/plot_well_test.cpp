@@ -5,10 +5,12 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "core_function.h"
+#include "numfmt.h"
 #include "test_support.h"
 
 namespace well::plot_well {
@@ -87,7 +89,11 @@ void expect_point(Point p, double x, double y) {
 struct Quiet {
   Quiet() { testing::internal::CaptureStdout(); }
   std::string out() { return done ? text : (done = true, text = testing::internal::GetCapturedStdout()); }
-  ~Quiet() { out(); }
+  // Failure messages written while capturing would be lost; show them.
+  ~Quiet() {
+    out();
+    if (testing::Test::HasFailure()) std::cerr << text;
+  }
   bool done = false;
   std::string text;
 };
@@ -329,6 +335,294 @@ TEST(TrajectoryDesign, IncompleteTableDrawsNothingMore) {
   EXPECT_FALSE(p.draw_trajectory_design(fig, deviation, 10.0, std::nullopt, nullptr).has_value());
   EXPECT_TRUE(lines_in(fig, color("red")).empty());
   EXPECT_CONTAINS(q.out(), "❌ 井眼轨迹数据不完整");
+}
+
+// --- hole and casing outlines ----------------------------------------------
+
+struct Layer {
+  bool hole;  // else casing
+  int n;
+  double top_m, bottom_m, diameter_cm;
+};
+
+// location.csv of a vertical path at x = 8.6 with y = depth / 100, walls
+// where each layer holds the depth, as the trajectory stage writes it.
+std::string vertical_location(const std::vector<Layer>& layers, const std::vector<double>& depths) {
+  std::string header = "序号,是否为关键点,详细说明,横坐标,纵坐标,实际深度_m,偏移角,圆心横坐标,圆心纵坐标,方向向量横坐标,方向向量纵坐标";
+  for (const auto& l : layers) {
+    const std::string base = "第" + std::to_string(l.n) + "层" + (l.hole ? "井筒" : "套管");
+    header += "," + base + "," + base + "外侧横坐标," + base + "外侧纵坐标," + base + "内侧横坐标," + base + "内侧纵坐标";
+    if (!l.hole) header += "," + base + "填充厚度";
+  }
+  std::string out = header + "\n";
+  int i = 1;
+  for (double d : depths) {
+    const double y = d / 100;
+    out += std::to_string(i++) + ",插入点,直井段插入点,8.6," + fixed(y, 4) + "," + fixed(d, 2) + ",0.00,,,1.000000,-0.000000";
+    for (const auto& l : layers) {
+      const bool present = l.top_m <= d && d <= l.bottom_m;
+      const double h = l.diameter_cm / 2;
+      out += present ? "," + fixed(l.diameter_cm, 4) + "," + fixed(8.6 - h, 4) + "," + fixed(y, 4) + "," +
+                           fixed(8.6 + h, 4) + "," + fixed(y, 4)
+                     : std::string(",,,,,");
+      if (!l.hole) {
+        const Layer* hole = nullptr;
+        for (const auto& o : layers)
+          if (o.hole && o.n == l.n && o.top_m <= d && d <= o.bottom_m) hole = &o;
+        out += (present && hole) ? "," + fixed((hole->diameter_cm - l.diameter_cm) / 2, 4) : std::string(",");
+      }
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+std::vector<const Item*> items_in(const Figure& fig, Item::Kind kind, const Color& c) {
+  std::vector<const Item*> out;
+  for (const auto* it : items_of(fig, kind))
+    if ((kind == Item::Kind::Polyline ? it->line.color : it->dots.color) == c) out.push_back(it);
+  return out;
+}
+
+Color casing_line_color(int count, int k) {
+  return color(ColorUtils::darken_color(ColorUtils::get_casing_colors(count)[static_cast<std::size_t>(k)]));
+}
+
+TEST(HoleAndCasing, StraightWellOutlinesAndHeadTriangles) {
+  TempWorkDir dir;
+  const Table loc = table_from("location.csv", vertical_location({{true, 1, 0, 1000, 0.6}, {false, 1, 0, 800, 0.4}},
+                                                                 {0, 400, 800, 1000}));
+  Quiet q;
+  auto p = straight_plotter(1000);
+  Figure fig(5, 5);
+  p.draw_hole_and_casing(fig, loc);
+
+  const auto hole = lines_in(fig, color("gray"));
+  ASSERT_EQ(hole.size(), 1u);
+  ASSERT_EQ(hole[0]->points.size(), 9u);  // 4 outer, 4 inner, closing point
+  expect_point(hole[0]->points[0], 8.3, 0);
+  expect_point(hole[0]->points[3], 8.3, 10);
+  expect_point(hole[0]->points[4], 8.9, 10);
+  expect_point(hole[0]->points[8], 8.3, 0);
+  EXPECT_DOUBLE_EQ(hole[0]->line.opacity, 0.8);
+
+  const auto casing = lines_in(fig, casing_line_color(1, 0));
+  ASSERT_EQ(casing.size(), 3u);  // outline and two triangle outlines, no hanger
+  EXPECT_EQ(casing[0]->points.size(), 7u);
+  const auto triangles = items_of(fig, Item::Kind::Polygon);
+  ASSERT_EQ(triangles.size(), 2u);
+  EXPECT_EQ(triangles[0]->area.fill, color("black"));
+  // Inner wall: above and right of the bottom; outer wall: above and left.
+  expect_point(triangles[0]->points[0], 8.8, 8.0);
+  expect_point(triangles[0]->points[1], 8.8, 7.8);
+  expect_point(triangles[0]->points[2], 9.0, 8.0);
+  expect_point(triangles[1]->points[1], 8.2, 8.0);
+  expect_point(triangles[1]->points[2], 8.4, 7.8);
+  EXPECT_TRUE(items_of(fig, Item::Kind::Scatter).empty());  // fill is off by default
+  EXPECT_CONTAINS(q.out(), "✓ 第1层套管起始位置纵坐标为0，跳过悬挂器绘制");
+}
+
+TEST(HoleAndCasing, LinerHangersAndCasingWithoutHole) {
+  struct Case {
+    std::string name;
+    std::vector<Layer> layers;
+    std::size_t casing2_lines;  // outline, triangles, hanger squares (3 lines each)
+  };
+  const std::vector<Case> cases = {
+      {"liner with its hole", {{true, 1, 0, 1000, 0.6}, {false, 1, 0, 800, 0.4}, {true, 2, 1000, 1500, 0.5},
+                               {false, 2, 1200, 1500, 0.3}}, 1 + 2 + 6},
+      {"casing without hole layer", {{true, 1, 0, 1000, 0.6}, {false, 1, 0, 800, 0.4}, {false, 2, 1200, 1500, 0.3}},
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempWorkDir dir;
+    const Table loc = table_from("location.csv", vertical_location(c.layers, {0, 400, 800, 1000, 1200, 1350, 1500}));
+    Quiet q;
+    auto p = straight_plotter(1500);
+    Figure fig(5, 5);
+    p.draw_hole_and_casing(fig, loc);
+    const auto casing2 = lines_in(fig, casing_line_color(2, 1));
+    ASSERT_EQ(casing2.size(), c.casing2_lines);
+    if (c.casing2_lines > 1) {
+      // Square at the inner wall of the top row, above and right of it.
+      const auto& square = casing2[3]->points;
+      ASSERT_EQ(square.size(), 5u);
+      expect_point(square[0], 8.75, 12.0);
+      expect_point(square[1], 8.95, 12.0);
+      expect_point(square[2], 8.95, 11.8);
+      expect_point(square[3], 8.75, 11.8);
+      EXPECT_CONTAINS(q.out(), "✓ 绘制第2层悬挂器");
+    }
+  }
+}
+
+TEST(CasingFill, DotsRunFromBothWallsIntoTheAnnulus) {
+  TempWorkDir dir;
+  write_file("well_data.json", R"({"legendConfig": {"fill": true}})");
+  const Table loc = table_from("location.csv", vertical_location({{true, 1, 0, 1000, 0.6}, {false, 1, 0, 800, 0.4}},
+                                                                 {0, 400, 800, 1000}));
+  Quiet q;
+  StratigraphyPlotter p;
+  Figure fig(5, 5);
+  p.draw_hole_and_casing(fig, loc);
+  const Color fill = color(ColorUtils::lighten_color(ColorUtils::get_casing_colors(1)[0], 0.4));
+  const auto dots = items_in(fig, Item::Kind::Scatter, fill);
+  ASSERT_EQ(dots.size(), 6u);  // three casing rows, two walls each
+  const double inner[] = {8.8, 8.8333, 8.8667, 8.9}, outer[] = {8.4, 8.3667, 8.3333, 8.3};
+  for (int k = 0; k < 4; ++k) {
+    expect_point(dots[0]->points[static_cast<std::size_t>(k)], inner[k], 0);
+    expect_point(dots[1]->points[static_cast<std::size_t>(k)], outer[k], 0);
+  }
+  EXPECT_DOUBLE_EQ(dots[0]->dots.opacity, 0.6);
+  EXPECT_DOUBLE_EQ(dots[0]->dots.area_pt2, 1.0);
+  EXPECT_CONTAINS(q.out(), "✓ 第1层套管选中 3 个点进行散装点填充");
+}
+
+TEST(CasingFill, ThicknessFallsBackToDefault) {
+  TempWorkDir dir;
+  const Table loc = table_from("l.csv", "序号,第1层套管填充厚度\n1,0.1000\n2,0.0000\n3,-0.0500\n4,\n5,abc\n");
+  Quiet q;
+  StratigraphyPlotter p;
+  const double expected[] = {0.1, 0.2 * 2 / 3, 0.2 * 2 / 3, 0.2 * 2 / 3, 0.2 * 2 / 3};
+  for (std::size_t r = 0; r < 5; ++r) EXPECT_DOUBLE_EQ(p._get_casing_fill_thickness_for_point(loc, r, 1), expected[r]);
+  EXPECT_DOUBLE_EQ(p._get_casing_fill_thickness_for_point(loc, 0, 2), 0.2 * 2 / 3);  // no such column
+  EXPECT_CONTAINS(q.out(), "✓ 使用默认套管填充厚度: 0.1333cm");
+}
+
+// --- notes and depth legend ------------------------------------------------
+
+TEST(NotesAndLegend, PositionsByWellType) {
+  struct Case {
+    std::string type;
+    bool horizontal;
+    double width;
+    double hole_x, casing_x;
+    double deep_casing_y;  // note of the casing reaching beyond A
+    bool legend;
+    double legend_x;
+  };
+  const std::vector<Case> cases = {
+      {"straight well", false, 6.0, 6.623, 9.623, 7.5, false, 0},
+      {"horizontal well", true, 12.0, 7.123, 13.123, 6.0, true, 7.623},
+      {"deviated well", false, 9.0, 7.373, 11.123, 7.5, true, 7.123},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    TempWorkDir dir;
+    const Table holes = table_from("h.csv", kSectionHeader + "1,0,500,2.0,4.0,12-1/4in\n2,500,900,4.0,9.0,\n");
+    const Table casings = table_from("c.csv", kSectionHeader + "1,0,400,0.0,5.0,13.375\n2,0,950,0.0,8.2,9.625\n");
+    const Table deviation = c.legend ? table_from("d.csv", horizontal_deviation("1750.0")) : Table();
+    Quiet q;
+    StratigraphyPlotter p;
+    p.well_type = c.type;
+    p.is_horizontal_well = c.horizontal;
+    p.trajectory_width_cm = c.width;
+    Figure fig(5, 5);
+    p.draw_hole_and_casing_notes(fig, holes, casings, 10.0, 7.5, 6.0);
+    p.draw_depth_legend(fig, deviation, 10.0);
+
+    ASSERT_NE(text_item(fig, "井筒: 12-1/4in"), nullptr);
+    expect_point(text_item(fig, "井筒: 12-1/4in")->points[0], c.hole_x, 3.2);
+    EXPECT_EQ(items_of(fig, Item::Kind::Text).size(), c.legend ? 6u : 3u);  // the empty note draws nothing
+    ASSERT_NE(text_item(fig, "套管: 13.375"), nullptr);
+    expect_point(text_item(fig, "套管: 13.375")->points[0], c.casing_x, 3.0);
+    EXPECT_EQ(text_item(fig, "套管: 13.375")->text_style.color, color("#228B22"));
+    expect_point(text_item(fig, "套管: 9.625")->points[0], c.casing_x, c.deep_casing_y);
+    if (c.legend) {
+      expect_point(text_item(fig, "B: 3000.0m")->points[0], c.legend_x, 9.5);
+      expect_point(text_item(fig, "A: 2100.0m")->points[0], c.legend_x, 9.2);
+      expect_point(text_item(fig, "造斜点: 1750.0m")->points[0], c.legend_x, 8.9);
+      EXPECT_EQ(text_item(fig, "造斜点: 1750.0m")->text_style.color, color("blue"));
+      EXPECT_EQ(text_item(fig, "B: 3000.0m")->text_style.halign, HAlign::Right);
+    }
+  }
+}
+
+TEST(NotesAndLegend, SwitchesAndSideTracking) {
+  TempWorkDir dir;
+  write_file("well_data.json", R"({"legendConfig": {"targetPointsLegend": false, "holeLegend": 0}})");
+  const Table holes = table_from("h.csv", kSectionHeader + "1,0,500,2.0,4.0,12-1/4in\n");
+  const Table deviation = table_from("d.csv", horizontal_deviation("1750.0"));
+  Quiet q;
+  StratigraphyPlotter p;
+  p.well_type = "horizontal well";
+  p.is_horizontal_well = true;
+  p.is_side_tracking = true;
+  p.trajectory_width_cm = 12.0;
+  Figure fig(5, 5);
+  p.draw_hole_and_casing_notes(fig, holes, Table(), 10.0, 7.0, 6.0);
+  p.draw_depth_legend(fig, deviation, 10.0);
+  const auto texts = items_of(fig, Item::Kind::Text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0]->text, "侧钻点: 1750.0m");
+  EXPECT_EQ(texts[0]->text_style.color, color("black"));
+  expect_point(texts[0]->points[0], 7.623, 9.5);
+}
+
+// --- pilot hole guide line -------------------------------------------------
+
+const std::string kTwoLayerStrata = kStratHeader +
+                                    "1,上层,0.0,1000.0,1000.0,3.3333,0.0,3.3333,x\n"
+                                    "2,下层,1000.0,3000.0,2000.0,6.6667,3.3333,10.0,x\n";
+
+const std::string kDesign =
+    R"({"kickoffPoint_m": 1800, "deviationAngle_deg": 90, "targetPointA_m": 2100, "targetPointB_m": 3000})";
+
+TEST(PilotHoleGuideLine, BothStylesFromFilledGaps) {
+  struct Case {
+    std::string highlight;
+    Color color;
+    double width, opacity;
+    std::vector<double> dashes;
+  };
+  const std::vector<Case> cases = {
+      {R"(, "highlight": true)", color("black"), 1.2, 1.0, {6, 4}},
+      {"", color("gray"), 1.0, 0.7, {5, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.highlight);
+    TempWorkDir dir;
+    write_file("well_data.json", R"({"wellType": "horizontal well", "totalDepth_m": 3000, "deviationData": )" + kDesign + R"(,
+      "wellboreStructure": {"pilotHoleGuideLine": {"display": true)" + c.highlight + "}}}");
+    write_file("stratigraphy.csv", kTwoLayerStrata);
+    write_file("deviationData.csv", horizontal_deviation());
+    write_file("hole_sections_raw.csv", "序号,顶部深度_m,底部深度_m,直径_mm,备注_in\n1,0,1500,311.1,a\n2,1500,2500,215.9,b\n");
+    Quiet q;
+    StratigraphyPlotter p;
+    p.well_type = p.detect_well_type(load_json_file("well_data.json"));
+    Figure fig(5, 5);
+    p.draw_pilot_hole_guide_line(fig, kWellAxisX);
+    const auto lines = items_of(fig, Item::Kind::Polyline);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NEAR(lines[1]->points[0].x - lines[0]->points[0].x, 1.0795, 1e-9);
+    expect_point(lines[0]->points[0], 8.6 - 1.0795 / 2, 6.0);
+    expect_point(lines[0]->points[1], 8.6 - 1.0795 / 2, 10.0);
+    for (const auto* l : lines) {
+      EXPECT_EQ(l->line.color, c.color);
+      EXPECT_DOUBLE_EQ(l->line.width_pt, c.width);
+      EXPECT_DOUBLE_EQ(l->line.opacity, c.opacity);
+      EXPECT_EQ(l->line.dash, Dash::Custom);
+      EXPECT_EQ(l->line.dash_pattern_pt, c.dashes);
+    }
+    EXPECT_CONTAINS(q.out(), "✓ 导眼辅助线diameter_mm缺失，从井段数据中获取: 215.9mm (造斜点深度1800.0m所在井段)");
+  }
+}
+
+TEST(PilotHoleGuideLine, SectionBoundaryAndStraightWell) {
+  TempWorkDir dir;
+  write_file("stratigraphy.csv", kTwoLayerStrata);
+  write_file("hole_sections_raw.csv", "序号,顶部深度_m,底部深度_m,直径_mm,备注_in\n1,0,1800,311.1,a\n2,1800,2500,215.9,b\n");
+  write_file("well_data.json", R"({"wellType": "deviated well", "totalDepth_m": 3000, "deviationData": )" + kDesign + R"(,
+      "wellboreStructure": {"pilotHoleGuideLine": {"display": true, "topDepth_m": 1800}}})");
+  Quiet q;
+  StratigraphyPlotter p;
+  p.well_type = p.detect_well_type(load_json_file("well_data.json"));
+  const auto line = p.load_and_map_pilot_hole_guide_line();
+  ASSERT_TRUE(line.has_value());
+  EXPECT_NEAR(line->mapped_diameter_cm, 1.0795, 1e-12);  // the section below the shared depth
+  p.well_type = "straight well";
+  EXPECT_FALSE(p.load_and_map_pilot_hole_guide_line().has_value());
 }
 
 // --- stage failures --------------------------------------------------------
