@@ -1,9 +1,319 @@
 #include "print_inf.h"
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
 #include <stdexcept>
+
+#include "canvas.h"
+#include "core_function.h"
+#include "files.h"
+#include "json_io.h"
+#include "numfmt.h"
+#include "png_io.h"
 
 namespace well::print_inf {
 
-void main() { throw std::runtime_error("stage print_inf is not built yet"); }
+namespace {
+
+// The module's plotting defaults hold for the whole process from its start,
+// for every later figure that names no fonts of its own.
+const bool kDefaultsSet = [] {
+  set_process_default_families({"SimSun"});
+  return true;
+}();
+
+const std::vector<std::string> kFamilies{"SimSun"};
+constexpr double kFontSize = 12;
+constexpr double kLineHeight = 0.04;
+constexpr double kCasingBeforeDivider = -0.006;
+constexpr double kHoleGap = 0.065;
+constexpr double kDividerHalfSpace = 0.008;
+constexpr double kFramePad = 0.03;
+constexpr int kGreyThreshold = 50;
+const Color kBlack{0, 0, 0, 1};
+
+// The object type names of the reading errors, as the warning shows them.
+std::string json_type_name(const Json& v) {
+  if (v.is_object()) return "dict";
+  if (v.is_array()) return "list";
+  if (v.is_string()) return "str";
+  if (v.is_boolean()) return "bool";
+  if (v.is_number_float()) return "float";
+  if (v.is_number()) return "int";
+  return "NoneType";
+}
+
+const Json& member_of(const Json& object, const std::string& key, const Json& fallback) {
+  if (!object.is_object()) {
+    throw std::runtime_error("'" + json_type_name(object) + "' object has no attribute 'get'");
+  }
+  auto it = object.find(key);
+  return it == object.end() ? fallback : *it;
+}
+
+bool truthy(const Json& v) {
+  if (v.is_null()) return false;
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number()) return v.get<double>() != 0;
+  if (v.is_string()) return !v.get<std::string>().empty();
+  return !v.empty();
+}
+
+std::string section_prefix(const char* kind, std::size_t n, bool simple) {
+  return simple ? "" : "第" + std::to_string(n) + "层" + kind + "：";
+}
+
+// Positions from the top: each line's top, each rule's height.
+void place_items(std::vector<InfoItem>& items) {
+  auto next_is_divider = [&](std::size_t i) {
+    return i + 1 < items.size() && items[i + 1].kind == InfoItem::Kind::Divider;
+  };
+  double total = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    switch (items[i].kind) {
+      case InfoItem::Kind::Casing: total += kLineHeight + (next_is_divider(i) ? kCasingBeforeDivider : 0); break;
+      case InfoItem::Kind::Divider: total += 2 * kDividerHalfSpace; break;
+      case InfoItem::Kind::Hole: total += kLineHeight + (i + 1 < items.size() ? kHoleGap : 0); break;
+    }
+  }
+  double y = 0.5 + total / 2;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    InfoItem& it = items[i];
+    if (it.kind == InfoItem::Kind::Divider) {
+      y -= kDividerHalfSpace;
+      it.y = y;
+      y -= kDividerHalfSpace;
+      continue;
+    }
+    it.y = y;
+    y -= kLineHeight;
+    if (it.kind == InfoItem::Kind::Casing && next_is_divider(i)) y -= kCasingBeforeDivider;
+    if (it.kind == InfoItem::Kind::Hole && i + 1 < items.size()) y -= kHoleGap;
+  }
+}
+
+TextStyle line_style(const Color& color) {
+  TextStyle s;
+  s.size_pt = kFontSize;
+  s.color = color;
+  s.halign = HAlign::Center;
+  s.valign = VAlign::Top;
+  s.families = kFamilies;
+  return s;
+}
+
+}  // namespace
+
+// The rules are 0.9 of the wider neighbouring line, so they need the lines
+// measured first.
+void draw_info_items(Figure& fig, const std::vector<InfoItem>& items) {
+  std::vector<double> widths(items.size(), 0.0);
+  Box lines{1, 1, 0, 0};  // empty: left 1, bottom 1, right 0, top 0
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].kind == InfoItem::Kind::Divider) continue;
+    fig.text({0.5, items[i].y}, items[i].text, line_style(items[i].color));
+    const Box b = fig.text_extent(fig.items().back());
+    widths[i] = b.x1 - b.x0;
+    lines = {std::min(lines.x0, b.x0), std::min(lines.y0, b.y0), std::max(lines.x1, b.x1), std::max(lines.y1, b.y1)};
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].kind != InfoItem::Kind::Divider) continue;
+    const double before = i > 0 ? widths[i - 1] : 0, after = i + 1 < items.size() ? widths[i + 1] : 0;
+    const double half = 0.9 * std::max(before, after) / 2;
+    fig.polyline({{0.5 - half, items[i].y}, {0.5 + half, items[i].y}}, {kBlack, 1.0, 1.0, Dash::Solid, {}});
+  }
+  const Box frame{lines.x0 - kFramePad, lines.y0 - kFramePad, lines.x1 + kFramePad, lines.y1 + kFramePad};
+  fig.rect(frame.x0, frame.y0, frame.x1 - frame.x0, frame.y1 - frame.y0, {std::nullopt, kBlack, 2.0, 1.0});
+  std::cout << "黑框坐标 - 左:" << fixed(frame.x0, 4) << ", 右:" << fixed(frame.x1, 4) << ", 下:" << fixed(frame.y0, 4)
+            << ", 上:" << fixed(frame.y1, 4) << "\n";
+}
+
+namespace {
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// First and last rows and columns holding a dark pixel; false when none is.
+bool dark_bounds(const RgbaImage& img, int& top, int& bottom, int& left, int& right) {
+  top = img.height, bottom = -1, left = img.width, right = -1;
+  for (int y = 0; y < img.height; ++y) {
+    const std::uint8_t* row = img.pixels.data() + static_cast<std::size_t>(y) * img.width * 4;
+    for (int x = 0; x < img.width; ++x) {
+      const std::uint8_t* p = row + 4 * x;
+      if (p[0] + p[1] + p[2] >= 3 * kGreyThreshold) continue;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  return bottom >= 0;
+}
+
+}  // namespace
+
+bool read_well_config() {
+  const std::string path = "well_data.json";
+  if (!path_exists(path)) {
+    std::cout << "警告: 未找到well_data.json文件，使用默认配置（simpleinfo=False）\n";
+    return false;
+  }
+  try {
+    const Json document = load_json_file(path);
+    const Json empty_object = Json::object(), null_value;
+    const Json& legend = member_of(document, "legendConfig", empty_object);
+    return truthy(member_of(legend, "simpleinfo", null_value));
+  } catch (const std::exception& e) {
+    std::cout << "警告: 读取well_data.json时出错: " << e.what() << "，使用默认配置（simpleinfo=False）\n";
+    return false;
+  }
+}
+
+SectionTable section_table(Table table) {
+  SectionTable out{std::move(table), {}};
+  const std::size_t ncol = out.table.columns().size();
+  for (std::size_t r = 0; r < out.table.row_count(); ++r) {
+    for (std::size_t c = 0; c < ncol; ++c) {
+      if (!out.table.cell(r, c).missing()) {
+        out.rows.push_back(r);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+std::pair<SectionTable, SectionTable> read_data() {
+  return {section_table(Table::read("hole_sections_raw.csv")), section_table(Table::read("casing_sections_raw.csv"))};
+}
+
+std::string mm_to_inch_fraction(double mm) {
+  const double inches = mm / 25.4;
+  int best = 0;  // a size that is not a number stays at the first candidate
+  for (int k = 1; k < 800; ++k) {
+    if (std::abs(k / 8.0 - inches) < std::abs(best / 8.0 - inches)) best = k;
+  }
+  const int whole = best / 8, eighths = best % 8;
+  if (eighths == 0) return whole == 0 ? "" : std::to_string(whole);
+  const int gcd = eighths % 4 == 0 ? 4 : eighths % 2 == 0 ? 2 : 1;
+  const std::string fraction = std::to_string(eighths / gcd) + "/" + std::to_string(8 / gcd);
+  return whole == 0 ? fraction : std::to_string(whole) + " " + fraction;
+}
+
+PrintedNumber printed_number(const Table& table, std::size_t row, const std::string& column) {
+  const Cell& cell = table.cell(row, column);
+  if (cell.kind == Cell::Kind::Text) {
+    throw std::runtime_error("列 " + column + " 不是数字: '" + cell.s + "'");
+  }
+  const double value = cell.number().value_or(std::nan(""));
+  // A row of a file whose columns are all numbers, one of them real, is read
+  // as reals throughout.
+  const auto& cols = table.columns();
+  const bool all_numeric = std::all_of(cols.begin(), cols.end(), [&](const std::string& c) {
+    return table.column_type(c) != ColumnType::Text;
+  });
+  const bool any_real = std::any_of(cols.begin(), cols.end(), [&](const std::string& c) {
+    return table.column_type(c) == ColumnType::Double;
+  });
+  if (cell.kind == Cell::Kind::Int && all_numeric && any_real) return {value, real_form(value)};
+  return {value, cell.str()};
+}
+
+std::string format_section_text(const PrintedNumber& size_mm, const PrintedNumber& top_m,
+                                 const PrintedNumber& bottom_m) {
+  return "Φ" + size_mm.text + "mm (" + mm_to_inch_fraction(size_mm.value) + "″) × (" + top_m.text + "-" +
+         bottom_m.text + "m)";
+}
+
+std::vector<InfoItem> build_items(const SectionTable& holes, const SectionTable& casings, bool simple) {
+  const auto colors = ColorUtils::get_casing_colors(static_cast<int>(casings.size()));
+  std::vector<InfoItem> items;
+  for (std::size_t i = 0; i < std::max(holes.size(), casings.size()); ++i) {
+    if (i < casings.size()) {
+      const Table& t = casings.table;
+      const std::size_t r = casings.rows[i];
+      const PrintedNumber size = printed_number(t, r, "外径_mm");
+      const std::string text = format_section_text(size, printed_number(t, r, "顶部深度_m"),
+                                                   printed_number(t, r, "底部深度_m"));
+      items.push_back({InfoItem::Kind::Casing, section_prefix("套管", i + 1, simple) + text,
+                       ColorUtils::to_color(colors[i]), 0});
+      std::cout << "  套管" << i + 1 << ": " << size.text << "mm -> " << mm_to_inch_fraction(size.value) << "″\n";
+    }
+    if (i < holes.size()) {
+      const Table& t = holes.table;
+      const std::size_t r = holes.rows[i];
+      const PrintedNumber size = printed_number(t, r, "直径_mm");
+      const std::string text = format_section_text(size, printed_number(t, r, "顶部深度_m"),
+                                                   printed_number(t, r, "底部深度_m"));
+      items.push_back({InfoItem::Kind::Divider, "", kBlack, 0});
+      items.push_back({InfoItem::Kind::Hole, section_prefix("井筒", i + 1, simple) + text, kBlack, 0});
+      std::cout << "  井筒" << i + 1 << ": " << size.text << "mm -> " << mm_to_inch_fraction(size.value) << "″\n";
+    }
+  }
+  place_items(items);
+  return items;
+}
+
+void create_info_image(const SectionTable& holes, const SectionTable& casings, bool simple,
+                       const std::string& output) {
+  const std::vector<InfoItem> items = build_items(holes, casings, simple);
+  const std::string temp = replace_all(output, ".png", "_temp.png");
+  {
+    Figure fig(10, 8);
+    fig.set_axes_rect(0.125, 0.11, 0.775, 0.77);
+    fig.set_limits(0, 1, 0, 1, false, false);
+    fig.set_default_families(kFamilies);
+    draw_info_items(fig, items);
+    fig.save_png(temp, 300, true, 0.2);
+    std::cout << "临时图片已保存到: " << temp << "\n";
+  }
+  crop_image_by_black_frame(temp, output, 10);
+  std::filesystem::remove(temp);
+  std::cout << "已删除临时文件: " << temp << "\n";
+}
+
+void crop_image_by_black_frame(const std::string& input, const std::string& output, int margin) {
+  std::cout << "\n正在裁剪图片...\n";
+  const RgbaImage img = read_png(input);
+  std::cout << "原始图片尺寸: " << img.width << "×" << img.height << " 像素\n";
+  int top, bottom, left, right;
+  if (!dark_bounds(img, top, bottom, left, right)) {
+    std::cout << "警告: 未检测到黑色边框，保存原图\n";
+    std::error_code ec;
+    if (!std::filesystem::equivalent(input, output, ec)) {
+      std::filesystem::copy_file(input, output, std::filesystem::copy_options::overwrite_existing);
+    }
+    return;
+  }
+  std::cout << "检测到黑框位置 - 上:" << top << ", 下:" << bottom << ", 左:" << left << ", 右:" << right << "\n";
+  const int y0 = std::max(0, top - margin), y1 = std::min(img.height, bottom + margin + 1);
+  const int x0 = std::max(0, left - margin), x1 = std::min(img.width, right + margin + 1);
+  std::cout << "裁剪区域（含" << margin << "像素白边） - 上:" << y0 << ", 下:" << y1 << ", 左:" << x0 << ", 右:" << x1
+            << "\n";
+  const RgbaImage cropped = crop(img, x0, y0, x1, y1);
+  std::cout << "裁剪后尺寸: " << cropped.width << "×" << cropped.height << " 像素\n";
+  write_png(output, cropped, 300);
+  std::cout << "裁剪完成，已保存到: " << output << "\n";
+}
+
+void main() {
+  (void)kDefaultsSet;
+  std::cout << "正在读取配置...\n";
+  const bool simple = read_well_config();
+  std::cout << "简化信息模式: " << (simple ? "开启" : "关闭") << "\n";
+  std::cout << "\n正在读取数据...\n";
+  const auto [holes, casings] = read_data();
+  std::cout << "井筒数据: " << holes.size() << " 层\n";
+  std::cout << "套管数据: " << casings.size() << " 层\n";
+  std::cout << "\n生成信息图片...\n";
+  create_info_image(holes, casings, simple, "well_info.png");
+  std::cout << "\n完成！\n";
+}
 
 }  // namespace well::print_inf

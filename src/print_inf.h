@@ -1,9 +1,79 @@
-// Stage module print_inf (to be completed).
+// The information image stage: draws well_info.png, a framed list of the
+// casing strings and hole sections with their sizes in millimetres and inches
+// and their depth intervals, from hole_sections_raw.csv and
+// casing_sections_raw.csv, cropped to its black frame. Only the simple-mode
+// switch is read from well_data.json, and only its failures are caught;
+// every other failure escapes to the caller.
 #pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "canvas.h"
+#include "color.h"
+#include "table.h"
 
 namespace well::print_inf {
 
-// Stage entry: reads the document path from process_args().
+// Stage entry; takes no document path.
 void main();
+
+// legendConfig.simpleinfo of "well_data.json" in the working directory, with
+// a warning and false when the file is missing or unreadable.
+bool read_well_config();
+
+// A raw section table with the rows that hold at least one value, in file
+// order (the column types are those of the whole file).
+struct SectionTable {
+  Table table;
+  std::vector<std::size_t> rows;
+  std::size_t size() const { return rows.size(); }
+};
+SectionTable section_table(Table table);
+
+// The hole table and the casing table.
+std::pair<SectionTable, SectionTable> read_data();
+
+// Inch text of a size to the nearest eighth: "26", "13 3/8", "1/8", "".
+std::string mm_to_inch_fraction(double mm);
+
+// A table number as the lines show it (660, 311.1, or 660.0 when the whole
+// file is numeric with a real column), with its value.
+struct PrintedNumber {
+  double value = 0;
+  std::string text;
+};
+PrintedNumber printed_number(const Table& table, std::size_t row, const std::string& column);
+
+// "Φ{size}mm ({inch}″) × ({top}-{bottom}m)".
+std::string format_section_text(const PrintedNumber& size_mm, const PrintedNumber& top_m,
+                                 const PrintedNumber& bottom_m);
+
+// One entry of the picture, top to bottom; y is the top of a line or the
+// height of a rule, as a fraction of the drawing area.
+struct InfoItem {
+  enum class Kind { Casing, Divider, Hole };
+  Kind kind;
+  std::string text;  // empty for a divider
+  Color color;
+  double y = 0;
+};
+
+// The entries in order, with their positions; prints one size line per
+// casing and per hole.
+std::vector<InfoItem> build_items(const SectionTable& holes, const SectionTable& casings, bool simple);
+
+// Draws the entries on a figure whose drawing area spans 0 to 1 both ways:
+// the lines, a rule of 0.9 times the wider neighbouring line at each divider,
+// and the 2-pt black frame 0.03 outside the box of all lines.
+void draw_info_items(Figure& fig, const std::vector<InfoItem>& items);
+
+void create_info_image(const SectionTable& holes, const SectionTable& casings, bool simple = false,
+                       const std::string& output = "well_info.png");
+
+// Crops a picture to the box of its dark pixels (grey below 50) plus margin
+// pixels, saved at 300 dpi; a picture without dark pixels is copied as is.
+void crop_image_by_black_frame(const std::string& input, const std::string& output, int margin = 10);
 
 }  // namespace well::print_inf

@@ -1,0 +1,64 @@
+// Casing colours and their darker edges and lighter fills.
+#include <gtest/gtest.h>
+
+#include "core_function.h"
+
+namespace well {
+namespace {
+
+std::string text_of(const CasingColor& c) { return std::get<std::string>(c); }
+
+TEST(ColorUtils, FirstCasingsTakeThePaletteInOrder) {
+  EXPECT_TRUE(ColorUtils::get_casing_colors(0).empty());
+  const auto three = ColorUtils::get_casing_colors(3);
+  ASSERT_EQ(three.size(), 3u);
+  EXPECT_EQ(text_of(three[0]), "#228B22");
+  EXPECT_EQ(text_of(three[1]), "#FF8C00");
+  EXPECT_EQ(text_of(three[2]), "#8B008B");
+  const std::vector<std::string> palette{"#228B22", "#FF8C00", "#8B008B", "#20B2AA", "#FF1493", "#32CD32", "#FF4500",
+                                         "#9370DB", "#00CED1", "#FF6347", "#40E0D0", "#DA70D6", "#00FA9A", "#FF69B4",
+                                         "#98FB98", "#F0E68C", "#DDA0DD", "#90EE90", "#FFA07A", "#87CEFA"};
+  const auto twenty = ColorUtils::get_casing_colors(20);
+  ASSERT_EQ(twenty.size(), 20u);
+  for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(text_of(twenty[i]), palette[i]) << i;
+}
+
+TEST(ColorUtils, MoreThanTwentyCasingsShareSet2ColoursInRuns) {
+  const auto colors = ColorUtils::get_casing_colors(21);
+  ASSERT_EQ(colors.size(), 21u);
+  // floor(8 i / 21): runs of three or two.
+  const std::vector<int> expected{0, 0, 0, 1, 1, 1, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 6, 7, 7};
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    ASSERT_TRUE(std::holds_alternative<Color>(colors[i])) << i;
+    EXPECT_EQ(std::get<Color>(colors[i]), set2_palette()[static_cast<std::size_t>(expected[i])]) << i;
+    EXPECT_EQ(std::get<Color>(colors[i]).a, 1.0);
+  }
+  EXPECT_EQ(set2_palette()[0].hex(), "#66c2a5");
+  EXPECT_EQ(ColorUtils::to_color(colors[0]), set2_palette()[0]);
+}
+
+TEST(ColorUtils, DarkenAndLighten) {
+  struct Case {
+    CasingColor color;
+    bool darken;
+    double factor;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {"#228B22", true, 0.7, "#176117"},    {"228B22", true, 0.7, "#176117"},   {"#228B22", false, 0.4, "#a6d0a6"},
+      {"FFFFFF", true, 1.5, "#ffffff"},     {"#abc", true, 0.7, "#000080"},     {"#228B22CC", true, 0.7, "#176117"},
+      {"#GG8B22", true, 0.7, "#000080"},    {"#abc", false, 0.4, "#E0E0E0"},    {"", false, 0.4, "#E0E0E0"},
+      {set2_palette()[0], true, 0.7, "#000080"}, {set2_palette()[0], false, 0.4, "#E0E0E0"},
+  };
+  for (const auto& c : cases) {
+    const std::string got =
+        c.darken ? ColorUtils::darken_color(c.color, c.factor) : ColorUtils::lighten_color(c.color, c.factor);
+    EXPECT_EQ(got, c.expected) << (c.darken ? "darken " : "lighten ")
+                               << (std::holds_alternative<std::string>(c.color) ? text_of(c.color) : "Set2");
+  }
+  EXPECT_EQ(ColorUtils::darken_color(std::string("#228B22")), "#176117");  // default factors
+  EXPECT_EQ(ColorUtils::lighten_color(std::string("#228B22")), "#a6d0a6");
+}
+
+}  // namespace
+}  // namespace well
