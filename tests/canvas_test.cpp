@@ -64,12 +64,14 @@ TEST(Canvas, LayersDrawAreasThenLinesThenTexts) {
   fig.text({1, 1}, "■", ts);
   fig.polyline({{0, 0.3}, {2, 0.3}}, {kBlue, 10.0, 1.0, Dash::Solid, {}});
   fig.rect(0, 0, 2, 2, {kRed, std::nullopt});
+  fig.rect(1.5, 1.5, 1, 1, {kBlack, std::nullopt});  // later in its layer: on top of the red
   fig.save_png("layers.png", 72, false, 0);
   const RgbaImage img = read_png("layers.png");
   ASSERT_EQ(img.width, 144);
   EXPECT_EQ(pixel(img, 10, 10), (Rgb{255, 0, 0}));   // area
   EXPECT_EQ(pixel(img, 10, 122), (Rgb{0, 0, 255}));  // line over the area (y 0.3 of 2 from the bottom)
   EXPECT_EQ(pixel(img, 72, 72), (Rgb{0, 255, 0}));   // text over both
+  EXPECT_EQ(pixel(img, 130, 10), (Rgb{0, 0, 0}));
 }
 
 TEST(Canvas, ClipsAllButTextToTheDrawingArea) {

@@ -29,6 +29,14 @@ const char* const kHoles =
     "2,500,2500,311.1,\r\n"
     "3,2500,3200,215.9,\r\n";
 
+// The entries, without the size lines the stage prints while building them.
+std::vector<InfoItem> items_of(const SectionTable& holes, const SectionTable& casings, bool simple) {
+  testing::internal::CaptureStdout();
+  auto items = build_items(holes, casings, simple);
+  testing::internal::GetCapturedStdout();
+  return items;
+}
+
 std::vector<Kind> kinds(const std::vector<InfoItem>& items) {
   std::vector<Kind> out;
   for (const auto& it : items) out.push_back(it.kind);
@@ -43,16 +51,17 @@ TEST(PrintInf, InchTexts) {
 }
 
 TEST(PrintInf, LineTextsInFullAndSimpleMode) {
-  const auto full = build_items(table_of(kHoles), table_of(kCasings), false);
+  const auto full = items_of(table_of(kHoles), table_of(kCasings), false);
   EXPECT_EQ(full[0].text, "第1层套管：Φ339.7mm (13 3/8″) × (0-500m)");
   // Every column of the hole file is numeric (the notes are empty), one of
   // them real: whole numbers print as reals.
   EXPECT_EQ(full[2].text, "第1层井筒：Φ444.5mm (17 1/2″) × (0.0-500.0m)");
   EXPECT_EQ(full[1].text, "");
-  const auto simple = build_items(table_of(kHoles), table_of(kCasings), true);
+  const auto simple = items_of(table_of(kHoles), table_of(kCasings), true);
   EXPECT_EQ(simple[0].text, "Φ339.7mm (13 3/8″) × (0-500m)");
   EXPECT_EQ(simple[5].text, "Φ311.1mm (12 1/4″) × (500.0-2500.0m)");
   EXPECT_EQ(format_section_text({1, "1"}, {0, "0"}, {10, "10"}), "Φ1mm (″) × (0-10m)");
+  EXPECT_EQ(table_of("a,b\r\n1,x\r\n,\r\nnull,\r\n3,y\r\n").rows, (std::vector<std::size_t>{0, 3}));
   // Casing colours in order; holes and rules in black.
   EXPECT_EQ(full[0].color.hex(), "#228b22");
   EXPECT_EQ(full[3].color.hex(), "#ff8c00");
@@ -60,7 +69,7 @@ TEST(PrintInf, LineTextsInFullAndSimpleMode) {
 }
 
 TEST(PrintInf, TwoCasingsThreeHoles) {
-  const auto items = build_items(table_of(kHoles), table_of(kCasings), false);
+  const auto items = items_of(table_of(kHoles), table_of(kCasings), false);
   EXPECT_EQ(kinds(items), (std::vector<Kind>{Kind::Casing, Kind::Divider, Kind::Hole, Kind::Casing, Kind::Divider,
                                              Kind::Hole, Kind::Divider, Kind::Hole}));
   // Total height 0.034+0.016+0.105 + 0.034+0.016+0.105 + 0.016+0.04 = 0.366.
@@ -101,7 +110,7 @@ TEST(PrintInf, TwoCasingsThreeHoles) {
 }
 
 TEST(PrintInf, ThreeCasingsOneHole) {
-  const auto items = build_items(table_of("序号,顶部深度_m,底部深度_m,直径_mm,备注_in\r\n1,0,500,444.5,x\r\n"),
+  const auto items = items_of(table_of("序号,顶部深度_m,底部深度_m,直径_mm,备注_in\r\n1,0,500,444.5,x\r\n"),
                                  table_of("序号,顶部深度_m,底部深度_m,外径_mm,备注_in\r\n"
                                           "1,0,500,339.7,a\r\n2,0,1500,244.5,b\r\n3,1400,2000,177.8,c\r\n"),
                                  false);
@@ -122,6 +131,7 @@ TEST(PrintInf, CropKeepsTheFrameWithTenWhitePixels) {
   paint(2, 2, 60);    // grey 60: not dark
   paint(30, 25, 49);  // dark, inside the frame
   write_png("in.png", img, 72);
+  testing::internal::CaptureStdout();
   crop_image_by_black_frame("in.png", "out.png");
   const RgbaImage out = read_png("out.png");
   EXPECT_EQ(out.width, 30 + 20);
@@ -137,7 +147,14 @@ TEST(PrintInf, CropKeepsTheFrameWithTenWhitePixels) {
   EXPECT_EQ(read_png("edge_out.png").width, 55);
   write_png("white.png", RgbaImage{4, 4, std::vector<std::uint8_t>(64, 255)}, 72);
   crop_image_by_black_frame("white.png", "white_out.png");
+  const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_EQ(test::read_file("white_out.png"), test::read_file("white.png"));
+  for (const char* line : {"\n正在裁剪图片...\n原始图片尺寸: 80×60 像素\n检测到黑框位置 - 上:12, 下:37, 左:15, 右:44\n"
+                           "裁剪区域（含10像素白边） - 上:2, 下:48, 左:5, 右:55\n裁剪后尺寸: 50×46 像素\n"
+                           "裁剪完成，已保存到: out.png\n",
+                           "警告: 未检测到黑色边框，保存原图\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+  }
 }
 
 TEST(PrintInf, SimpleModeSwitch) {
