@@ -11,6 +11,7 @@
 
 #include "core_function.h"
 #include "numfmt.h"
+#include "png_io.h"
 #include "test_support.h"
 
 namespace well::plot_well {
@@ -667,6 +668,49 @@ TEST(PlotStage, MissingDocumentEndsWithUsage) {
             "错误: 输入文件 'absent.json' 不存在\n"
             "使用方法: plot_well <well_data.json>\n"
             "示例: plot_well well_data.json\n");
+}
+
+
+// --- the stage executable ----------------------------------------------------
+
+void write_straight_inputs(const std::string& strata) {
+  write_file("well_data.json", R"({"wellType": "straight well", "totalDepth_m": 2501.5})");
+  write_file("stratigraphy.csv", strata);
+  write_file("drilling_fluid_pressure.csv", kFluidHeader + "1,0,2501.5,0.0,10.0,1.05,1.1,1.2\n");
+  write_file("hole_sections.csv", kSectionHeader + "1,0,900,0.0,9.0,12-1/4\"\"\n");
+  write_file("casing_sections.csv", kSectionHeader + "1,0,700,0.0,7.0,9-5/8\"\"\n");
+}
+
+TEST(PlotStageEndToEnd, WritesTheDiagramAt300Dpi) {
+  TempWorkDir dir;
+  write_straight_inputs(kStrata);
+  write_file("location.csv", vertical_location({{true, 1, 0, 900, 0.6}, {false, 1, 0, 700, 0.4}}, {0, 300, 700, 900}));
+  const auto r = test::run_executable("plot_well");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_CONTAINS(r.out, "✓ 组合图已保存到 well_structure_plot.png\n  图形尺寸: 11.308cm × 10.000cm\n");
+  EXPECT_CONTAINS(r.out, "\n绘图完成！\n");
+  ASSERT_TRUE(std::filesystem::exists("well_structure_plot.png")) << r.out;
+  const auto [dpi_x, dpi_y] = read_png_dpi("well_structure_plot.png");
+  EXPECT_NEAR(dpi_x, 300, 0.01);
+  EXPECT_NEAR(dpi_y, 300, 0.01);
+  const RgbaImage image = read_png("well_structure_plot.png");
+  // True scale: the 11.31 cm plotting rectangle plus the labels beside it.
+  EXPECT_GT(image.width, 11.3 / 2.54 * 300);
+  EXPECT_LT(image.width, 13.0 / 2.54 * 300);
+}
+
+TEST(PlotStageEndToEnd, VeryTallColumnFailsCleanly) {
+  TempWorkDir dir;
+  std::string strata = kStratHeader;
+  for (int i = 0; i < 2000; ++i)  // 2,000 strata of the 0.24 cm minimum: a column 4.8 m tall
+    strata += std::to_string(i + 1) + ",L,0,1,1," + "0.24," + fixed(i * 0.24, 4) + "," + fixed((i + 1) * 0.24, 4) + ",x\n";
+  write_straight_inputs(strata);
+  const auto r = test::run_executable("plot_well");
+  EXPECT_EQ(r.status, 0) << r.err;
+  if (!std::filesystem::exists("well_structure_plot.png")) {
+    EXPECT_CONTAINS(r.out, "❌ 绘图失败: ");
+    EXPECT_CONTAINS(r.out, "too large");
+  }
 }
 
 }  // namespace
