@@ -110,6 +110,12 @@ bool finite_points(const std::vector<Point>& pts) {
 void draw_line(Figure& ax, std::vector<Point> pts, const LineStyle& s) {
   if (finite_points(pts)) ax.polyline(std::move(pts), s);
 }
+void draw_text(Figure& ax, Point at, std::string text, const TextStyle& s) {
+  if (finite_points({at})) ax.text(at, std::move(text), s);
+}
+void draw_marker(Figure& ax, Point at, const MarkerStyle& s) {
+  if (finite_points({at})) ax.marker(at, s);
+}
 
 const Color kBlack = color("black");
 const Color kWhite = color("white");
@@ -449,8 +455,8 @@ std::unique_ptr<Figure> StratigraphyPlotter::build_combined_figure(const Table& 
               << "  显示区域: X[0, " << f4(x_max) << "]cm, Y[0, " << f4(y_max) << "]cm\n";
   }
   const TextStyle title = text_style(12, true, kBlack, HAlign::Center, VAlign::Top);
-  ax.text({layer_width_cm / 2, -0.5}, "地层", title);
-  ax.text({trajectory_start_cm() + trajectory_width_cm / 2, -0.5}, "井身结构", title);
+  draw_text(ax, {layer_width_cm / 2, -0.5}, "地层", title);
+  draw_text(ax, {trajectory_start_cm() + trajectory_width_cm / 2, -0.5}, "井身结构", title);
   return fig;
 }
 
@@ -484,13 +490,13 @@ void StratigraphyPlotter::draw_stratigraphy_column(Figure& ax, const Table& stra
     if (std::isfinite(top) && std::isfinite(t)) ax.rect(0, top, layer_width_cm, t, area);
 
     const double name_size = std::clamp(2 * t, 6.0, 10.0);
-    ax.text({layer_width_cm / 2, top + t / 2}, strat_df.cell(r, "地层名称").str(),
+    draw_text(ax, {layer_width_cm / 2, top + t / 2}, strat_df.cell(r, "地层名称").str(),
             text_style(name_size, true, kBlack, HAlign::Center, VAlign::Center));
 
     const double bottom_m = num(strat_df, r, "底部深度_m");
     if (!std::isfinite(bottom_m)) throw std::runtime_error("cannot convert float NaN to integer");
     const auto depth = static_cast<long long>(round_half_even(bottom_m));
-    ax.text({-0.1, top + t}, std::to_string(depth) + "m", depth_style);
+    draw_text(ax, {-0.1, top + t}, std::to_string(depth) + "m", depth_style);
   }
 }
 
@@ -507,7 +513,7 @@ void StratigraphyPlotter::draw_drilling_fluid_design(Figure& ax, const Table& fl
 
   const TextStyle scale_style = text_style(8, false, kBlack, HAlign::Center, VAlign::Top);
   for (const char* label : {"1.0", "1.3", "1.6", "1.9", "2.2"})
-    ax.text({density_to_x(*parse_number(label)), -0.3}, label, scale_style);
+    draw_text(ax, {density_to_x(*parse_number(label)), -0.3}, label, scale_style);
 
   AreaStyle band;
   band.fill = kLightBlue;
@@ -527,8 +533,8 @@ void StratigraphyPlotter::draw_drilling_fluid_design(Figure& ax, const Table& fl
     draw_line(ax, {{xlo, t}, {xlo, b}}, line_style(kLightBlue, 1));
     draw_line(ax, {{xhi, t}, {xhi, b}}, line_style(kLightBlue, 1));
     const double mid = (t + b) / 2;
-    ax.text({xp - 0.1, mid}, p_cell.str(), text_style(8, true, kRed, HAlign::Right, VAlign::Center));
-    ax.text({xlo, mid}, lo_cell.str() + "-" + hi_cell.str(), text_style(8, false, kBlack, HAlign::Left, VAlign::Center));
+    draw_text(ax, {xp - 0.1, mid}, p_cell.str(), text_style(8, true, kRed, HAlign::Right, VAlign::Center));
+    draw_text(ax, {xlo, mid}, lo_cell.str() + "-" + hi_cell.str(), text_style(8, false, kBlack, HAlign::Left, VAlign::Center));
   }
 }
 
@@ -599,6 +605,62 @@ DesignParameters read_design_parameters(const Table& t) {
   return p;
 }
 
+// Arc, hold line, extension and the A, B and real kickoff markers of a
+// deviated or horizontal well; the vertical part is drawn by the caller.
+TrajectoryDesignResult draw_build_and_hold(Figure& ax, const DesignParameters& p, bool is_horizontal_well,
+                                           bool is_side_tracking) {
+  const double ox = kWellAxisX;
+  const LineStyle design = line_style(kRed, 2, 1.0, Dash::Dashed);
+  const double angle_deg = is_horizontal_well ? 90.0 : *p.angle;
+  const std::string angle_text = is_horizontal_well ? "90.0" : p.angle_text;
+  const BuildHoldGeometry g = build_and_hold(*p.kickoff, angle_deg, *p.a_depth, p.a_vertical, *p.ab_distance);
+  if (g.radius_from_vertical_depth) {
+    std::cout << "✓ 辅助圆半径 R = (" << f4(*p.a_vertical) << " - " << f4(*p.kickoff) << ") / sin(" << angle_text
+              << "°) = " << f4(g.radius) << "cm\n";
+  } else {
+    std::cout << "⚠️  未找到A点垂深，使用降级方法计算半径: " << f4(g.radius) << "cm\n";
+  }
+  std::cout << "✓ 辅助圆圆心坐标 = (" << f4(g.center_x) << ", " << f4(g.center_y) << ")cm\n"
+            << "✓ A点坐标 = (" << f4(g.a_x) << ", " << f4(g.a_y) << ")cm\n";
+
+  std::vector<Point> arc;
+  const double pi = std::numbers::pi;
+  for (int i = 0; i < 20; ++i) {
+    const double phi = pi + (static_cast<double>(i) / 19.0) * ((pi - g.theta_rad) - pi);
+    arc.push_back({g.center_x + g.radius * std::cos(phi), g.center_y + g.radius * std::sin(phi)});
+  }
+  draw_line(ax, arc, design);
+  draw_line(ax, {{g.a_x, g.a_y}, {g.b_x, g.b_y}}, design);
+  const double ext = *p.ab_distance / 10.0;
+  const double ex = g.b_x + ext * std::sin(g.theta_rad), ey = g.b_y + ext * std::cos(g.theta_rad);
+  draw_line(ax, {{g.b_x, g.b_y}, {ex, ey}}, design);
+
+  const MarkerStyle target = marker_style(MarkerKind::FilledCircle, 6, kRed, kRed);
+  const TextStyle label = text_style(8, true, kBlack, HAlign::Left, VAlign::Center);
+  draw_marker(ax, {g.a_x, g.a_y}, target);
+  draw_text(ax, {g.a_x + 0.1, g.a_y}, "A", label);
+  draw_marker(ax, {g.b_x, g.b_y}, target);
+  draw_text(ax, {g.b_x + 0.1, g.b_y}, "B", label);
+  if (p.real_kickoff) {
+    const Point at{ox, *p.real_kickoff};
+    if (is_side_tracking) {
+      draw_marker(ax, at, marker_style(MarkerKind::FilledCircle, 4, kOrange, kOrange));
+      draw_marker(ax, at, marker_style(MarkerKind::Cross, 6, kBlack, kBlack, 1));
+    } else {
+      draw_marker(ax, at, marker_style(MarkerKind::FilledCircle, 4, kBlue, kBlue));
+    }
+  }
+  TrajectoryDesignResult res;
+  res.kickoff_depth = *p.kickoff;
+  res.aux_x = g.center_x, res.aux_y = g.center_y;
+  res.radius = g.radius;
+  res.deviation_angle_rad = g.theta_rad;
+  res.a_x = g.a_x, res.a_y = g.a_y;
+  res.b_x = g.b_x, res.b_y = g.b_y;
+  res.extend_x = ex, res.extend_y = ey;
+  return res;
+}
+
 }  // namespace
 
 std::optional<TrajectoryDesignResult> StratigraphyPlotter::draw_trajectory_design(
@@ -611,7 +673,6 @@ std::optional<TrajectoryDesignResult> StratigraphyPlotter::draw_trajectory_desig
   ax.rect(trajectory_start_cm(), 0, trajectory_width_cm, total_height_cm, background);
 
   TrajectoryDesignResult res;
-  res.virtual_point = virtual_point;
   const double ox = kWellAxisX, oy = 0;
   const LineStyle design = line_style(kRed, 2, 1.0, Dash::Dashed);
 
@@ -629,60 +690,16 @@ std::optional<TrajectoryDesignResult> StratigraphyPlotter::draw_trajectory_desig
       std::cout << "❌ 井眼轨迹数据不完整\n";
       return std::nullopt;
     }
-    const double angle_deg = is_horizontal_well ? 90.0 : *p.angle;
-    const std::string angle_text = is_horizontal_well ? "90.0" : p.angle_text;
-    const BuildHoldGeometry g = build_and_hold(*p.kickoff, angle_deg, *p.a_depth, p.a_vertical, *p.ab_distance);
-    if (g.radius_from_vertical_depth) {
-      std::cout << "✓ 辅助圆半径 R = (" << f4(*p.a_vertical) << " - " << f4(*p.kickoff) << ") / sin(" << angle_text
-                << "°) = " << f4(g.radius) << "cm\n";
-    } else {
-      std::cout << "⚠️  未找到A点垂深，使用降级方法计算半径: " << f4(g.radius) << "cm\n";
-    }
-    std::cout << "✓ 辅助圆圆心坐标 = (" << f4(g.center_x) << ", " << f4(g.center_y) << ")cm\n"
-              << "✓ A点坐标 = (" << f4(g.a_x) << ", " << f4(g.a_y) << ")cm\n";
-
     draw_line(ax, {{ox, oy}, {ox, *p.kickoff}}, design);
-    std::vector<Point> arc;
-    const double pi = std::numbers::pi;
-    for (int i = 0; i < 20; ++i) {
-      const double phi = pi + (static_cast<double>(i) / 19.0) * ((pi - g.theta_rad) - pi);
-      arc.push_back({g.center_x + g.radius * std::cos(phi), g.center_y + g.radius * std::sin(phi)});
-    }
-    draw_line(ax, arc, design);
-    draw_line(ax, {{g.a_x, g.a_y}, {g.b_x, g.b_y}}, design);
-    const double ext = *p.ab_distance / 10.0;
-    const double ex = g.b_x + ext * std::sin(g.theta_rad), ey = g.b_y + ext * std::cos(g.theta_rad);
-    draw_line(ax, {{g.b_x, g.b_y}, {ex, ey}}, design);
-
-    const MarkerStyle target = marker_style(MarkerKind::FilledCircle, 6, kRed, kRed);
-    const TextStyle label = text_style(8, true, kBlack, HAlign::Left, VAlign::Center);
-    ax.marker({g.a_x, g.a_y}, target);
-    ax.text({g.a_x + 0.1, g.a_y}, "A", label);
-    ax.marker({g.b_x, g.b_y}, target);
-    ax.text({g.b_x + 0.1, g.b_y}, "B", label);
-    if (p.real_kickoff) {
-      const Point at{ox, *p.real_kickoff};
-      if (is_side_tracking) {
-        ax.marker(at, marker_style(MarkerKind::FilledCircle, 4, kOrange, kOrange));
-        ax.marker(at, marker_style(MarkerKind::Cross, 6, kBlack, kBlack, 1));
-      } else {
-        ax.marker(at, marker_style(MarkerKind::FilledCircle, 4, kBlue, kBlue));
-      }
-    }
-    res.kickoff_depth = *p.kickoff;
-    res.aux_x = g.center_x, res.aux_y = g.center_y;
-    res.radius = g.radius;
-    res.deviation_angle_rad = g.theta_rad;
-    res.a_x = g.a_x, res.a_y = g.a_y;
-    res.b_x = g.b_x, res.b_y = g.b_y;
-    res.extend_x = ex, res.extend_y = ey;
+    res = draw_build_and_hold(ax, p, is_horizontal_well, is_side_tracking);
   }
+  res.virtual_point = virtual_point;
 
   if (virtual_point) {
     const double vx = virtual_point->x, vy = virtual_point->y;
     if (draw_virtual_point) {
-      ax.marker({vx, vy}, marker_style(MarkerKind::HollowCircle, 4, kPurple, kPurple, 1));
-      ax.text({vx + 0.1, vy}, "虚拟点", text_style(8, true, kPurple, HAlign::Left, VAlign::Center));
+      draw_marker(ax, {vx, vy}, marker_style(MarkerKind::HollowCircle, 4, kPurple, kPurple, 1));
+      draw_text(ax, {vx + 0.1, vy}, "虚拟点", text_style(8, true, kPurple, HAlign::Left, VAlign::Center));
       std::cout << "✓ 绘制虚拟点: (" << f4(vx) << ", " << f4(vy) << ")cm\n";
     } else {
       std::cout << "✓ 虚拟点坐标: (" << f4(vx) << ", " << f4(vy) << ")cm，但Key验证失败，不绘制虚拟点\n";
@@ -1004,7 +1021,7 @@ void StratigraphyPlotter::draw_hole_and_casing_notes(Figure& ax, const Table& ho
       const double b = num(hole_sections_df, r, "映射底部_cm");
       const Cell& note = hole_sections_df.cell(r, "备注_in");
       if (note.missing()) continue;  // no bare label for a section without a note
-      ax.text({x, t + (b - t) * 0.6}, "井筒: " + note.str(), style);
+      draw_text(ax, {x, t + (b - t) * 0.6}, "井筒: " + note.str(), style);
     }
   }
 
@@ -1021,7 +1038,7 @@ void StratigraphyPlotter::draw_hole_and_casing_notes(Figure& ax, const Table& ho
       double y = t + (b - t) * 0.6;
       if (a_y && b > *a_y) y = (is_horizontal_well && kickoff_depth) ? *kickoff_depth : *a_y;
       if (note.missing()) continue;
-      ax.text({x, y}, "套管: " + note.str(),
+      draw_text(ax, {x, y}, "套管: " + note.str(),
               text_style(8, true, ColorUtils::to_color(colors[i]), HAlign::Left, VAlign::Center));
     }
   }
@@ -1045,7 +1062,7 @@ void StratigraphyPlotter::draw_depth_legend(Figure& ax, const Table& deviation_d
   const double x = trajectory_start_cm() + (straight ? w / 4 : w / 6) + 0.5;
   double y = total_height_cm - 0.5;
   auto line = [&](const std::string& text, const Color& c) {
-    ax.text({x, y}, text, text_style(9, true, c, HAlign::Right, VAlign::Center));
+    draw_text(ax, {x, y}, text, text_style(9, true, c, HAlign::Right, VAlign::Center));
     y -= 0.3;
   };
   if (switch_on("targetPointsLegend") && b) line("B: " + *b + "m", kRed);
@@ -1058,6 +1075,90 @@ void StratigraphyPlotter::draw_depth_legend(Figure& ax, const Table& deviation_d
 
 // ---------------------------------------------------------------------------
 // Pilot hole guide line
+
+namespace {
+
+std::optional<GuideValue> given_guide_value(const Json& guide, const std::string& key) {
+  const Json* v = member(guide, key);
+  if (v == nullptr || v->is_null()) return std::nullopt;
+  return GuideValue{json_number(*v), py_str(*v)};
+}
+
+}  // namespace
+
+// Top of the pilot hole when the document leaves it out: the kickoff depth,
+// or only its drawing position when the data stage derived it there.
+std::optional<GuideValue> StratigraphyPlotter::_pilot_top_from_kickoff(std::optional<double>& mapped_kickoff) {
+  try {
+    const Table t = Table::read(deviation_csv);
+    std::optional<std::size_t> row;
+    for (std::size_t r = 0; r < t.row_count() && !row; ++r)
+      if (t.cell(r, "参数名称").str() == "造斜点深度") row = r;
+    const Cell* mapped = row ? &t.cell(*row, "映射值_cm") : nullptr;
+    if (mapped == nullptr || mapped->missing()) {
+      std::cout << "⚠️ 导眼辅助线topDepth_m缺失且无法从造斜点获取，跳过绘制\n";
+      return std::nullopt;
+    }
+    const Cell& metres = t.cell(*row, "数值_m");
+    if (!metres.missing()) {
+      std::cout << "✓ 导眼辅助线topDepth_m缺失，使用造斜点深度: " << metres.str() << "m\n";
+      return GuideValue{num(metres), metres.str()};
+    }
+    // The section holding 0 m then gives the diameter.
+    mapped_kickoff = num(*mapped);
+    std::cout << "✓ 导眼辅助线topDepth_m缺失，使用造斜点映射值: " << mapped->str() << "cm\n";
+    return GuideValue{0, "0"};
+  } catch (const std::exception& e) {
+    std::cout << "⚠️ 读取造斜点深度失败: " << e.what() << "，跳过导眼辅助线绘制\n";
+    return std::nullopt;
+  }
+}
+
+std::optional<GuideValue> StratigraphyPlotter::_pilot_bottom_by_default() {
+  if (total_depth_m > 0) {
+    std::cout << "✓ 导眼辅助线bottomDepth_m缺失，使用totalDepth_m: " << py_str(total_depth_value) << "m\n";
+    return GuideValue{total_depth_m, py_str(total_depth_value)};
+  }
+  try {
+    const Table strata = Table::read(stratigraphy_csv);
+    std::optional<std::size_t> deepest;
+    for (std::size_t r = 0; r < strata.row_count(); ++r) {
+      const double v = num(strata, r, "底部深度_m");
+      if (!std::isnan(v) && (!deepest || v > num(strata, *deepest, "底部深度_m"))) deepest = r;
+    }
+    if (!deepest) {
+      std::cout << "⚠️ 无法获取导眼辅助线bottomDepth_m的默认值，跳过绘制\n";
+      return std::nullopt;
+    }
+    const Cell& bottom = strata.cell(*deepest, "底部深度_m");
+    std::cout << "✓ 导眼辅助线bottomDepth_m和totalDepth_m均缺失，使用地层最大深度: " << bottom.str() << "m\n";
+    return GuideValue{num(bottom), bottom.str()};
+  } catch (const std::exception& e) {
+    std::cout << "⚠️ 读取地层最大深度失败: " << e.what() << "，跳过导眼辅助线绘制\n";
+    return std::nullopt;
+  }
+}
+
+// Diameter of the hole section holding the top depth (top <= T < bottom).
+std::optional<GuideValue> StratigraphyPlotter::_pilot_diameter_from_sections(const GuideValue& top) {
+  try {
+    const Table holes = Table::read("hole_sections_raw.csv");
+    for (std::size_t r = 0; r < holes.row_count(); ++r) {
+      const double t = num(holes, r, "顶部深度_m"), b = num(holes, r, "底部深度_m");
+      if (!(t <= top.value && top.value < b)) continue;  // missing depths never match
+      const Cell& d = holes.cell(r, "直径_mm");
+      std::cout << "✓ 导眼辅助线diameter_mm缺失，从井段数据中获取: " << d.str() << "mm (造斜点深度" << top.text
+                << "m所在井段)\n";
+      return GuideValue{num(d), d.str()};
+    }
+    std::cout << "⚠️ 导眼辅助线diameter_mm缺失，且无法从井段数据中找到造斜点深度" << top.text
+              << "m对应的井段，跳过绘制\n";
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    std::cout << "⚠️ 读取井段数据失败: " << e.what() << "，跳过导眼辅助线绘制\n";
+    return std::nullopt;
+  }
+}
 
 std::optional<PilotHoleGuideLine> StratigraphyPlotter::load_and_map_pilot_hole_guide_line() {
   if (well_type != "horizontal well" && well_type != "deviated well") return std::nullopt;
@@ -1073,101 +1174,23 @@ std::optional<PilotHoleGuideLine> StratigraphyPlotter::load_and_map_pilot_hole_g
     return std::nullopt;
   }
 
-  PilotHoleGuideLine line;
-  double top_m = 0;
-  std::optional<double> mapped_kickoff;  // set when only the mapped kickoff is known
-  if (const Json* top = member(*guide, "topDepth_m"); top && !top->is_null()) {
-    top_m = json_number(*top);
-    line.top_depth_m = py_str(*top);
-  } else {
-    try {
-      const Table t = Table::read(deviation_csv);
-      std::optional<std::size_t> row;
-      for (std::size_t r = 0; r < t.row_count() && !row; ++r)
-        if (t.cell(r, "参数名称").str() == "造斜点深度") row = r;
-      const Cell* mapped = row ? &t.cell(*row, "映射值_cm") : nullptr;
-      if (mapped == nullptr || mapped->missing()) {
-        std::cout << "⚠️ 导眼辅助线topDepth_m缺失且无法从造斜点获取，跳过绘制\n";
-        return std::nullopt;
-      }
-      const Cell& metres = t.cell(*row, "数值_m");
-      if (!metres.missing()) {
-        top_m = num(metres);
-        line.top_depth_m = metres.str();
-        std::cout << "✓ 导眼辅助线topDepth_m缺失，使用造斜点深度: " << line.top_depth_m << "m\n";
-      } else {
-        // Kickoff derived on the drawing only; the section containing 0 m gives the diameter.
-        mapped_kickoff = num(*mapped);
-        line.top_depth_m = "0";
-        std::cout << "✓ 导眼辅助线topDepth_m缺失，使用造斜点映射值: " << mapped->str() << "cm\n";
-      }
-    } catch (const std::exception& e) {
-      std::cout << "⚠️ 读取造斜点深度失败: " << e.what() << "，跳过导眼辅助线绘制\n";
-      return std::nullopt;
-    }
-  }
-
-  double bottom_m = 0;
-  if (const Json* bottom = member(*guide, "bottomDepth_m"); bottom && !bottom->is_null()) {
-    bottom_m = json_number(*bottom);
-    line.bottom_depth_m = py_str(*bottom);
-  } else if (total_depth_m > 0) {
-    bottom_m = total_depth_m;
-    line.bottom_depth_m = py_str(total_depth_value);
-    std::cout << "✓ 导眼辅助线bottomDepth_m缺失，使用totalDepth_m: " << line.bottom_depth_m << "m\n";
-  } else {
-    try {
-      const Table strata = Table::read(stratigraphy_csv);
-      std::optional<std::size_t> deepest;
-      for (std::size_t r = 0; r < strata.row_count(); ++r) {
-        const double v = num(strata, r, "底部深度_m");
-        if (!std::isnan(v) && (!deepest || v > num(strata, *deepest, "底部深度_m"))) deepest = r;
-      }
-      if (!deepest) {
-        std::cout << "⚠️ 无法获取导眼辅助线bottomDepth_m的默认值，跳过绘制\n";
-        return std::nullopt;
-      }
-      bottom_m = num(strata, *deepest, "底部深度_m");
-      line.bottom_depth_m = strata.cell(*deepest, "底部深度_m").str();
-      std::cout << "✓ 导眼辅助线bottomDepth_m和totalDepth_m均缺失，使用地层最大深度: " << line.bottom_depth_m
-                << "m\n";
-    } catch (const std::exception& e) {
-      std::cout << "⚠️ 读取地层最大深度失败: " << e.what() << "，跳过导眼辅助线绘制\n";
-      return std::nullopt;
-    }
-  }
-
-  double diameter_mm = 0;
-  if (const Json* d = member(*guide, "diameter_mm"); d && !d->is_null()) {
-    diameter_mm = json_number(*d);
-    line.diameter_mm = py_str(*d);
-  } else {
-    try {
-      const Table holes = Table::read("hole_sections_raw.csv");
-      std::optional<std::size_t> found;
-      for (std::size_t r = 0; r < holes.row_count() && !found; ++r) {
-        const double top = num(holes, r, "顶部深度_m"), bottom = num(holes, r, "底部深度_m");
-        if (top <= top_m && top_m < bottom) found = r;  // NaN never matches
-      }
-      if (!found) {
-        std::cout << "⚠️ 导眼辅助线diameter_mm缺失，且无法从井段数据中找到造斜点深度" << line.top_depth_m
-                  << "m对应的井段，跳过绘制\n";
-        return std::nullopt;
-      }
-      diameter_mm = num(holes, *found, "直径_mm");
-      line.diameter_mm = holes.cell(*found, "直径_mm").str();
-      std::cout << "✓ 导眼辅助线diameter_mm缺失，从井段数据中获取: " << line.diameter_mm << "mm (造斜点深度"
-                << line.top_depth_m << "m所在井段)\n";
-    } catch (const std::exception& e) {
-      std::cout << "⚠️ 读取井段数据失败: " << e.what() << "，跳过导眼辅助线绘制\n";
-      return std::nullopt;
-    }
-  }
+  std::optional<double> mapped_kickoff;
+  auto top = given_guide_value(*guide, "topDepth_m");
+  if (!top && !(top = _pilot_top_from_kickoff(mapped_kickoff))) return std::nullopt;
+  auto bottom = given_guide_value(*guide, "bottomDepth_m");
+  if (!bottom && !(bottom = _pilot_bottom_by_default())) return std::nullopt;
+  auto diameter = given_guide_value(*guide, "diameter_mm");
+  if (!diameter && !(diameter = _pilot_diameter_from_sections(*top))) return std::nullopt;
 
   const auto mapping = DepthMappingMixin::load_stratigraphy_mapping(stratigraphy_csv);
-  line.mapped_top_cm = mapped_kickoff ? *mapped_kickoff : DepthMappingMixin::calculate_mapped_depth(top_m, mapping);
-  line.mapped_bottom_cm = DepthMappingMixin::calculate_mapped_depth(bottom_m, mapping);
-  line.mapped_diameter_cm = diameter_mm / 10 / 20;
+  PilotHoleGuideLine line;
+  line.top_depth_m = top->text;
+  line.bottom_depth_m = bottom->text;
+  line.diameter_mm = diameter->text;
+  line.mapped_top_cm =
+      mapped_kickoff ? *mapped_kickoff : DepthMappingMixin::calculate_mapped_depth(top->value, mapping);
+  line.mapped_bottom_cm = DepthMappingMixin::calculate_mapped_depth(bottom->value, mapping);
+  line.mapped_diameter_cm = diameter->value / 10 / 20;  // the 1:20 diameter scale
   const Json* highlight = member(*guide, "highlight");
   line.highlight = highlight != nullptr && truthy(*highlight);
 

@@ -35,6 +35,12 @@ struct TrajectoryDesignResult {
 };
 
 // The pilot hole guide line after its gaps were filled and its depths mapped.
+// A depth or diameter of the guide line, with its text as read for messages.
+struct GuideValue {
+  double value = 0;
+  std::string text;
+};
+
 struct PilotHoleGuideLine {
   std::string top_depth_m;       // as read, for messages
   std::string bottom_depth_m;    // as read
@@ -150,6 +156,9 @@ class StratigraphyPlotter {
  private:
   double trajectory_start_cm() const { return layer_width_cm + drilling_fluid_width_cm; }
   double figure_height_cm_ = 0;  // H of the last figure built
+  std::optional<GuideValue> _pilot_top_from_kickoff(std::optional<double>& mapped_kickoff);
+  std::optional<GuideValue> _pilot_bottom_by_default();
+  std::optional<GuideValue> _pilot_diameter_from_sections(const GuideValue& top);
 };
 
 // Stage entry: reads the document path from process_args().
