@@ -212,7 +212,8 @@ void StratigraphyPlotter::detect_side_tracking_status() {
 }
 
 std::string StratigraphyPlotter::detect_well_type(const Json& data) {
-  well_data = data.is_object() ? data : Json::object();
+  if (!data.is_object()) throw std::runtime_error("井数据顶层应该是一个对象");
+  well_data = data;
   const Json* total = member(well_data, "totalDepth_m");
   total_depth_value = total ? *total : Json(0);
   total_depth_m = total && total->is_number() ? total->get<double>() : 0.0;
