@@ -78,7 +78,7 @@ TEST(Pipeline, DamagedDocumentsFailCleanlyAndStayUntouched) {
       "\xEF\xBB\xBF{\"wellType\": \"straight well\"}",          // byte-order mark
       "[1, 2, 3]",                                              // not an object
       "{\"wellType\": 5, \"stratigraphy\": []}",                // wellType not text
-      "{\"wellType\": \"deviated well\", \"deviationData\": [], \"stratigraphy\": []}",
+      "{\"wellType\": \"straight well\", \"deviationData\": [], \"stratigraphy\": []}",
   };
   for (const char* doc : docs) {
     TempWorkDir dir;
