@@ -67,7 +67,13 @@ void copy_file_with_mtime(const fs::path& from, const fs::path& to) {
   if (ec) throw std::runtime_error("cannot keep the modification time of '" + to.string() + "': " + ec.message());
 }
 
-void replace_file_atomically(const fs::path& target, const std::string& bytes) {
+void replace_file_atomically(const fs::path& link_or_target, const std::string& bytes) {
+  std::error_code ec;
+  // Replace the file a link points to, not the link itself.
+  fs::path target = link_or_target;
+  if (fs::is_symlink(target, ec)) target = fs::weakly_canonical(target, ec);
+  if (ec) target = link_or_target;
+  const auto old_status = fs::status(target, ec);
   std::random_device rd;
   fs::path tmp = target;
   tmp += ".tmp" + std::to_string(rd() % 1000000);
@@ -83,7 +89,8 @@ void replace_file_atomically(const fs::path& target, const std::string& bytes) {
       throw std::runtime_error("cannot write '" + tmp.string() + "'");
     }
   }
-  std::error_code ec;
+  // The new file keeps the permissions the document had.
+  if (fs::exists(old_status)) fs::permissions(tmp, old_status.permissions(), ec);
   fs::rename(tmp, target, ec);
   if (ec) {
     std::error_code ignored;

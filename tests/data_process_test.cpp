@@ -16,17 +16,12 @@ namespace well {
 namespace {
 
 namespace fs = std::filesystem;
+using test::csv_text;
 using test::read_file;
 using test::TempWorkDir;
 using test::write_file;
 
 const std::string kBom = "\xEF\xBB\xBF";
-
-std::string csv_text(const std::vector<std::string>& lines) {
-  std::string out = kBom;
-  for (const auto& l : lines) out += l + "\r\n";
-  return out;
-}
 
 // Console output of `body`, and the message of the error it raised ("" if none).
 struct Outcome {

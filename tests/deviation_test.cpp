@@ -12,6 +12,7 @@
 namespace well {
 namespace {
 
+using test::csv_text;
 using test::read_file;
 using test::TempWorkDir;
 using test::write_file;
@@ -22,16 +23,10 @@ void write_stratigraphy() {
              "\xEF\xBB\xBF顶部深度_m,底部深度_m,映射顶部_cm,映射底部_cm\r\n0.0,1000.0,0.0,4.0\r\n1000.0,3000.0,4.0,9.0\r\n");
 }
 
-std::string csv(const std::vector<std::string>& lines) {
-  std::string out = "\xEF\xBB\xBF";
-  for (const auto& l : lines) out += l + "\r\n";
-  return out;
-}
-
 std::string raw_csv(const std::vector<std::string>& rows) {
   std::vector<std::string> lines{"参数名称,数值,单位"};
   lines.insert(lines.end(), rows.begin(), rows.end());
-  return csv(lines);
+  return csv_text(lines);
 }
 
 const std::string kMappedHeader = "参数名称,数值_m,直接映射_cm,映射值_cm,单位,备注";
@@ -117,7 +112,7 @@ TEST_P(DeviationMapping, WritesTheSevenRows) {
   const std::string out = testing::internal::GetCapturedStdout();
   std::vector<std::string> expected{kMappedHeader};
   expected.insert(expected.end(), c.mapped_rows.begin(), c.mapped_rows.end());
-  EXPECT_EQ(read_file("deviationData.csv"), csv(expected));
+  EXPECT_EQ(read_file("deviationData.csv"), csv_text(expected));
   EXPECT_NE(out.find("✓ 映射后的井斜数据已导出到 deviationData.csv\n  总共导出 7 个参数\n✓ 第二步完成！\n\n"),
             std::string::npos)
       << out;
@@ -236,7 +231,7 @@ TEST(DeviationSteps, NormalisedStraightWellEndToEnd) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(read_file("deviationData_raw.csv"), raw_csv({"造斜点深度,3000,m", "井斜角度,0,deg"}));
   EXPECT_EQ(read_file("deviationData.csv"),
-            csv({kMappedHeader, "造斜点深度,3000.0,9.0,9.0,m,由地层映射", "井斜角度,0.0,0.0,0.0,deg,角度值不作单位转换",
+            csv_text({kMappedHeader, "造斜点深度,3000.0,9.0,9.0,m,由地层映射", "井斜角度,0.0,0.0,0.0,deg,角度值不作单位转换",
                  kNullA, kNullB, kNullAv, kNullReal, kNullAB}));
 }
 

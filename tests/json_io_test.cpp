@@ -83,9 +83,14 @@ TEST(Files, CopyKeepsBytesAndTimeAndRefusesSelfCopy) {
   EXPECT_EQ(std::filesystem::last_write_time("a_backup.json"), old_time);
   EXPECT_THROW(copy_file_with_mtime("a.json", "a.json"), std::runtime_error);
   EXPECT_EQ(test::read_file("a.json"), "{\"x\": 1}\n");
-  replace_file_atomically("a.json", "new");
+  namespace fs = std::filesystem;
+  fs::permissions("a.json", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("a.json", "link.json");
+  replace_file_atomically("link.json", "new");
   EXPECT_EQ(test::read_file("a.json"), "new");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 2);
+  EXPECT_TRUE(fs::is_symlink("link.json"));
+  EXPECT_EQ(fs::status("a.json").permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3) << "no temporary file left";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 namespace well {
 namespace {
 
+using test::csv_text;
 using test::read_file;
 using test::TempWorkDir;
 using test::write_file;
@@ -20,12 +21,6 @@ using test::write_file;
 void write_stratigraphy() {
   write_file("stratigraphy.csv",
              "\xEF\xBB\xBF顶部深度_m,底部深度_m,映射顶部_cm,映射底部_cm\r\n0.0,1000.0,0.0,4.0\r\n1000.0,3000.0,4.0,9.0\r\n");
-}
-
-std::string csv(const std::vector<std::string>& lines) {
-  std::string out = "\xEF\xBB\xBF";
-  for (const auto& l : lines) out += l + "\r\n";
-  return out;
 }
 
 // Runs a step and returns what() of the error it throws, checking that the
@@ -61,13 +56,13 @@ TEST(HoleSections, SortsSkipsIncompleteAndMapsAtOneToTwenty) {
   ex.process_step2_map();
   const std::string out = testing::internal::GetCapturedStdout();
 
-  EXPECT_EQ(read_file("hole_sections_raw.csv"), csv({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in",
+  EXPECT_EQ(read_file("hole_sections_raw.csv"), csv_text({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in",
                                                      "1,0,100.1,660,\"26\"\"\"",
                                                      "2,100.1,200.3,444.5,\"17-1/2\"\", 表层\"",
                                                      "4,200.3,2000,311.1,12-1/4",
                                                      "5,200.3,2500.0,215.9,"}));
   EXPECT_EQ(read_file("hole_sections.csv"),
-            csv({"序号,顶部深度_m,底部深度_m,长度_m,直径_cm,备注_in,映射顶部_cm,映射底部_cm,映射直径_cm,备注",
+            csv_text({"序号,顶部深度_m,底部深度_m,长度_m,直径_cm,备注_in,映射顶部_cm,映射底部_cm,映射直径_cm,备注",
                  "1,0.0,100.1,100.1,66.0,\"26\"\"\",0.0,0.4004,3.3,由地层0.0m-100.1m映射，直径缩放比例1:20",
                  "2,100.1,200.3,100.2,44.45,\"17-1/2\"\", 表层\",0.4004,0.8012,2.2225,"
                  "由地层100.1m-200.3m映射，直径缩放比例1:20",
@@ -95,9 +90,9 @@ TEST(CasingSections, SortByBottomWithOuterDiameterColumns) {
   const std::string out = testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(read_file("casing_sections_raw.csv"),
-            csv({"序号,顶部深度_m,底部深度_m,外径_mm,备注_in", "1,0,500,339.7,13-3/8", "2,0,2000,244.5,"}));
+            csv_text({"序号,顶部深度_m,底部深度_m,外径_mm,备注_in", "1,0,500,339.7,13-3/8", "2,0,2000,244.5,"}));
   EXPECT_EQ(read_file("casing_sections.csv"),
-            csv({"序号,顶部深度_m,底部深度_m,长度_m,外径_cm,备注_in,映射顶部_cm,映射底部_cm,映射外径_cm,备注",
+            csv_text({"序号,顶部深度_m,底部深度_m,长度_m,外径_cm,备注_in,映射顶部_cm,映射底部_cm,映射外径_cm,备注",
                  "1,0.0,500.0,500.0,33.97,13-3/8,0.0,2.0,1.6985,由地层0.0m-500.0m映射，外径缩放比例1:20",
                  "2,0.0,2000.0,2000.0,24.45,,0.0,6.5,1.2225,由地层0.0m-2000.0m映射，外径缩放比例1:20"}));
   EXPECT_NE(out.find("【第一步】提取原始套管段数据: well.json\n"), std::string::npos);
@@ -113,9 +108,9 @@ TEST(HoleSections, EmptyListGivesHeaderOnlyFiles) {
   ex.process_step1_extract();
   ex.process_step2_map();
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(read_file("hole_sections_raw.csv"), csv({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in"}));
+  EXPECT_EQ(read_file("hole_sections_raw.csv"), csv_text({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in"}));
   EXPECT_EQ(read_file("hole_sections.csv"),
-            csv({"序号,顶部深度_m,底部深度_m,长度_m,直径_cm,备注_in,映射顶部_cm,映射底部_cm,映射直径_cm,备注"}));
+            csv_text({"序号,顶部深度_m,底部深度_m,长度_m,直径_cm,备注_in,映射顶部_cm,映射底部_cm,映射直径_cm,备注"}));
 }
 
 TEST(HoleSections, Step1FailuresNameTheProblem) {
@@ -152,7 +147,7 @@ TEST(HoleSections, Step2FailuresLeaveEarlierMappedFile) {
   HoleSectionsExtractor ex("well.json");
   EXPECT_EQ(step_failure("❌ 第二步失败: ", [&] { ex.process_step2_map(); }), "原始数据文件 hole_sections_raw.csv 不存在");
 
-  write_file("hole_sections_raw.csv", csv({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in", "1,0,abc,311.1,"}));
+  write_file("hole_sections_raw.csv", csv_text({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in", "1,0,abc,311.1,"}));
   EXPECT_EQ(step_failure("❌ 第二步失败: ", [&] { ex.process_step2_map(); }),
             "读取原始CSV文件失败: could not convert string to float: 'abc'");
   EXPECT_EQ(read_file("hole_sections.csv"), "earlier run");

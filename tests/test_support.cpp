@@ -34,6 +34,12 @@ std::string read_file(const fs::path& path) {
   return ss.str();
 }
 
+std::string csv_text(const std::vector<std::string>& lines) {
+  std::string out = "\xEF\xBB\xBF";
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
 void write_file(const fs::path& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;

@@ -22,6 +22,9 @@ class TempWorkDir {
 };
 
 std::string read_file(const std::filesystem::path& path);
+// The bytes of a CSV file as the system writes it: byte-order mark, and
+// CR LF after every line.
+std::string csv_text(const std::vector<std::string>& lines);
 void write_file(const std::filesystem::path& path, const std::string& content);
 
 struct RunResult {
