@@ -147,6 +147,9 @@ StratigraphyPlotter::StratigraphyPlotter(std::string stratigraphy_csv_, std::str
       well_data_json(std::move(well_data_json_)),
       location_csv(std::move(location_csv_)) {
   legend_config = load_legend_config();
+  // Chinese text needs a CJK font; this list holds for every later drawing
+  // of the process that names no fonts of its own.
+  set_process_default_families(font_families);
 }
 
 Json StratigraphyPlotter::load_well_data() {
@@ -193,9 +196,10 @@ bool StratigraphyPlotter::switch_on(const std::string& key) const {
 
 void StratigraphyPlotter::detect_side_tracking_status() {
   try {
+    // An absent member counts as empty; one that is present must be an
+    // object, so a null one is a failure like any other non-object.
     const Json* structure = member(well_data, "wellboreStructure");
-    if (structure != nullptr && !structure->is_null() && !structure->is_object())
-      throw std::runtime_error("wellboreStructure不是对象");
+    if (structure != nullptr && !structure->is_object()) throw std::runtime_error("wellboreStructure不是对象");
     const Json* guide = structure ? member(*structure, "pilotHoleGuideLine") : nullptr;
     if (guide != nullptr && guide->is_object() && !guide->empty()) {
       const Json* st = member(*guide, "side_tracking");

@@ -187,6 +187,42 @@ TEST(PlotterSetup, DetailModeFromConfiguredCode) {
   EXPECT_CONTAINS(out, "✓ 未找到legendConfig，不绘制虚拟点但使用虚拟点进行窗口调整");
 }
 
+TEST(PlotterSetup, SideTrackingStatus) {
+  struct Case {
+    std::string structure_json;  // the wellboreStructure member, or "" for none
+    bool side_tracking;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {R"({"pilotHoleGuideLine": {"side_tracking": true}})", true, "✓ 检测到侧钻状态: 侧钻"},
+      {R"({"pilotHoleGuideLine": {"display": true, "side_tracking": 0}})", false, "✓ 检测到侧钻状态: 造斜"},
+      {R"({"pilotHoleGuideLine": {}})", false, "✓ pilotHoleGuideLine 缺失或 side_tracking 缺失，默认侧钻状态: 造斜"},
+      {"", false, "✓ pilotHoleGuideLine 缺失或 side_tracking 缺失，默认侧钻状态: 造斜"},
+      {"null", false, "⚠️ 检测侧钻状态失败: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.structure_json);
+    TempWorkDir dir;
+    Quiet q;
+    StratigraphyPlotter p;
+    p.is_side_tracking = !c.side_tracking;
+    p.well_data = parse_json_text(c.structure_json.empty() ? "{}" : "{\"wellboreStructure\": " + c.structure_json + "}");
+    p.detect_side_tracking_status();
+    EXPECT_EQ(p.is_side_tracking, c.side_tracking);
+    EXPECT_CONTAINS(q.out(), c.message);
+    if (c.structure_json == "null") EXPECT_CONTAINS(q.out(), "，默认侧钻状态: 造斜");
+  }
+}
+
+TEST(PlotterSetup, ChineseFontsForTheWholeProcess) {
+  TempWorkDir dir;
+  set_process_default_families({"SimSun"});
+  Quiet q;
+  StratigraphyPlotter p;
+  EXPECT_EQ(process_default_families(), (std::vector<std::string>{"SimHei", "Microsoft YaHei", "DejaVu Sans"}));
+  EXPECT_EQ(unknown_glyph_count("井身结构 地层 造斜点", TextStyle{}), 0);
+}
+
 TEST(PlotterSetup, LayerColours) {
   const auto twenty = StratigraphyPlotter::get_layer_colors(20);
   ASSERT_EQ(twenty.size(), 20u);
@@ -324,6 +360,40 @@ TEST(TrajectoryDesign, HorizontalWell) {
   EXPECT_EQ(markers[3]->marker.kind, MarkerKind::HollowCircle);
   expect_point(text_item(fig, "虚拟点")->points[0], 13.1, 7.5);
   EXPECT_CONTAINS(q.out(), "✓ A点坐标 = (9.6000, 7.0000)cm");
+}
+
+TEST(TrajectoryDesign, RealKickoffMarkerBySideTracking) {
+  struct Case {
+    bool side_tracking;
+    std::vector<MarkerKind> kinds;  // after the A and B markers
+    std::vector<Color> colours;
+    std::vector<double> sizes;
+  };
+  const std::vector<Case> cases = {
+      {true, {MarkerKind::FilledCircle, MarkerKind::Cross}, {color("orange"), color("black")}, {4, 6}},
+      {false, {MarkerKind::FilledCircle}, {color("blue")}, {4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.side_tracking);
+    TempWorkDir dir;
+    const Table deviation = table_from("d.csv", horizontal_deviation("1750.0"));
+    Quiet q;
+    StratigraphyPlotter p;
+    p.well_type = "horizontal well";
+    p.is_horizontal_well = true;
+    p.is_side_tracking = c.side_tracking;
+    Figure fig(5, 5);
+    ASSERT_TRUE(p.draw_trajectory_design(fig, deviation, 12.0, std::nullopt, nullptr).has_value());
+    const auto markers = items_of(fig, Item::Kind::Marker);
+    ASSERT_EQ(markers.size(), 2 + c.kinds.size());
+    for (std::size_t i = 0; i < c.kinds.size(); ++i) {
+      const auto& m = markers[2 + i]->marker;
+      EXPECT_EQ(m.kind, c.kinds[i]);
+      EXPECT_EQ(m.kind == MarkerKind::Cross ? m.edge : m.face, c.colours[i]);
+      EXPECT_DOUBLE_EQ(m.size_pt, c.sizes[i]);
+      expect_point(markers[2 + i]->points[0], 8.6, 5.5);
+    }
+  }
 }
 
 TEST(TrajectoryDesign, IncompleteTableDrawsNothingMore) {
