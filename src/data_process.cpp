@@ -50,7 +50,8 @@ std::string shown(const Json& obj, const std::string& key, const std::string& fa
 }
 
 // Compensated (Neumaier) sum, so the column total does not drift with the
-// number of layers.
+// number of layers. The compensation is added only when it is finite, so a
+// sum that overflows stays infinite instead of turning into NaN.
 double neumaier_sum(const std::vector<double>& values) {
   double sum = 0.0, c = 0.0;
   for (double x : values) {
@@ -58,7 +59,42 @@ double neumaier_sum(const std::vector<double>& values) {
     c += std::abs(sum) >= std::abs(x) ? (sum - t) + x : (x - t) + sum;
     sum = t;
   }
-  return sum + c;
+  if (c != 0 && std::isfinite(c)) sum += c;
+  return sum;
+}
+
+// The name of a document value's kind as the reference runtime calls it, for
+// the messages of malformed documents.
+std::string kind_name(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: return "NoneType";
+    case Json::value_t::boolean: return "bool";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "int";
+    case Json::value_t::number_float: return "float";
+    case Json::value_t::string: return "str";
+    case Json::value_t::array: return "list";
+    case Json::value_t::object: return "dict";
+    default: return "bytes";
+  }
+}
+
+// A member looked up by name on a value that must be an object holding it:
+// the lookup error of a value of another kind, or the quoted missing name.
+const Json& keyed(const Json& obj, const std::string& key) {
+  if (obj.is_array()) fail("list indices must be integers or slices, not str");
+  if (obj.is_string()) fail("string indices must be integers, not 'str'");
+  if (!obj.is_object()) fail("'" + kind_name(obj) + "' object is not subscriptable");
+  const Json* v = member(obj, key);
+  if (v == nullptr) fail("'" + key + "'");
+  return *v;
+}
+
+// A path in quotes, as a path is shown inside an error message.
+std::string quoted_path(const std::string& path) {
+  const bool single = path.find('\'') != std::string::npos, dbl = path.find('"') != std::string::npos;
+  const char q = single && !dbl ? '"' : '\'';
+  return q + path + q;
 }
 
 // The entries of a list sorted by a numeric key, ascending and stable. Every
@@ -307,12 +343,7 @@ Json DrillingFluidExtractor::extract_drilling_fluid_data(const Json& data) {
 namespace {
 
 // min or max of a pressure window, which must be an object holding it.
-std::string window_bound(const Json& window, const std::string& key) {
-  if (!window.is_object()) fail("pressureWindow_gcm3 应该是一个包含 min 和 max 的对象");
-  const Json* v = member(window, key);
-  if (v == nullptr) fail("pressureWindow_gcm3 缺少 '" + key + "'");
-  return cell(*v);
-}
+std::string window_bound(const Json& window, const std::string& key) { return cell(keyed(window, key)); }
 
 }  // namespace
 
@@ -537,7 +568,7 @@ void MarkdownReportGenerator::add_well_data_summary(const Json& well_data) {
     std::vector<std::vector<std::string>> rows;
     for (std::size_t i = 0; i < strat->size() && i < 5; ++i) {
       const Json& layer = (*strat)[i];
-      if (!layer.is_object()) fail("第" + std::to_string(i + 1) + "个地层不是一个对象");
+      if (!layer.is_object()) fail("'" + kind_name(layer) + "' object has no attribute 'get'");
       rows.push_back({std::to_string(i + 1), shown(layer, "name", "N/A"), shown(layer, "topDepth_m", "0"),
                       shown(layer, "bottomDepth_m", "0")});
     }
@@ -545,7 +576,7 @@ void MarkdownReportGenerator::add_well_data_summary(const Json& well_data) {
     add_table({"序号", "地层名称", "顶部深度(m)", "底部深度(m)"}, rows);
   }
   if (const Json* dev = member(well_data, "deviationData")) {
-    if (!dev->is_object()) fail("deviationData字段应该是一个字典");
+    if (!dev->is_object()) fail("'" + kind_name(*dev) + "' object has no attribute 'get'");
     add_subsection("井眼轨迹信息");
     add_table({"参数", "值"}, {{"造斜点深度", shown(*dev, "kickoffPoint_m", "N/A") + " m"},
                                {"井斜角度", shown(*dev, "deviationAngle_deg", "N/A") + "°"},
@@ -795,7 +826,9 @@ void WellStructureDataPipeline::_phase2_map(StratigraphyExtractor& stratigraphy)
 
 void WellStructureDataPipeline::_load_well_data() {
   try {
-    well_data = load_json_object(well_data_json);
+    Json loaded = load_json_file(well_data_json);
+    if (!loaded.is_object()) fail("'" + kind_name(loaded) + "' object has no attribute 'get'");
+    well_data = std::move(loaded);
     std::cout << "✓ 井数据加载成功: " << shown(well_data, "wellName", "未知井名") << "\n";
   } catch (const std::exception& e) {
     std::cout << "⚠️ 井数据加载失败: " << e.what() << "\n";
@@ -806,7 +839,10 @@ void WellStructureDataPipeline::_load_well_data() {
 namespace {
 
 bool is_loaded_straight_well(const Json& doc) {
-  return truthy(&doc) && normalized_well_type(doc) == "straight well";
+  if (!truthy(&doc)) return false;
+  const Json* type = member(doc, "wellType");
+  if (type != nullptr && !type->is_string()) fail("'" + kind_name(*type) + "' object has no attribute 'strip'");
+  return normalized_well_type(doc) == "straight well";
 }
 
 // The deepest section bottom of the wellbore structure (holes, then casings),
@@ -843,7 +879,8 @@ void complete_total_depth(Json& doc) {
 void set_straight_deviation(Json& doc) {
   if (member(doc, "deviationData") == nullptr) doc["deviationData"] = Json::object();
   Json& deviation = doc["deviationData"];
-  if (!deviation.is_object()) fail("deviationData字段应该是一个字典");
+  if (deviation.is_array()) fail("list indices must be integers or slices, not str");
+  if (!deviation.is_object()) fail("'" + kind_name(deviation) + "' object does not support item assignment");
   const Json* total = member(doc, "totalDepth_m");
   deviation["kickoffPoint_m"] = total ? *total : Json(0);
   std::cout << "  ✓ 设置 kickoffPoint_m = " << py_str(deviation["kickoffPoint_m"]) << "m\n";
@@ -869,7 +906,8 @@ void WellStructureDataPipeline::_save_normalized_data() {
   if (!is_loaded_straight_well(well_data)) return;
   try {
     const std::string backup = replace_all(well_data_json, ".json", "_backup.json");
-    if (backup == well_data_json) fail("备份文件路径与原文件相同: " + backup);
+    // Never let the backup take the document's place.
+    if (backup == well_data_json) fail(quoted_path(well_data_json) + " and " + quoted_path(backup) + " are the same file");
     copy_file_with_mtime(well_data_json, backup);
     std::cout << "✓ 已创建备份文件: " << backup << "\n";
     // Replaced by rename, so the document is never left half written.
@@ -886,7 +924,7 @@ void WellStructureDataPipeline::_save_normalized_data() {
 void WellStructureDataPipeline::_check_report_requirement() {
   if (!truthy(&well_data)) return;
   const Json* legend = member(well_data, "legendConfig");
-  if (legend != nullptr && !legend->is_object()) fail("legendConfig字段应该是一个字典");
+  if (legend != nullptr && !legend->is_object()) fail("'" + kind_name(*legend) + "' object has no attribute 'get'");
   const Json* key = legend ? member(*legend, "Key") : nullptr;
   should_generate_report = true;
   if (key != nullptr && key->is_string() && is_detail_access_code(key->get<std::string>())) {
@@ -938,9 +976,10 @@ void WellStructureDataPipeline::_calculate_and_add_coordinates() {
     std::map<std::string, double> values;
     const CsvRecords records = read_csv_records("deviationData.csv");
     for (const auto& row : records.rows()) {
+      const std::string& name = row.at("参数名称");
       const std::string& cell_text = row.at("映射值_cm");
       if (cell_text.empty() || cell_text == "null") continue;
-      values[row.at("参数名称")] = row.number("映射值_cm");
+      values[name] = row.number("映射值_cm");
     }
     for (const char* name : {"造斜点深度", "井斜角度", "目标点A深度", "目标点B深度", "A点垂深"}) {
       if (!values.count(name)) {

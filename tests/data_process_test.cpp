@@ -150,6 +150,17 @@ TEST(Stratigraphy, EmptyListGivesHeaderOnlyFilesAndNoMapping) {
   EXPECT_THROW(DepthMappingMixin::calculate_mapped_depth(100, mapping), std::runtime_error);
 }
 
+TEST(Stratigraphy, OverflowingTotalStaysInfiniteAndRaisesEveryLayer) {
+  TempWorkDir dir;
+  auto o = map_stratigraphy(R"({"stratigraphy": [{"name": "A", "topDepth_m": -1e308, "bottomDepth_m": 0},
+      {"name": "B", "topDepth_m": 0, "bottomDepth_m": 1e308}]})");
+  ASSERT_EQ(o.error, "");
+  EXPECT_TRUE(contains(o.console, "总实际厚度: infm\n"));
+  EXPECT_TRUE(contains(o.console, "✓ 共调整了 2 个地层的映射厚度到最小值 0.24cm\n"));
+  EXPECT_TRUE(contains(read_file("stratigraphy.csv"),
+                       "\r\n2,B,0.0,1e+308,1e+308,0.24,0.24,0.48,原映射厚度 = 0.0000cm，调整至最小值 0.24cm\r\n"));
+}
+
 struct FailureCase {
   const char* title;
   const char* document;  // nullptr: step 2 without step 1
@@ -234,7 +245,16 @@ TEST(DrillingFluid, FailuresAreReportedAndPassedOn) {
       {"not a list", R"({"drillingFluidAndPressure": 3})", "❌ 第一步失败: ", "drillingFluidAndPressure字段应该是一个列表"},
       {"window without max", R"({"drillingFluidAndPressure": [{"topDepth_m": 0, "bottomDepth_m": 1,
           "porePressure_gcm3": 1, "pressureWindow_gcm3": {"min": 1}}]})",
-       "❌ 第一步失败: ", "导出原始CSV文件失败: pressureWindow_gcm3 缺少 'max'"},
+       "❌ 第一步失败: ", "导出原始CSV文件失败: 'max'"},
+      {"window a number", R"({"drillingFluidAndPressure": [{"topDepth_m": 0, "bottomDepth_m": 1,
+          "porePressure_gcm3": 1, "pressureWindow_gcm3": 1.5}]})",
+       "❌ 第一步失败: ", "导出原始CSV文件失败: 'float' object is not subscriptable"},
+      {"window a list", R"({"drillingFluidAndPressure": [{"topDepth_m": 0, "bottomDepth_m": 1,
+          "porePressure_gcm3": 1, "pressureWindow_gcm3": [1, 2]}]})",
+       "❌ 第一步失败: ", "导出原始CSV文件失败: list indices must be integers or slices, not str"},
+      {"window a text", R"({"drillingFluidAndPressure": [{"topDepth_m": 0, "bottomDepth_m": 1,
+          "porePressure_gcm3": 1, "pressureWindow_gcm3": "1-2"}]})",
+       "❌ 第一步失败: ", "导出原始CSV文件失败: string indices must be integers, not 'str'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -244,6 +264,18 @@ TEST(DrillingFluid, FailuresAreReportedAndPassedOn) {
     EXPECT_EQ(o.error.rfind(c.message, 0), 0u) << o.error;
     EXPECT_TRUE(contains(o.console, c.step_line + o.error + "\n"));
   }
+}
+
+TEST(DrillingFluid, RowsBeforeABadWindowStayInTheRawFile) {
+  TempWorkDir dir;
+  auto o = run_fluid(R"({"drillingFluidAndPressure": [
+      {"topDepth_m": 500, "bottomDepth_m": 900, "porePressure_gcm3": 1.2, "pressureWindow_gcm3": {"max": 1.4}},
+      {"topDepth_m": 0, "bottomDepth_m": 500, "porePressure_gcm3": 1, "pressureWindow_gcm3": {"min": 1.1, "max": 1.2}}]})",
+                     false);
+  EXPECT_EQ(o.error, "导出原始CSV文件失败: 'min'");
+  EXPECT_EQ(read_file("drilling_fluid_pressure_raw.csv"),
+            csv_text({"序号,顶部深度_m,底部深度_m,孔隙压力_gcm3,泥浆密度窗口最小值_gcm3,泥浆密度窗口最大值_gcm3",
+                      "1,0,500,1,1.1,1.2"}));
 }
 
 TEST(DrillingFluid, EmptyListGivesHeaderOnlyFiles) {
@@ -313,6 +345,15 @@ TEST(Report, MalformedMembersFailTheRendering) {
   MarkdownReportGenerator gen;
   EXPECT_THROW(gen.generate_report(parse_json_text(R"({"stratigraphy": 5})")), std::runtime_error);
   EXPECT_THROW(gen.generate_report(parse_json_text(R"({"deviationData": []})")), std::runtime_error);
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"deviationData": null})", "'NoneType' object has no attribute 'get'"},
+      {R"({"deviationData": [1]})", "'list' object has no attribute 'get'"},
+      {R"({"stratigraphy": [{"name": "A"}, 7]})", "'int' object has no attribute 'get'"},
+  };
+  for (const auto& [document, message] : cases) {
+    SCOPED_TRACE(document);
+    EXPECT_EQ(run_captured([&] { gen.generate_report(parse_json_text(document)); }).error, message);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -350,6 +391,41 @@ TEST(Normalisation, TotalDepthAndDeviationParameters) {
   EXPECT_EQ(normalised(deviated), parse_json_text(deviated));
   EXPECT_THROW(normalised(R"({"wellType": "straight well", "deviationData": []})"), std::runtime_error);
   EXPECT_THROW(normalised(R"({"wellType": 5})"), std::runtime_error);
+}
+
+TEST(Normalisation, MalformedMembersFailWithTheLookupError) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"wellType": 5})", "'int' object has no attribute 'strip'"},
+      {R"({"wellType": null})", "'NoneType' object has no attribute 'strip'"},
+      {R"({"wellType": ["straight well"]})", "'list' object has no attribute 'strip'"},
+      {R"({"wellType": "straight well", "deviationData": []})", "list indices must be integers or slices, not str"},
+      {R"({"wellType": "straight well", "deviationData": null})", "'NoneType' object does not support item assignment"},
+      {R"({"wellType": "straight well", "deviationData": "x"})", "'str' object does not support item assignment"},
+  };
+  for (const auto& [document, message] : cases) {
+    SCOPED_TRACE(document);
+    WellStructureDataPipeline p;
+    p.well_data = parse_json_text(document);
+    EXPECT_EQ(run_captured([&] { p._normalize_straight_well_data(); }).error, message);
+  }
+}
+
+TEST(Normalisation, DocumentThatIsNoObjectIsNotLoaded) {
+  TempWorkDir dir;
+  const std::pair<const char*, const char*> cases[] = {
+      {"[1, 2]", "⚠️ 井数据加载失败: 'list' object has no attribute 'get'\n"},
+      {"\"text\"", "⚠️ 井数据加载失败: 'str' object has no attribute 'get'\n"},
+      {"null", "⚠️ 井数据加载失败: 'NoneType' object has no attribute 'get'\n"},
+      {"{}", "✓ 井数据加载成功: 未知井名\n"},
+      {R"({"wellName": null})", "✓ 井数据加载成功: None\n"},
+  };
+  for (const auto& [document, line] : cases) {
+    SCOPED_TRACE(document);
+    write_file("well_data.json", document);
+    WellStructureDataPipeline p;
+    EXPECT_EQ(run_captured([&] { p._load_well_data(); }).console, line);
+    EXPECT_TRUE(p.well_data.is_object());
+  }
 }
 
 Outcome load_normalise_save(const std::string& path) {
@@ -420,7 +496,7 @@ TEST(Normalisation, PathWithoutJsonSuffixIsLeftUntouched) {
   const std::string original = R"({"wellType": "straight well", "totalDepth_m": 10})";
   write_file("well_data.txt", original);
   auto o = load_normalise_save("well_data.txt");
-  EXPECT_TRUE(contains(o.console, "⚠️ 保存标准化数据失败: "));
+  EXPECT_TRUE(contains(o.console, "⚠️ 保存标准化数据失败: 'well_data.txt' and 'well_data.txt' are the same file\n"));
   EXPECT_EQ(read_file("well_data.txt"), original);
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
 }
@@ -467,12 +543,18 @@ TEST_F(DetailCode, ReportDecision) {
     EXPECT_EQ(p.should_generate_report, c.report);
     EXPECT_EQ(p.detailed_report, c.detailed);
     EXPECT_TRUE(contains(o.console, c.line)) << o.console;
-    if (c.report) EXPECT_EQ(c.detailed, !contains(o.console, "Key:"));
+    if (c.report) {
+      EXPECT_EQ(c.detailed, !contains(o.console, "Key:"));
+    }
     EXPECT_FALSE(contains(o.console, kTestDetailCode));
   }
-  WellStructureDataPipeline p;
-  p.well_data = parse_json_text(R"({"legendConfig": []})");
-  EXPECT_THROW(p._check_report_requirement(), std::runtime_error);
+  for (const auto& [document, message] :
+       {std::pair{R"({"legendConfig": []})", "'list' object has no attribute 'get'"},
+        std::pair{R"({"legendConfig": null})", "'NoneType' object has no attribute 'get'"}}) {
+    WellStructureDataPipeline p;
+    p.well_data = parse_json_text(document);
+    EXPECT_EQ(run_captured([&] { p._check_report_requirement(); }).error, message);
+  }
 }
 
 std::vector<std::string> coordinates_for(const std::string& well_type, const std::vector<std::string>& rows,
@@ -527,6 +609,11 @@ TEST(Coordinates, SkippedOrFailedWithoutStoppingTheStage) {
   EXPECT_TRUE(contains(console, "⚠️ 缺少必要的井眼轨迹参数，跳过坐标计算\n"));
   EXPECT_TRUE(coordinates_for("deviated well", {all[0], "井斜角度,x,x,abc,deg,"}, &console).empty());
   EXPECT_TRUE(contains(console, "⚠️ 坐标计算失败: could not convert string to float: 'abc'\n"));
+  write_file("deviationData.csv", csv_text({"参数,映射值_cm", "造斜点深度,"}));
+  WellStructureDataPipeline q;
+  q.detailed_report = true;
+  EXPECT_TRUE(contains(run_captured([&] { q._calculate_and_add_coordinates(); }).console,
+                       "⚠️ 坐标计算失败: '参数名称'\n"));
   fs::remove("deviationData.csv");
   WellStructureDataPipeline p;
   p.detailed_report = true;
