@@ -52,6 +52,18 @@ std::optional<double> parse_cell(const std::string& text) {
   return parse_number(text);
 }
 
+// A document value read as a number of metres: a JSON number, or a text that
+// reads as one (the data stage accepts both).
+double document_number(const Json& value) {
+  if (value.is_number()) return value.get<double>();
+  if (value.is_string()) {
+    const std::string text = value.get<std::string>();
+    if (auto v = parse_number(text)) return *v;
+    throw std::runtime_error("could not convert string to float: '" + text + "'");
+  }
+  throw std::runtime_error("不是数字: " + py_str(value));
+}
+
 std::string fixed_or_empty(std::optional<double> v, int decimals) { return v ? fixed(*v, decimals) : ""; }
 
 const Json* member(const Json& object, const char* key) {
@@ -209,8 +221,7 @@ void WellTrajectoryGenerator::load_key_depths() {
       const Json* deviation = member(well_data, "deviationData");
       const Json* real = deviation ? member(*deviation, "REAL_kickoffPoint_m") : nullptr;
       if (real && !real->is_null()) {
-        if (!real->is_number()) throw std::runtime_error("REAL_kickoffPoint_m 不是数字: " + py_str(*real));
-        key_depths.kickoff = real->get<double>();
+        key_depths.kickoff = document_number(*real);
         std::cout << "✓ 使用实际造斜点井深: " << py_str(*real) << "m\n";
       } else if (key_depths.target_a > 0) {
         key_depths.kickoff = key_depths.target_a * 2 / 3;
@@ -272,13 +283,13 @@ Table WellTrajectoryGenerator::load_casing_sections_data() {
 DeviationParameters WellTrajectoryGenerator::_straight_well_parameters(const Table& df,
                                                                       double total_height_cm) const {
   const std::size_t name_col = required_column(df, "参数名称", deviation_csv);
-  const std::size_t value_col = required_column(df, "映射值_cm", deviation_csv);
   DeviationParameters p;
   std::optional<std::size_t> kickoff_row;
   for (std::size_t r = 0; r < df.row_count() && !kickoff_row; ++r)
     if (cell_text(df.cell(r, name_col)) == "造斜点深度") kickoff_row = r;
 
   if (kickoff_row) {
+    const std::size_t value_col = required_column(df, "映射值_cm", deviation_csv);
     const auto value = cell_number(df.cell(*kickoff_row, value_col));
     if (!value) throw std::runtime_error("井斜参数 造斜点深度 没有映射值");
     p.kickoff_depth = *value;
@@ -302,9 +313,13 @@ DeviationParameters WellTrajectoryGenerator::_straight_well_parameters(const Tab
   return p;
 }
 
-// Every parameter the construction reads must be present with a value: an
-// undefined value would only give undefined coordinates. A null A vertical
-// depth counts as no A vertical depth, which the radius rule already covers.
+// The five rows the construction names must all be there. A value is demanded
+// only where the construction reads it, since an undefined value would only
+// give undefined coordinates: the kickoff depth and the A–B distance always,
+// the angle unless the well is horizontal (built at 90° whatever the row says),
+// A's depth only when the radius falls back on it. B's mapped depth is never
+// read: B lies the A–B distance beyond A. A null A vertical depth counts as no
+// A vertical depth, which the radius rule already covers.
 DeviationParameters WellTrajectoryGenerator::_deviated_well_parameters(const Table& df) const {
   const std::size_t name_col = required_column(df, "参数名称", deviation_csv);
   const std::size_t value_col = required_column(df, "映射值_cm", deviation_csv);
@@ -320,20 +335,23 @@ DeviationParameters WellTrajectoryGenerator::_deviated_well_parameters(const Tab
       throw std::runtime_error("井斜参数 " + name + " 的映射值无效: " + e.what());
     }
   }
-  auto required = [&](const std::string& name) {
-    auto it = found.find(name);
-    if (it == found.end()) throw std::runtime_error("井斜数据缺少参数: " + name);
-    if (!it->second) throw std::runtime_error("井斜参数 " + name + " 没有映射值");
-    return *it->second;
+  for (std::size_t i = 0; i < 5; ++i)
+    if (!found.count(kNames[i])) throw std::runtime_error("井斜数据缺少参数: " + kNames[i]);
+  auto needed = [&](const std::string& name) {
+    const std::optional<double>& v = found.at(name);
+    if (!v) throw std::runtime_error("井斜参数 " + name + " 没有映射值");
+    return *v;
   };
   DeviationParameters p;
-  p.kickoff_depth = required("造斜点深度");
-  p.deviation_angle = required("井斜角度");
-  p.target_a_depth = required("目标点A深度");
-  p.target_b_depth = required("目标点B深度");
-  p.ab_distance = required("AB点距离");
+  p.kickoff_depth = needed("造斜点深度");
+  p.deviation_angle = is_horizontal_well ? 90.0 : needed("井斜角度");
   if (auto it = found.find("A点垂深"); it != found.end()) p.target_a_vertical_depth = it->second;
-  if (is_horizontal_well) p.deviation_angle = 90.0;
+  const bool radius_from_a_depth =
+      !p.target_a_vertical_depth || std::sin(deg_to_rad(p.deviation_angle)) == 0;
+  // Unread placeholders (0.0) where the row has no value and nothing needs it.
+  p.target_a_depth = radius_from_a_depth ? needed("目标点A深度") : found.at("目标点A深度").value_or(0.0);
+  p.target_b_depth = found.at("目标点B深度").value_or(0.0);
+  p.ab_distance = needed("AB点距离");
   return p;
 }
 

@@ -38,7 +38,9 @@ struct KeyDepths {
   double start = 0, kickoff = 0, target_a = 0, target_b = 0;
 };
 
-// Trajectory parameters in drawing cm (the angle in degrees).
+// Trajectory parameters in drawing cm (the angle in degrees). B's depth is
+// never read by the construction, and A's only by the fallback radius; where
+// their rows hold no value they stay 0.
 struct DeviationParameters {
   double kickoff_depth = 0;
   double deviation_angle = 0;

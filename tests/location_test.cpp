@@ -187,6 +187,9 @@ TEST(TrajectoryGeometry, StraightWellKickoffFallbacks) {
                        "1,a,0.0,3000.0,3000.0,10.0,0.0,10.0,x"}));
   g.generate_trajectory_points(no_kickoff);
   EXPECT_DOUBLE_EQ(g.trajectory_points.back().y, 11.0);
+  // Without a kickoff row the mapped value column is never looked at.
+  g.generate_trajectory_points(table_of(csv_text({"参数名称,数值_m", "井斜角度,0.0"})));
+  EXPECT_DOUBLE_EQ(g.trajectory_points.back().y, 11.0);
   // Zero length: every insertion point stays at the origin.
   g.generate_trajectory_points(table_of(deviation_csv({{"造斜点深度", "0.0", "0.0"}})));
   ASSERT_EQ(g.trajectory_points.size(), 322u);
@@ -205,6 +208,48 @@ TEST(TrajectoryGeometry, RadiusFallsBackWithoutAVerticalDepth) {
     const auto& a = g.trajectory_points[static_cast<std::size_t>(g.segment_points["start_to_kickoff"] +
                                                                  g.segment_points["kickoff_to_a"] + 2)];
     EXPECT_NEAR(a.y, 5.0 + r * 0.5, 1e-12);
+  }
+}
+
+// A row without a mapped value stops the stage only where the construction
+// reads that value; every row itself must be there.
+TEST(TrajectoryGeometry, RowsWithoutAValueFailOnlyWhereTheValueIsRead) {
+  struct Case {
+    const char* title;
+    std::string well_type;
+    std::string null_row;  // the row whose mapped value is "null"
+    bool with_av;          // an A vertical depth is given
+    std::string error;     // empty: the points are built
+  };
+  const std::vector<Case> cases = {
+      {"B is never read", "deviated well", "目标点B深度", true, ""},
+      {"A unread with A vertical depth", "deviated well", "目标点A深度", true, ""},
+      {"A read by the fallback radius", "deviated well", "目标点A深度", false, "井斜参数 目标点A深度 没有映射值"},
+      {"horizontal builds at 90", "horizontal well", "井斜角度", true, ""},
+      {"deviated angle", "deviated well", "井斜角度", true, "井斜参数 井斜角度 没有映射值"},
+      {"kickoff", "horizontal well", "造斜点深度", true, "井斜参数 造斜点深度 没有映射值"},
+      {"A-B distance", "deviated well", "AB点距离", true, "井斜参数 AB点距离 没有映射值"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    auto rows = build_hold_rows("5.0", "30.0", c.with_av ? "6.0" : "", "2.0");
+    for (auto& r : rows)
+      if (r.name == c.null_row) r.mapped = "null";
+    auto g = generator_for(c.well_type, {0, 1500, 2000, 2600});
+    testing::internal::CaptureStdout();
+    std::string error;
+    try {
+      g.generate_trajectory_points(table_of(deviation_csv(rows)));
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(error, c.error);
+    if (c.error.empty()) {
+      ASSERT_EQ(g.trajectory_points.size(), 324u);
+      // B lies the A-B distance of 2.0 beyond A at (., 6.0), across for a horizontal well.
+      EXPECT_NEAR(g.trajectory_points.back().y, c.well_type == "horizontal well" ? 6.0 : 6.0 + std::sqrt(3.0), 1e-12);
+    }
   }
 }
 
@@ -285,6 +330,10 @@ TEST(TrajectorySetup, DerivesAMissingKickoffDepth) {
       {R"({"REAL_kickoffPoint_m": 1500})", "3000.0", 1500.0, "✓ 使用实际造斜点井深: 1500m"},
       {R"({"REAL_kickoffPoint_m": null})", "3000.0", 2000.0, "✓ 使用A点井深的2/3作为造斜点井深: 2000.00m"},
       {R"({})", "null", 0.0, "⚠️ 无法确定造斜点井深"},
+      {R"({"REAL_kickoffPoint_m": "1450.5"})", "3000.0", 1450.5, "✓ 使用实际造斜点井深: 1450.5m"},
+      // A text that is no number stops the loading: all key depths go back to 0.
+      {R"({"REAL_kickoffPoint_m": "abc"})", "3000.0", 0.0,
+       "⚠️ 加载关键点深度失败: could not convert string to float: 'abc'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.deviation_data);
@@ -481,7 +530,10 @@ TEST(TrajectoryStage, EndToEndMatchesTheExpectedFiles) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"straight", "✓ 检测到井类型: straight well\n✓ 关键点深度加载完成:"},
       {"deviated", "✓ deviated well模式：井身结构绘图区宽度调整为 9.0cm\n"},
-      {"horizontal", "✓ horizontal well模式：井身结构绘图区宽度调整为 12.0cm\n"}};
+      {"horizontal", "✓ horizontal well模式：井身结构绘图区宽度调整为 12.0cm\n"},
+      // Kickoff only as the real kickoff, no B depth: the hold is built from the
+      // A-B distance, and its depths run from A back to 0.
+      {"deviated_no_b", "✓ 使用实际造斜点井深: 1450m\n"}};
   for (const auto& [name, line] : cases) {
     SCOPED_TRACE(name);
     TempWorkDir dir;

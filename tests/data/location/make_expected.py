@@ -15,11 +15,31 @@ def num(s):
 
 doc = json.load(open(os.path.join(case, 'well_data.json'), encoding='utf-8'))
 wt = doc.get('wellType', '').strip().lower()
-straight = wt not in ('deviated well', 'horizontal well')
-dev = {r['参数名称']: r for r in table('deviationData.csv')}
-val_m = lambda k: num(dev[k]['数值_m']) if k in dev else None
+dev_doc = doc.get('deviationData', {})
+# A deviated or horizontal well lacking one of the four keys is drawn straight.
+straight = wt not in ('deviated well', 'horizontal well') or any(
+    k not in dev_doc for k in ('kickoffPoint_m', 'deviationAngle_deg', 'targetPointA_m', 'targetPointB_m'))
+rows_dev = table('deviationData.csv')
+dev = {r['参数名称']: r for r in rows_dev}
 cm = lambda k: num(dev[k]['映射值_cm']) if k in dev else None
-K_m, A_m, B_m = val_m('造斜点深度') or 0.0, val_m('目标点A深度') or 0.0, val_m('目标点B深度') or 0.0
+
+# Key depths in metres: rows with a metres value, later rows winning; a missing
+# kickoff of a deviated or horizontal well comes from the real kickoff, else 2/3 of A.
+key = {'造斜点深度': None, '目标点A深度': None, '目标点B深度': None}
+for r in rows_dev:
+    v = num(r['数值_m'])
+    if v is not None and r['参数名称'] in key:
+        key[r['参数名称']] = v
+K_m = key['造斜点深度']
+A_m = key['目标点A深度'] if key['目标点A深度'] is not None else 0.0
+B_m = key['目标点B深度'] if key['目标点B深度'] is not None else 0.0
+if K_m is None:
+    K_m = 0.0
+    if not straight:
+        if dev_doc.get('REAL_kickoffPoint_m') is not None:
+            K_m = float(dev_doc['REAL_kickoffPoint_m'])
+        elif A_m > 0:
+            K_m = A_m * 2 / 3
 
 def sections(name, dcol):
     return [(float(r['顶部深度_m']), float(r['底部深度_m']), float(r[dcol]))
@@ -39,9 +59,16 @@ else:
     Av, AB = cm('A点垂深'), cm('AB点距离')
     R = (Av - K) / math.sin(theta) if Av is not None and math.sin(theta) != 0 else (cm('目标点A深度') - K) / 3.1415
     lengths = [abs(K), R * theta, AB]
-    total = sum(lengths)
-    counts = [max(1, round(l / total * N)) if l > 0 else 0 for l in lengths]
+    total = lengths[0] + lengths[1] + lengths[2]
+    if total > 0:
+        counts = [max(1, round(l / total * N)) if l > 0 else 0 for l in lengths]  # round(): halves to even
+    else:
+        counts = [N, 0, 0]
     counts[0] += N - sum(counts)
+    if counts[0] < 0:  # overshoot with nothing on the vertical: the larger other section gives it back
+        i = 1 if counts[1] >= counts[2] else 2
+        counts[i] += counts[0]
+        counts[0] = 0
 
 def insertion_depths(n, d0, d1):
     return [d0 + ((r - 1) / n) * (d1 - d0) for r in range(1, n + 1)]
