@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <numbers>
@@ -13,6 +14,116 @@
 #include "numfmt.h"
 
 namespace well {
+
+// ---------------------------------------------------------------------------
+// Text helpers
+
+namespace {
+
+// UTF-8 text as code points and back; a byte that is not valid UTF-8 becomes
+// the lone surrogate U+DC00 + byte and is written back as that byte, so that
+// nothing is lost.
+std::vector<char32_t> code_points(const std::string& s) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    bool ok = len > 0 && i + static_cast<std::size_t>(len) <= s.size();
+    for (int k = 1; ok && k < len; ++k) {
+      const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+      ok = (c >> 6) == 2;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if (!ok) {
+      out.push_back(0xDC00 + b);
+      ++i;
+      continue;
+    }
+    out.push_back(cp);
+    i += static_cast<std::size_t>(len);
+  }
+  return out;
+}
+
+std::string utf8(const std::vector<char32_t>& cps) {
+  std::string out;
+  for (char32_t cp : cps) {
+    if (cp >= 0xDC80 && cp <= 0xDCFF) {
+      out += static_cast<char>(cp - 0xDC00);
+    } else if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+// White space as a text strip removes it: the ASCII controls and blank, the
+// information separators, and the Unicode spaces (no-break, ideographic …).
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Lower-case letter of a code point for the alphabets a well type can
+// plausibly be written in: Latin (ASCII, Latin-1, Latin Extended-A), Greek,
+// Cyrillic and the full-width Latin forms. Other code points stay.
+char32_t lower_code_point(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return c + 0x20;
+  if (c < 0x80) return c;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+  if (c == 0x130) return c;  // dotted capital I: two code points, see strip_and_lower
+  if (c >= 0x100 && c <= 0x137) return c % 2 == 0 ? c + 1 : c;
+  if (c >= 0x139 && c <= 0x148) return c % 2 == 1 ? c + 1 : c;
+  if (c >= 0x14A && c <= 0x177) return c % 2 == 0 ? c + 1 : c;
+  if (c == 0x178) return 0xFF;
+  if (c >= 0x179 && c <= 0x17E) return c % 2 == 1 ? c + 1 : c;
+  if (c == 0x386) return 0x3AC;
+  if (c >= 0x388 && c <= 0x38A) return c + 37;
+  if (c == 0x38C) return 0x3CC;
+  if (c == 0x38E || c == 0x38F) return c + 63;
+  if ((c >= 0x391 && c <= 0x3A1) || (c >= 0x3A3 && c <= 0x3AB)) return c + 0x20;
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+  if (c >= 0xFF21 && c <= 0xFF3A) return c + 0x20;
+  return c;
+}
+
+bool is_cased_letter(char32_t c) {
+  return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||
+         (c >= 0x386 && c <= 0x3FF) || (c >= 0x400 && c <= 0x4FF) || (c >= 0xFF21 && c <= 0xFF3A) ||
+         (c >= 0xFF41 && c <= 0xFF5A);
+}
+
+// The type name a value of the document has once read (None, True, 3, 3.0,
+// "x", [...], {...}), as failure texts name it.
+std::string value_type_name(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: return "NoneType";
+    case Json::value_t::boolean: return "bool";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "int";
+    case Json::value_t::number_float: return "float";
+    case Json::value_t::string: return "str";
+    case Json::value_t::array: return "list";
+    case Json::value_t::object: return "dict";
+    default: return "object";
+  }
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Depth mapping
@@ -65,39 +176,52 @@ std::vector<Color> palette_from_hex(std::initializer_list<const char*> hexes) {
   return out;
 }
 
-// A two-character channel as an integer reads it: blanks around it and a sign
-// are accepted, anything else is a failure.
-std::optional<int> channel_value(std::string text) {
-  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  int sign = 1;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    sign = text[0] == '-' ? -1 : 1;
+// A two-character channel read as a base-16 integer: white space around it
+// and one sign are accepted (as are full-width decimal digits), anything else
+// is a failure.
+std::optional<long> channel_value(std::vector<char32_t> text) {
+  while (!text.empty() && is_white_space(text.front())) text.erase(text.begin());
+  while (!text.empty() && is_white_space(text.back())) text.pop_back();
+  long sign = 1;
+  if (!text.empty() && (text[0] == U'+' || text[0] == U'-')) {
+    sign = text[0] == U'-' ? -1 : 1;
     text.erase(text.begin());
   }
   if (text.empty()) return std::nullopt;
-  int v = 0;
-  for (char c : text) {
-    int h = std::isxdigit(static_cast<unsigned char>(c)) ? std::stoi(std::string(1, c), nullptr, 16) : -1;
+  long v = 0;
+  for (char32_t c : text) {
+    long h = -1;
+    if (c >= U'0' && c <= U'9') h = static_cast<long>(c - U'0');
+    else if (c >= U'a' && c <= U'f') h = static_cast<long>(c - U'a') + 10;
+    else if (c >= U'A' && c <= U'F') h = static_cast<long>(c - U'A') + 10;
+    else if (c >= 0xFF10 && c <= 0xFF19) h = static_cast<long>(c - 0xFF10);
     if (h < 0) return std::nullopt;
     v = v * 16 + h;
   }
   return sign * v;
 }
 
-std::optional<std::string> scale_channels(const CasingColor& color, double factor, double offset) {
+// Characters (not bytes) 1-2, 3-4 and 5-6 after an optional "#", each
+// channel scaled, truncated toward zero and clamped to 0-255. A result that
+// is no finite number (a NaN or infinite factor) is a failure.
+std::optional<std::string> scale_channels(const CasingColor& color, double factor, bool lighten) {
   const std::string* text = std::get_if<std::string>(&color);
   if (!text) return std::nullopt;
-  std::string hex = *text;
-  if (!hex.empty() && hex[0] == '#') hex.erase(hex.begin());
+  std::vector<char32_t> hex = code_points(*text);
+  if (!hex.empty() && hex[0] == U'#') hex.erase(hex.begin());
   if (hex.size() < 6) return std::nullopt;
-  std::string out = "#";
+  long channels[3];
   for (int i = 0; i < 3; ++i) {
-    auto v = channel_value(hex.substr(static_cast<std::size_t>(2 * i), 2));
+    auto v = channel_value({hex.begin() + 2 * i, hex.begin() + 2 * i + 2});
     if (!v) return std::nullopt;
-    long c = static_cast<long>(std::trunc(*v * factor + offset));
-    c = std::max(0L, std::min(255L, c));
-    const char* digits = "0123456789abcdef";
+    const double scaled = lighten ? static_cast<double>(*v) * factor + 255 * (1 - factor)
+                                  : static_cast<double>(*v) * factor;
+    if (!std::isfinite(scaled)) return std::nullopt;
+    channels[i] = static_cast<long>(std::clamp(std::trunc(scaled), 0.0, 255.0));
+  }
+  std::string out = "#";
+  const char* digits = "0123456789abcdef";
+  for (long c : channels) {
     out += digits[c / 16];
     out += digits[c % 16];
   }
@@ -131,11 +255,11 @@ std::vector<CasingColor> ColorUtils::get_casing_colors(int num_casings) {
 }
 
 std::string ColorUtils::darken_color(const CasingColor& color, double factor) {
-  return scale_channels(color, factor, 0.0).value_or("#000080");
+  return scale_channels(color, factor, false).value_or("#000080");
 }
 
 std::string ColorUtils::lighten_color(const CasingColor& color, double factor) {
-  return scale_channels(color, factor, 255.0 * (1.0 - factor)).value_or("#E0E0E0");
+  return scale_channels(color, factor, true).value_or("#E0E0E0");
 }
 
 Color ColorUtils::to_color(const CasingColor& c) {
@@ -146,18 +270,40 @@ Color ColorUtils::to_color(const CasingColor& c) {
 // ---------------------------------------------------------------------------
 // Well type, detail mode
 
+std::string strip_and_lower(const std::string& text) {
+  std::vector<char32_t> cps = code_points(text);
+  std::size_t first = 0, last = cps.size();
+  while (first < last && is_white_space(cps[first])) ++first;
+  while (last > first && is_white_space(cps[last - 1])) --last;
+  std::vector<char32_t> out(cps.begin() + static_cast<std::ptrdiff_t>(first), cps.begin() + static_cast<std::ptrdiff_t>(last));
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == 0x130) {
+      // The dotted capital I lowers to i followed by the combining dot above.
+      out[i] = U'i';
+      out.insert(out.begin() + static_cast<std::ptrdiff_t>(i) + 1, char32_t{0x307});
+      ++i;
+      continue;
+    }
+    if (out[i] == 0x3A3) {
+      // A capital sigma that ends a word becomes the final small sigma.
+      const bool after_letter = i > 0 && is_cased_letter(out[i - 1]);
+      const bool before_letter = i + 1 < out.size() && is_cased_letter(out[i + 1]);
+      out[i] = after_letter && !before_letter ? 0x3C2 : 0x3C3;
+    } else {
+      out[i] = lower_code_point(out[i]);
+    }
+  }
+  return utf8(out);
+}
+
 std::string normalized_well_type(const Json& document) {
   if (!document.is_object()) return "";
   auto it = document.find("wellType");
   if (it == document.end()) return "";
-  if (!it->is_string()) throw std::runtime_error("wellType字段应该是文本");
-  std::string s = it->get<std::string>();
-  const char* blanks = " \t\r\n\f\v";
-  auto first = s.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  s = s.substr(first, s.find_last_not_of(blanks) - first + 1);
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
+  // Stripping a value that is not text fails the way the attribute lookup
+  // on it does ("'NoneType' object has no attribute 'strip'").
+  if (!it->is_string()) throw std::runtime_error("'" + value_type_name(*it) + "' object has no attribute 'strip'");
+  return strip_and_lower(it->get<std::string>());
 }
 
 bool is_detail_access_code(const std::string& key) {
@@ -277,38 +423,145 @@ Json SectionsExtractor::load_json_data() {
   }
 }
 
-Json SectionsExtractor::extract_sections_data(const Json& data) {
-  if (!data.is_object() || !data.contains("wellboreStructure")) {
-    throw missing_key("JSON数据中缺少 'wellboreStructure' 字段");
+namespace {
+
+// Whether a document value holds `key` the way a membership test sees it: an
+// object by its keys, a list by its elements, a text by its substrings; other
+// values cannot be searched and fail naming their type.
+bool holds_key(const Json& container, const std::string& key) {
+  switch (container.type()) {
+    case Json::value_t::object: return container.contains(key);
+    case Json::value_t::array:
+      for (const Json& e : container)
+        if (e.is_string() && e.get_ref<const std::string&>() == key) return true;
+      return false;
+    case Json::value_t::string: return container.get_ref<const std::string&>().find(key) != std::string::npos;
+    default: throw std::runtime_error("argument of type '" + value_type_name(container) + "' is not iterable");
   }
-  const Json& structure = data["wellboreStructure"];
-  if (!structure.is_object()) throw std::runtime_error("wellboreStructure字段应该是一个字典");
-  if (!structure.contains(kind_->list_key)) {
+}
+
+// The member `key` of a container that holds it; a list or a text cannot be
+// indexed by a name.
+const Json& member_by_key(const Json& container, const std::string& key) {
+  if (container.is_array()) throw std::runtime_error("list indices must be integers or slices, not str");
+  if (container.is_string()) throw std::runtime_error("string indices must be integers, not 'str'");
+  return container[key];
+}
+
+}  // namespace
+
+Json SectionsExtractor::extract_sections_data(const Json& data) {
+  if (!holds_key(data, "wellboreStructure")) throw missing_key("JSON数据中缺少 'wellboreStructure' 字段");
+  const Json& structure = member_by_key(data, "wellboreStructure");
+  if (!holds_key(structure, kind_->list_key)) {
     throw missing_key("wellboreStructure中缺少 '" + kind_->list_key + "' 字段");
   }
-  const Json& sections = structure[kind_->list_key];
+  const Json& sections = member_by_key(structure, kind_->list_key);
   if (!sections.is_array()) throw std::runtime_error(kind_->list_key + "字段应该是一个列表");
   return sections;
 }
 
 namespace {
 
-// Sections in ascending order of the sort key, equal keys in document order.
-// Every section needs the key; with two or more sections it must be a number.
-std::vector<const Json*> sorted_sections(const Json& sections, const SectionKind& kind) {
-  std::vector<const Json*> order;
-  for (const Json& section : sections) {
-    const std::string which = kind.section_word + "排序失败: 第" + std::to_string(order.size() + 1) + "项";
-    if (!section.is_object()) throw std::runtime_error(which + "不是一个对象");
-    if (!section.contains(kind.sort_key)) throw std::runtime_error(which + "缺少 '" + kind.sort_key + "'");
-    if (sections.size() > 1 && !section[kind.sort_key].is_number()) {
-      throw std::runtime_error(which + "的 '" + kind.sort_key + "' 不是数值 (" + py_str(section[kind.sort_key]) + ")");
+// The value of `key` in a section, failing as a lookup by key fails on it: a
+// missing key names the key in quotes, a section that is no object names
+// its type.
+const Json& sort_key_of(const Json& section, const std::string& key) {
+  switch (section.type()) {
+    case Json::value_t::object: {
+      auto it = section.find(key);
+      if (it == section.end()) throw std::runtime_error("'" + key + "'");
+      return *it;
     }
+    case Json::value_t::array: throw std::runtime_error("list indices must be integers or slices, not str");
+    case Json::value_t::string: throw std::runtime_error("string indices must be integers, not 'str'");
+    default: throw std::runtime_error("'" + value_type_name(section) + "' object is not subscriptable");
+  }
+}
+
+bool is_numeric(const Json& v) { return v.is_number() || v.is_boolean(); }
+
+long double numeric_value(const Json& v) {
+  if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+  if (v.is_number_unsigned()) return static_cast<long double>(v.get<std::uint64_t>());
+  if (v.is_number_integer()) return static_cast<long double>(v.get<std::int64_t>());
+  return static_cast<long double>(v.get<double>());
+}
+
+bool values_equal(const Json& a, const Json& b) {
+  if (is_numeric(a) && is_numeric(b)) return numeric_value(a) == numeric_value(b);
+  if (a.type() != b.type()) return false;
+  if (a.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (!values_equal(a[i], b[i])) return false;
+    return true;
+  }
+  if (a.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto it = a.begin(); it != a.end(); ++it) {
+      auto other = b.find(it.key());
+      if (other == b.end() || !values_equal(it.value(), *other)) return false;
+    }
+    return true;
+  }
+  return a == b;
+}
+
+// `a < b` on document values: numbers (booleans as 0 and 1) by value, texts
+// by code point, lists element by element; any other pair cannot be ordered
+// and fails naming both types.
+bool value_less(const Json& a, const Json& b) {
+  if (is_numeric(a) && is_numeric(b)) return numeric_value(a) < numeric_value(b);
+  if (a.is_string() && b.is_string()) return a.get_ref<const std::string&>() < b.get_ref<const std::string&>();
+  if (a.is_array() && b.is_array()) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+      if (!values_equal(a[i], b[i])) return value_less(a[i], b[i]);
+    return a.size() < b.size();
+  }
+  throw std::runtime_error("'<' not supported between instances of '" + value_type_name(a) + "' and '" +
+                           value_type_name(b) + "'");
+}
+
+// Entries in ascending order of the sort key, equal keys in list order. All
+// keys are looked up first; they are then compared pairwise as a stable sort
+// does it (the leading ascending or strictly descending run, then binary
+// insertion of the rest), so the first pair that cannot be ordered (an absent
+// value among numbers, a text among numbers) is the one the failure names.
+std::vector<const Json*> sorted_keys_impl(const Json& sections, const std::string& sort_key) {
+  std::vector<const Json*> order;
+  std::vector<const Json*> keys;
+  for (const Json& section : sections) {
+    keys.push_back(&sort_key_of(section, sort_key));
     order.push_back(&section);
   }
-  std::stable_sort(order.begin(), order.end(), [&](const Json* a, const Json* b) {
-    return (*a)[kind.sort_key].get<double>() < (*b)[kind.sort_key].get<double>();
-  });
+  const std::size_t n = keys.size();
+  if (n < 2) return order;
+  auto less = [&](std::size_t i, std::size_t j) { return value_less(*keys[i], *keys[j]); };
+  // Leading run: strictly descending runs are reversed (stable, as no two
+  // of their keys are equal).
+  std::size_t run = 2;
+  if (less(1, 0)) {
+    while (run < n && less(run, run - 1)) ++run;
+    std::reverse(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(run));
+    std::reverse(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(run));
+  } else {
+    while (run < n && !less(run, run - 1)) ++run;
+  }
+  // Binary insertion of the rest; an equal key goes after its equals.
+  for (std::size_t start = run; start < n; ++start) {
+    std::size_t l = 0, r = start;
+    while (l < r) {
+      const std::size_t mid = l + ((r - l) >> 1);
+      if (value_less(*keys[start], *keys[mid])) r = mid;
+      else l = mid + 1;
+    }
+    std::rotate(keys.begin() + static_cast<std::ptrdiff_t>(l), keys.begin() + static_cast<std::ptrdiff_t>(start),
+                keys.begin() + static_cast<std::ptrdiff_t>(start) + 1);
+    std::rotate(order.begin() + static_cast<std::ptrdiff_t>(l), order.begin() + static_cast<std::ptrdiff_t>(start),
+                order.begin() + static_cast<std::ptrdiff_t>(start) + 1);
+  }
   return order;
 }
 
@@ -319,10 +572,14 @@ bool has_value(const Json& section, const std::string& key) {
 
 }  // namespace
 
+std::vector<const Json*> sorted_by_key(const Json& items, const std::string& key) {
+  return sorted_keys_impl(items, key);
+}
+
 void SectionsExtractor::export_raw_data(const Json& sections, const std::string& output_file) {
   const std::string out = output_file.empty() ? kind_->raw_file : output_file;
   if (!sections.is_array()) throw std::runtime_error(kind_->list_key + "字段应该是一个列表");
-  const std::vector<const Json*> order = sorted_sections(sections, *kind_);
+  const std::vector<const Json*> order = sorted_by_key(sections, kind_->sort_key);
   std::vector<std::vector<std::string>> rows{{"序号", "顶部深度_m", "底部深度_m", kind_->raw_size_column, "备注_in"}};
   for (std::size_t i = 0; i < order.size(); ++i) {
     const Json& s = *order[i];
@@ -480,12 +737,13 @@ void DeviationDataExtractor::process_step1_extract_with_data(const Json& data, c
 namespace {
 
 // The well type of the document file as it is on disk now (it may have been
-// normalised since the object was made). A null wellType is no text either.
+// normalised since the object was made). A wellType that is not text (null
+// included) is a failure.
 std::optional<std::string> document_well_type(const std::string& json_file_path, std::string* error = nullptr) {
   try {
-    const Json doc = load_json_object(json_file_path);
-    auto it = doc.find("wellType");
-    if (it != doc.end() && it->is_null()) throw std::runtime_error("wellType字段应该是文本");
+    const Json doc = load_json_file(json_file_path);
+    // A document that is no object has no members to look up.
+    if (!doc.is_object()) throw std::runtime_error("'" + value_type_name(doc) + "' object has no attribute 'get'");
     return normalized_well_type(doc);
   } catch (const std::exception& e) {
     if (error) *error = e.what();
@@ -646,10 +904,9 @@ CsvRow distance_row(const DeviationValues& m, const DeviationValues& direct, con
   if (base < 0) return {name, real_form(ab_m), kNull, kNull, "m", "原始数据存在但无法计算映射比例"};
   const double base_m = *m[base];
   const double base_cm = *direct[base];
-  if (base_m == 0) {
-    throw std::runtime_error(std::string("无法按") + (base == kPointB ? "目标点B" : "目标点A") +
-                             "的比例映射AB点距离: 原始值为0m (division by zero)");
-  }
+  // The ratio divides by the metres value; a base of 0 m fails as that
+  // division does.
+  if (base_m == 0) throw std::runtime_error("float division by zero");
   const double ratio = base_cm / base_m;
   const double scaled = ab_m * ratio;
   std::cout << "  ✓ AB距离按比例映射: " << real_form(ab_m) << "m * " << fixed(ratio, 6) << " = " << fixed(scaled, 4)

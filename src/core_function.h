@@ -61,9 +61,13 @@ const std::vector<Color>& set3_palette();  // 12 colours
 // ---------------------------------------------------------------------------
 // Well type, detail mode
 
-// `wellType` with blanks removed at both ends and lower-cased; "" when absent
-// or null. Raises std::runtime_error when present but not text.
+// `wellType` with white space removed at both ends (ASCII and Unicode
+// spaces, such as the ideographic space) and lower-cased; "" when absent.
+// Raises std::runtime_error "'{type}' object has no attribute 'strip'" when
+// present but not text (null included: 'NoneType').
 std::string normalized_well_type(const Json& document);
+// The text with white space removed at both ends and letters lower-cased.
+std::string strip_and_lower(const std::string& text);
 
 // True when the text equals the detail access code of the installation (the
 // environment variable WELL_DETAIL_KEY; unset or empty means never). The
@@ -117,6 +121,15 @@ struct SectionKind {
 
 const SectionKind& hole_section_kind();
 const SectionKind& casing_section_kind();
+
+// The entries of a document list in ascending order of their value under
+// `key`, equal values in list order. An entry without the key fails with the
+// key in single quotes ('topDepth_m'); values that cannot be ordered against
+// each other (null among numbers, text among numbers) fail with
+// "'<' not supported between instances of '{type}' and '{type}'", naming the
+// first such pair a binary insertion sort meets. Texts order among themselves
+// by code point. A single entry is never compared.
+std::vector<const Json*> sorted_by_key(const Json& items, const std::string& key);
 
 // Step 1 copies the sorted sections to the raw CSV in metres and millimetres;
 // step 2 maps them to drawing cm with diameters at 1:20. Every step prints its

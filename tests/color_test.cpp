@@ -1,6 +1,8 @@
 // Casing colours and their darker edges and lighter fills.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core_function.h"
 
 namespace well {
@@ -49,6 +51,16 @@ TEST(ColorUtils, DarkenAndLighten) {
       {"FFFFFF", true, 1.5, "#ffffff"},     {"#abc", true, 0.7, "#000080"},     {"#228B22CC", true, 0.7, "#176117"},
       {"#GG8B22", true, 0.7, "#000080"},    {"#abc", false, 0.4, "#E0E0E0"},    {"", false, 0.4, "#E0E0E0"},
       {set2_palette()[0], true, 0.7, "#000080"}, {set2_palette()[0], false, 0.4, "#E0E0E0"},
+      // A channel pair reads as a base-16 integer: white space and a sign
+      // around the digits are accepted, a negative channel clamps to 0.
+      {"# f-f\tf", true, 1.0, "#0f000f"},     {"\u3000f2020", true, 1.0, "#0f2020"}, {"+f+f+f", true, 1.0, "#0f0f0f"},
+      // Characters, not bytes: six non-ASCII characters are six characters
+      // (which fail as digits), two are too few.
+      {"#éééééé", true, 0.7, "#000080"},       {"#éé", false, 0.4, "#E0E0E0"},
+      // Results that are no finite number fail; huge ones clamp.
+      {"#228B22", true, std::nan(""), "#000080"}, {"#228B22", true, INFINITY, "#000080"},
+      {"#000000", true, INFINITY, "#000080"},  {"#228B22", false, INFINITY, "#E0E0E0"},
+      {"#228B22", true, 1e300, "#ffffff"},     {"#228B22", true, -1e300, "#000000"},
   };
   for (const auto& c : cases) {
     const std::string got =

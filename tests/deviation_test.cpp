@@ -186,6 +186,30 @@ INSTANTIATE_TEST_SUITE_P(
                     {"造斜点深度,1000,m", "目标点A深度,2000,m", "未知参数,5,m"},
                     {kK1000, "井斜角度,null,null,0.0,deg,原始数据缺失，使用默认值", kA2000, kNullB, kNullAv,
                      kNullReal, kNullAB}},
+        // Only a deviated well raises an angle of at most 1° to 30°.
+        MappingCase{"DeviatedAngleOne", kDeviated, {"井斜角度,1,deg"},
+                    {kNullK, "井斜角度,30.0,30.0,30.0,deg,原始角度1.0°≤1°，定向井按30°处理", kNullA, kNullB, kNullAv,
+                     kNullReal, kNullAB}},
+        MappingCase{"DeviatedAngleZero", kDeviated, {"井斜角度,0,deg"},
+                    {kNullK, "井斜角度,30.0,30.0,30.0,deg,原始角度0.0°≤1°，定向井按30°处理", kNullA, kNullB, kNullAv,
+                     kNullReal, kNullAB}},
+        MappingCase{"DeviatedAngleNinety", kDeviated, {"井斜角度,90,deg"},
+                    {kNullK, "井斜角度,90.0,90.0,90.0,deg,角度值不作单位转换", kNullA, kNullB, kNullAv, kNullReal,
+                     kNullAB}},
+        MappingCase{"HorizontalAngleBelowOneKept", kHorizontal, {"井斜角度,0.8,deg"},
+                    {kNullK, "井斜角度,0.8,0.8,0.8,deg,角度值不作单位转换", kNullA, kNullB, kNullAv, kNullReal,
+                     kNullAB}},
+        MappingCase{"StraightWithoutAngle", kStraight, {},
+                    {kNullK, "井斜角度,null,null,0.0,deg,原始数据缺失，直井默认设置为0°", kNullA, kNullB, kNullAv,
+                     kNullReal, kNullAB}},
+        MappingCase{"UnknownTypeWithoutAngle", R"({"wellType": "vertical"})", {},
+                    {kNullK, "井斜角度,null,null,0.0,deg,原始数据缺失，直井默认设置为0°", kNullA, kNullB, kNullAv,
+                     kNullReal, kNullAB}},
+        // Duplicate names: the last row counts; rows in any order.
+        MappingCase{"DuplicateRowsLastWins", kDeviated,
+                    {"目标点A深度,1500,m", "井斜角度,30,deg", "造斜点深度,1000,m", "目标点A深度,2000,m"},
+                    {kK1000, kAngle30, kA2000, kNullB, "A点垂深,null,null,6.3873,m," + std::string(kAvFromKA),
+                     kNullReal, kNullAB}},
         MappingCase{"StraightWellAngleZero",
                     kStraight,
                     {"造斜点深度,3000,m", "井斜角度,0,deg"},
@@ -212,7 +236,74 @@ TEST(DeviationMappingConsole, ReportsAngleRulesAndWellTypeFailure) {
   testing::internal::CaptureStdout();
   ex.process_step2_map();
   out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("⚠️ 读取井类型失败: wellType字段应该是文本，井斜角度默认为0度\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("⚠️ 读取井类型失败: 'int' object has no attribute 'strip'，井斜角度默认为0度\n"), std::string::npos)
+      << out;
+}
+
+// The well type as every stage reads it, and the failure texts of the reading.
+TEST(WellType, StrippedAndLowerCasedOrFailing) {
+  struct Case {
+    const char* document;
+    const char* type;  // nullptr: the reading fails with `failure`
+    const char* failure;
+  };
+  const std::vector<Case> cases = {
+      {R"({"wellType": " Deviated Well "})", "deviated well", ""},
+      {"{\"wellType\": \"\\u3000HORIZONTAL WELL\\t\\u00a0\\n\"}", "horizontal well", ""},
+      {"{\"wellType\": \"\\u001cStraight Well\\u2003\"}", "straight well", ""},
+      {R"({"wellType": "  "})", "", ""},
+      {R"({})", "", ""},
+      {R"({"wellType": "ÉTÉ Ｗell ΟΔΟΣ"})", "été ｗell οδος", ""},
+      {R"({"wellType": "定向井"})", "定向井", ""},
+      {R"({"wellType": "İŁ"})", "i\u0307ł", ""},
+      {R"({"wellType": null})", nullptr, "'NoneType' object has no attribute 'strip'"},
+      {R"({"wellType": 1.5})", nullptr, "'float' object has no attribute 'strip'"},
+      {R"({"wellType": ["deviated well"]})", nullptr, "'list' object has no attribute 'strip'"},
+      {R"({"wellType": {}})", nullptr, "'dict' object has no attribute 'strip'"},
+      {R"({"wellType": false})", nullptr, "'bool' object has no attribute 'strip'"},
+  };
+  for (const Case& c : cases) {
+    const Json doc = parse_json_text(c.document);
+    if (c.type) {
+      EXPECT_EQ(normalized_well_type(doc), c.type) << c.document;
+      continue;
+    }
+    try {
+      normalized_well_type(doc);
+      ADD_FAILURE() << "no failure for " << c.document;
+    } catch (const std::exception& e) {
+      EXPECT_STREQ(e.what(), c.failure) << c.document;
+    }
+  }
+}
+
+// Where the well type cannot be read, the missing angle defaults to 0° with a
+// warning naming the failure, and the angle row says the default was used.
+TEST(DeviationMappingConsole, UnreadableWellTypeWarnings) {
+  struct Case {
+    const char* document;  // nullptr: no document file
+    const char* failure;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, "[Errno 2] No such file or directory: 'well.json'"},
+      {R"({"wellType": null})", "'NoneType' object has no attribute 'strip'"},
+      {R"(["deviated well"])", "'list' object has no attribute 'get'"},
+  };
+  for (const Case& c : cases) {
+    TempWorkDir dir;
+    write_stratigraphy();
+    if (c.document) write_file("well.json", c.document);
+    write_file("deviationData_raw.csv", raw_csv({"造斜点深度,1000,m"}));
+    DeviationDataExtractor ex("well.json");
+    testing::internal::CaptureStdout();
+    ex.process_step2_map();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(std::string("⚠️ 读取井类型失败: ") + c.failure + "，井斜角度默认为0度\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(read_file("deviationData.csv"),
+              csv_text({kMappedHeader, kK1000, "井斜角度,null,null,0.0,deg,原始数据缺失，使用默认值", kNullA, kNullB,
+                        kNullAv, kNullReal, kNullAB}));
+  }
 }
 
 // The straight-well document as the data stage normalises it goes through both
@@ -250,7 +341,9 @@ TEST(DeviationStep2, FailuresLeaveEarlierMappedFile) {
 
   write_file("deviationData_raw.csv", raw_csv({"井斜角度,30,deg", "目标点B深度,0,m", "AB点距离,500,m"}));
   EXPECT_EQ(step_failure("❌ 第二步失败: ", [&] { ex.process_step2_map(); }),
-            "无法按目标点B的比例映射AB点距离: 原始值为0m (division by zero)");
+            "float division by zero");
+  write_file("deviationData_raw.csv", raw_csv({"井斜角度,30,deg", "目标点A深度,0.0,m", "AB点距离,500,m"}));
+  EXPECT_EQ(step_failure("❌ 第二步失败: ", [&] { ex.process_step2_map(); }), "float division by zero");
 
   write_file("deviationData_raw.csv", raw_csv({"井斜角度,30,deg"}));
   std::filesystem::remove("stratigraphy.csv");

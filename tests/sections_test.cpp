@@ -123,9 +123,28 @@ TEST(HoleSections, Step1FailuresNameTheProblem) {
       {R"({})", "\"JSON数据中缺少 'wellboreStructure' 字段\""},
       {R"({"wellboreStructure": {"casingSections": []}})", "\"wellboreStructure中缺少 'holeSections' 字段\""},
       {R"({"wellboreStructure": {"holeSections": {}}})", "holeSections字段应该是一个列表"},
-      {R"({"wellboreStructure": {"holeSections": [{"bottomDepth_m": 5, "diameter_mm": 1}]}})", "井眼段排序失败: 第1项缺少 'topDepth_m'"},
+      // The sort fails as a lookup by key and a comparison of the values do.
+      {R"({"wellboreStructure": {"holeSections": [{"bottomDepth_m": 5, "diameter_mm": 1}]}})", "'topDepth_m'"},
       {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": 1}, {"topDepth_m": null}]}})",
-       "井眼段排序失败: 第2项的 'topDepth_m' 不是数值 (None)"},
+       "'<' not supported between instances of 'NoneType' and 'int'"},
+      // Keys are all looked up before any comparison.
+      {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": null}, {"topDepth_m": 1}, {}]}})", "'topDepth_m'"},
+      // A descending leading run, then the null compared inside the run.
+      {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": 900.5}, {"topDepth_m": 500}, {"topDepth_m": null}]}})",
+       "'<' not supported between instances of 'NoneType' and 'int'"},
+      // The insertion of the last key compares it with the middle of the run.
+      {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": 0}, {"topDepth_m": 500.0}, {"topDepth_m": 100},
+          {"topDepth_m": "abc"}]}})",
+       "'<' not supported between instances of 'str' and 'int'"},
+      {R"({"wellboreStructure": {"holeSections": [7]}})", "'int' object is not subscriptable"},
+      {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": 0}, null]}})", "'NoneType' object is not subscriptable"},
+      {R"({"wellboreStructure": {"holeSections": [[1]]}})", "list indices must be integers or slices, not str"},
+      // A structure that is no object: searched as a list or text, or not at all.
+      {R"({"wellboreStructure": null})", "argument of type 'NoneType' is not iterable"},
+      {R"({"wellboreStructure": 3})", "argument of type 'int' is not iterable"},
+      {R"({"wellboreStructure": ["casingSections"]})", "\"wellboreStructure中缺少 'holeSections' 字段\""},
+      {R"({"wellboreStructure": "none"})", "\"wellboreStructure中缺少 'holeSections' 字段\""},
+      {R"([1, 2])", "\"JSON数据中缺少 'wellboreStructure' 字段\""},
   };
   for (const Case& c : cases) {
     TempWorkDir dir;
@@ -138,6 +157,61 @@ TEST(HoleSections, Step1FailuresNameTheProblem) {
   write_file("well.json", "{\"wellboreStructure\": ");
   HoleSectionsExtractor ex("well.json");
   EXPECT_EQ(step_failure("❌ 第一步失败: ", [&] { ex.process_step1_extract(); }).rfind("JSON文件格式错误: ", 0), 0u);
+}
+
+// Values copied as read: texts sort among themselves by code point, a single
+// section is never compared, and notes of any kind are written as read.
+TEST(HoleSections, RawFileKeepsValuesAsRead) {
+  struct Case {
+    const char* sections;
+    std::vector<std::string> rows;
+  };
+  const std::vector<Case> cases = {
+      {R"([{"topDepth_m": "500", "bottomDepth_m": 900, "diameter_mm": 311.1},
+           {"topDepth_m": "1000", "bottomDepth_m": 2000, "diameter_mm": 215.9}])",
+       {"1,1000,2000,215.9,", "2,500,900,311.1,"}},
+      {R"([{"topDepth_m": null, "bottomDepth_m": 900, "diameter_mm": 311.1}])", {}},
+      {R"([{"topDepth_m": "abc", "bottomDepth_m": 900, "diameter_mm": 311.1}])", {"1,abc,900,311.1,"}},
+      {R"([{"topDepth_m": 0, "bottomDepth_m": 100, "diameter_mm": 660, "note_in": 26},
+           {"topDepth_m": 100, "bottomDepth_m": 200, "diameter_mm": 444.5, "note_in": 17.5},
+           {"topDepth_m": 200, "bottomDepth_m": 300, "diameter_mm": 311.1, "note_in": true},
+           {"topDepth_m": 300, "bottomDepth_m": 400, "diameter_mm": 215.9, "note_in": "a,\"b\""},
+           {"topDepth_m": 400.0, "bottomDepth_m": 500.0, "diameter_mm": 152.4, "note_in": ""}])",
+       {"1,0,100,660,26", "2,100,200,444.5,17.5", "3,200,300,311.1,True", "4,300,400,215.9,\"a,\"\"b\"\"\"",
+        "5,400.0,500.0,152.4,"}},
+      // True sorts as 1, between 0 and 2.
+      {R"([{"topDepth_m": 2, "bottomDepth_m": 3, "diameter_mm": 1}, {"topDepth_m": true, "bottomDepth_m": 2,
+           "diameter_mm": 1}, {"topDepth_m": 0, "bottomDepth_m": 1, "diameter_mm": 1}])",
+       {"1,0,1,1,", "2,True,2,1,", "3,2,3,1,"}},
+  };
+  for (const Case& c : cases) {
+    TempWorkDir dir;
+    write_file("well.json", std::string(R"({"wellboreStructure": {"holeSections": )") + c.sections + "}}");
+    HoleSectionsExtractor ex("well.json");
+    testing::internal::CaptureStdout();
+    ex.process_step1_extract();
+    testing::internal::GetCapturedStdout();
+    std::vector<std::string> lines{"序号,顶部深度_m,底部深度_m,直径_mm,备注_in"};
+    lines.insert(lines.end(), c.rows.begin(), c.rows.end());
+    EXPECT_EQ(read_file("hole_sections_raw.csv"), csv_text(lines)) << c.sections;
+  }
+}
+
+// The mapped file follows the raw file's row order, whatever it is.
+TEST(HoleSections, MappedFileKeepsRawRowOrder) {
+  TempWorkDir dir;
+  write_stratigraphy();
+  write_file("hole_sections_raw.csv", csv_text({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in", "7,1000,3000,215.9,b",
+                                                "2,0,1000,311.1,a", "2,0,1000,311.1,a"}));
+  HoleSectionsExtractor ex("well.json");
+  testing::internal::CaptureStdout();
+  ex.process_step2_map();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(read_file("hole_sections.csv"),
+            csv_text({"序号,顶部深度_m,底部深度_m,长度_m,直径_cm,备注_in,映射顶部_cm,映射底部_cm,映射直径_cm,备注",
+                      "1,1000.0,3000.0,2000.0,21.59,b,4.0,9.0,1.0795,由地层1000.0m-3000.0m映射，直径缩放比例1:20",
+                      "2,0.0,1000.0,1000.0,31.11,a,0.0,4.0,1.5555,由地层0.0m-1000.0m映射，直径缩放比例1:20",
+                      "3,0.0,1000.0,1000.0,31.11,a,0.0,4.0,1.5555,由地层0.0m-1000.0m映射，直径缩放比例1:20"}));
 }
 
 TEST(HoleSections, Step2FailuresLeaveEarlierMappedFile) {
