@@ -97,26 +97,6 @@ std::string quoted_path(const std::string& path) {
   return q + path + q;
 }
 
-// The entries of a list sorted by a numeric key, ascending and stable. Every
-// entry must be an object holding the key; with two or more entries the key
-// must be a number so the entries can be compared.
-std::vector<const Json*> sorted_by_number(const Json& list, const std::string& key) {
-  std::vector<const Json*> items;
-  for (const auto& entry : list) items.push_back(&entry);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (!items[i]->is_object()) fail("排序失败: 第" + std::to_string(i + 1) + "项不是一个对象");
-    const Json* v = member(*items[i], key);
-    if (v == nullptr) fail("排序失败: 第" + std::to_string(i + 1) + "项缺少 '" + key + "'");
-    if (items.size() > 1 && !v->is_number()) {
-      fail("排序失败: 第" + std::to_string(i + 1) + "项的 '" + key + "' 不是数值 (" + py_str(*v) + ")");
-    }
-  }
-  std::stable_sort(items.begin(), items.end(), [&key](const Json* a, const Json* b) {
-    return (*a)[key].get<double>() < (*b)[key].get<double>();
-  });
-  return items;
-}
-
 bool present_not_null(const Json& obj, const std::string& key) {
   const Json* v = member(obj, key);
   return v != nullptr && !v->is_null();
@@ -173,7 +153,7 @@ Json StratigraphyExtractor::extract_stratigraphy(const Json& data) {
 
 void StratigraphyExtractor::export_raw_data(const Json& stratigraphy, const std::string& output_file) {
   if (!stratigraphy.is_array()) fail("stratigraphy字段应该是一个列表");
-  const auto layers = sorted_by_number(stratigraphy, "topDepth_m");
+  const auto layers = sorted_by_key(stratigraphy, "topDepth_m");
   try {
     CsvWriter out(output_file);
     out.write_row({"序号", "地层名称", "顶部深度_m", "底部深度_m"});
@@ -349,7 +329,7 @@ std::string window_bound(const Json& window, const std::string& key) { return ce
 
 void DrillingFluidExtractor::export_raw_data(const Json& drilling_fluid_data, const std::string& output_file) {
   if (!drilling_fluid_data.is_array()) fail("drillingFluidAndPressure字段应该是一个列表");
-  const auto intervals = sorted_by_number(drilling_fluid_data, "topDepth_m");
+  const auto intervals = sorted_by_key(drilling_fluid_data, "topDepth_m");
   try {
     CsvWriter out(output_file);
     out.write_row({"序号", "顶部深度_m", "底部深度_m", "孔隙压力_gcm3", "泥浆密度窗口最小值_gcm3",
