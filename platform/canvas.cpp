@@ -158,6 +158,30 @@ void fill_and_edge(cairo_t* cr, const AreaStyle& style) {
   cairo_new_path(cr);
 }
 
+// Moves a rectangle (page points) by less than half a pixel so that the outer
+// edges of its outline fall on pixel boundaries: an outlined box then has a
+// crisp outside, with no faint anti-aliased fringe around it.
+Box snap_outline(cairo_t* cr, const Box& r, double edge_width_pt) {
+  double x0 = r.x0, y0 = r.y0, x1 = r.x1, y1 = r.y1, hw = edge_width_pt / 2, hh = edge_width_pt / 2;
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  cairo_user_to_device_distance(cr, &hw, &hh);
+  hw = std::abs(hw), hh = std::abs(hh);
+  if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return r;
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  // A hundredth of a pixel inside the boundary, so that the rasteriser's
+  // fixed-point rounding leaves no trace on the pixels outside.
+  constexpr double kInside = 0.01;
+  x0 = std::round(x0 - hw) + hw + kInside, x1 = std::round(x1 + hw) - hw - kInside;
+  y0 = std::round(y0 - hh) + hh + kInside, y1 = std::round(y1 + hh) - hh - kInside;
+  if (x1 < x0) x1 = x0;
+  if (y1 < y0) y1 = y0;
+  cairo_device_to_user(cr, &x0, &y0);
+  cairo_device_to_user(cr, &x1, &y1);
+  return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+}
+
 void circle(cairo_t* cr, Point c, double diameter) {
   cairo_new_sub_path(cr);
   cairo_arc(cr, c.x, c.y, diameter / 2, 0, 2 * std::numbers::pi);
@@ -238,7 +262,9 @@ void Figure::Impl::draw_item(cairo_t* cr, PangoContext* pc, const Item& it, cons
   switch (it.kind) {
     case Item::Kind::Rect: {
       const Point a = to_page(it.points[0], area), b = to_page(it.points[1], area);
-      cairo_rectangle(cr, std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+      Box r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+      if (it.area.edge && it.area.edge_width_pt > 0) r = snap_outline(cr, r, it.area.edge_width_pt);
+      cairo_rectangle(cr, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
       fill_and_edge(cr, it.area);
       break;
     }

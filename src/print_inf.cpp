@@ -132,6 +132,14 @@ void draw_info_items(Figure& fig, const std::vector<InfoItem>& items) {
 
 namespace {
 
+// A size is divided into inches, so it must be a number; depths are only
+// printed, a text one as it is written.
+PrintedNumber printed_size(const Table& table, std::size_t row, const std::string& column) {
+  PrintedNumber size = printed_number(table, row, column);
+  if (size.is_text) throw std::runtime_error("列 " + column + " 不是数字: '" + size.text + "'");
+  return size;
+}
+
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -208,9 +216,7 @@ std::string mm_to_inch_fraction(double mm) {
 
 PrintedNumber printed_number(const Table& table, std::size_t row, const std::string& column) {
   const Cell& cell = table.cell(row, column);
-  if (cell.kind == Cell::Kind::Text) {
-    throw std::runtime_error("列 " + column + " 不是数字: '" + cell.s + "'");
-  }
+  if (cell.kind == Cell::Kind::Text) return {std::nan(""), cell.s, true};
   const double value = cell.number().value_or(std::nan(""));
   // A row of a file whose columns are all numbers, one of them real, is read
   // as reals throughout.
@@ -238,7 +244,7 @@ std::vector<InfoItem> build_items(const SectionTable& holes, const SectionTable&
     if (i < casings.size()) {
       const Table& t = casings.table;
       const std::size_t r = casings.rows[i];
-      const PrintedNumber size = printed_number(t, r, "外径_mm");
+      const PrintedNumber size = printed_size(t, r, "外径_mm");
       const std::string text = format_section_text(size, printed_number(t, r, "顶部深度_m"),
                                                    printed_number(t, r, "底部深度_m"));
       items.push_back({InfoItem::Kind::Casing, section_prefix("套管", i + 1, simple) + text,
@@ -248,7 +254,7 @@ std::vector<InfoItem> build_items(const SectionTable& holes, const SectionTable&
     if (i < holes.size()) {
       const Table& t = holes.table;
       const std::size_t r = holes.rows[i];
-      const PrintedNumber size = printed_number(t, r, "直径_mm");
+      const PrintedNumber size = printed_size(t, r, "直径_mm");
       const std::string text = format_section_text(size, printed_number(t, r, "顶部深度_m"),
                                                    printed_number(t, r, "底部深度_m"));
       items.push_back({InfoItem::Kind::Divider, "", kBlack, 0});

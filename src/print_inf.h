@@ -38,11 +38,13 @@ std::pair<SectionTable, SectionTable> read_data();
 // Inch text of a size to the nearest eighth: "26", "13 3/8", "1/8", "".
 std::string mm_to_inch_fraction(double mm);
 
-// A table number as the lines show it (660, 311.1, or 660.0 when the whole
-// file is numeric with a real column), with its value.
+// A table value as the lines show it (660, 311.1, or 660.0 when the whole
+// file is numeric with a real column; "nan" when missing; a text cell as
+// written), with its numeric value (not a number for a text or missing cell).
 struct PrintedNumber {
   double value = 0;
   std::string text;
+  bool is_text = false;  // the cell of a text column: it has no numeric value
 };
 PrintedNumber printed_number(const Table& table, std::size_t row, const std::string& column);
 

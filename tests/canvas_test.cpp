@@ -96,6 +96,35 @@ TEST(Canvas, ClipsAllButTextToTheDrawingArea) {
   EXPECT_GT(dark_left, 20);
 }
 
+// An outlined box sits on whole pixels: its outside has no grey fringe.
+TEST(Canvas, OutlinedRectangleHasACrispOutside) {
+  test::TempWorkDir dir;
+  Figure fig(2, 2);
+  fig.set_limits(0, 1, 0, 1, false, false);
+  fig.rect(0.2013, 0.2017, 0.5971, 0.6029, {std::nullopt, kBlack, 2.0, 1.0});
+  fig.save_png("box.png", 300, false, 0);
+  const RgbaImage img = read_png("box.png");
+  int top = -1, bottom = -1;
+  for (int y = 0; y < img.height; ++y) {
+    if (pixel(img, 300, y) == kWhitePx) continue;
+    if (top < 0) top = y;
+    bottom = y;
+  }
+  ASSERT_GE(top, 0);
+  EXPECT_LT(pixel(img, 300, top).r, 50);
+  EXPECT_LT(pixel(img, 300, bottom).r, 50);
+  int left = -1, right = -1;
+  for (int x = 0; x < img.width; ++x) {
+    if (pixel(img, x, 300) == kWhitePx) continue;
+    if (left < 0) left = x;
+    right = x;
+  }
+  EXPECT_LT(pixel(img, left, 300).r, 50);
+  EXPECT_LT(pixel(img, right, 300).r, 50);
+  EXPECT_NEAR(top, 600 - (0.2017 + 0.6029) * 600 - 4.17, 1.0);  // 2 pt = 8.33 pixels, half outside
+  EXPECT_NEAR(left, 0.2013 * 600 - 4.17, 1.0);
+}
+
 TEST(Canvas, EqualScaleShrinksTheAreaCentred) {
   Figure fig(4, 2);
   fig.set_limits(0, 1, 0, 1, true, true);

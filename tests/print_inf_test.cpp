@@ -120,6 +120,36 @@ TEST(PrintInf, ThreeCasingsOneHole) {
   EXPECT_EQ(items[4].text, "第3层套管：Φ177.8mm (7″) × (1400-2000m)");
 }
 
+TEST(PrintInf, TextDepthsPrintAsWrittenButATextSizeFails) {
+  const auto items = items_of(table_of("序号,顶部深度_m,底部深度_m,直径_mm,备注_in\r\n1,井口,500,444.5,x\r\n"),
+                              SectionTable{}, false);
+  EXPECT_EQ(items[1].text, "第1层井筒：Φ444.5mm (17 1/2″) × (井口-500m)");
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(build_items(table_of("序号,顶部深度_m,底部深度_m,直径_mm\r\n1,0,500,大\r\n"), SectionTable{}, false),
+               std::runtime_error);
+  testing::internal::GetCapturedStdout();
+}
+
+TEST(PrintInf, WithoutLinesTheFrameIsTheEmptyBoxGrown) {
+  Figure fig(10, 8);
+  testing::internal::CaptureStdout();
+  draw_info_items(fig, {});
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "黑框坐标 - 左:0.9700, 右:0.0300, 下:0.9700, 上:0.0300\n");
+}
+
+// A crop that fails escapes and leaves the temporary picture, whose name has
+// every ".png" replaced.
+TEST(PrintInf, FailedCropKeepsTheTemporaryFile) {
+  test::TempWorkDir dir;
+  fs::create_directory("d_temp.png");
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(create_info_image(table_of(kHoles), table_of(kCasings), false, "d.png/info.png"), std::exception);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(fs::exists("d_temp.png/info_temp.png"));
+  EXPECT_NE(out.find("临时图片已保存到: d_temp.png/info_temp.png\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("已删除临时文件"), std::string::npos) << out;
+}
+
 TEST(PrintInf, CropKeepsTheFrameWithTenWhitePixels) {
   test::TempWorkDir dir;
   RgbaImage img{80, 60, std::vector<std::uint8_t>(80 * 60 * 4, 255)};
@@ -214,14 +244,16 @@ TEST(PrintInfStage, WritesTheFramedPicture) {
   const RgbaImage img = read_png("well_info.png");
   EXPECT_NEAR(read_png_dpi("well_info.png").first, 300, 0.01);
   // Exactly ten white pixels around the frame, whose edges are dark all along.
-  int dark_outside = 0;
+  int not_white = 0;
   for (int y = 0; y < img.height; ++y) {
     for (int x = 0; x < img.width; ++x) {
       const bool border = x < 10 || y < 10 || x >= img.width - 10 || y >= img.height - 10;
-      if (border) dark_outside += dark(img, x, y);
+      if (!border) continue;
+      const auto* p = &img.pixels[(static_cast<std::size_t>(y) * img.width + x) * 4];
+      not_white += p[0] != 255 || p[1] != 255 || p[2] != 255;  // pure white, no anti-aliased fringe
     }
   }
-  EXPECT_EQ(dark_outside, 0);
+  EXPECT_EQ(not_white, 0);
   for (int x = 12; x < img.width - 12; ++x) {
     ASSERT_TRUE(dark(img, x, 10) && dark(img, x, img.height - 11)) << x;
   }
