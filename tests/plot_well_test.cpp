@@ -210,7 +210,9 @@ TEST(PlotterSetup, SideTrackingStatus) {
     p.detect_side_tracking_status();
     EXPECT_EQ(p.is_side_tracking, c.side_tracking);
     EXPECT_CONTAINS(q.out(), c.message);
-    if (c.structure_json == "null") EXPECT_CONTAINS(q.out(), "，默认侧钻状态: 造斜");
+    if (c.structure_json == "null") {
+      EXPECT_CONTAINS(q.out(), "，默认侧钻状态: 造斜");
+    }
   }
 }
 
