@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <set>
 #include <stdexcept>
 
 #include "files.h"
@@ -590,6 +591,7 @@ namespace {
 struct DesignParameters {
   std::optional<double> kickoff, angle, a_depth, b_depth, ab_distance, a_vertical, real_kickoff;
   std::string angle_text;
+  int required_rows = 0;  // how many of the five required rows the table has
 };
 
 // The mapped values by parameter name; a later row replaces an earlier one.
@@ -599,6 +601,8 @@ DesignParameters read_design_parameters(const Table& t) {
     const std::string name = t.cell(r, "参数名称").str();
     const Cell& cell = t.cell(r, "映射值_cm");
     const std::optional<double> v = cell.missing() ? std::nullopt : std::optional<double>(num(cell));
+    static const std::set<std::string> required = {"造斜点深度", "井斜角度", "目标点A深度", "目标点B深度", "AB点距离"};
+    if (required.count(name)) ++p.required_rows;
     if (name == "造斜点深度") p.kickoff = v;
     else if (name == "井斜角度") p.angle = v, p.angle_text = cell.str();
     else if (name == "目标点A深度") p.a_depth = v;
@@ -610,6 +614,17 @@ DesignParameters read_design_parameters(const Table& t) {
   return p;
 }
 
+// Every required row must be there; a row without a value only matters where
+// the construction reads it (B follows from A and the A–B distance, A's depth
+// only feeds the fallback radius), so nothing is drawn from a missing value.
+bool design_complete(const DesignParameters& p, bool is_horizontal_well) {
+  if (p.required_rows < 5 || !p.kickoff || !p.ab_distance) return false;
+  if (!is_horizontal_well && !p.angle) return false;
+  const double theta = deg_to_rad(is_horizontal_well ? 90.0 : *p.angle);
+  const bool fallback_radius = !p.a_vertical || std::sin(theta) == 0;
+  return !fallback_radius || p.a_depth.has_value();
+}
+
 // Arc, hold line, extension and the A, B and real kickoff markers of a
 // deviated or horizontal well; the vertical part is drawn by the caller.
 TrajectoryDesignResult draw_build_and_hold(Figure& ax, const DesignParameters& p, bool is_horizontal_well,
@@ -618,7 +633,8 @@ TrajectoryDesignResult draw_build_and_hold(Figure& ax, const DesignParameters& p
   const LineStyle design = line_style(kRed, 2, 1.0, Dash::Dashed);
   const double angle_deg = is_horizontal_well ? 90.0 : *p.angle;
   const std::string angle_text = is_horizontal_well ? "90.0" : p.angle_text;
-  const BuildHoldGeometry g = build_and_hold(*p.kickoff, angle_deg, *p.a_depth, p.a_vertical, *p.ab_distance);
+  const BuildHoldGeometry g =
+      build_and_hold(*p.kickoff, angle_deg, p.a_depth.value_or(0.0), p.a_vertical, *p.ab_distance);
   if (g.radius_from_vertical_depth) {
     std::cout << "✓ 辅助圆半径 R = (" << f4(*p.a_vertical) << " - " << f4(*p.kickoff) << ") / sin(" << angle_text
               << "°) = " << f4(g.radius) << "cm\n";
@@ -691,7 +707,7 @@ std::optional<TrajectoryDesignResult> StratigraphyPlotter::draw_trajectory_desig
     res.a_x = res.b_x = res.aux_x = res.extend_x = ox;
   } else {
     const DesignParameters p = read_design_parameters(deviation_df);
-    if (!p.kickoff || !p.angle || !p.a_depth || !p.b_depth || !p.ab_distance) {
+    if (!design_complete(p, is_horizontal_well)) {
       std::cout << "❌ 井眼轨迹数据不完整\n";
       return std::nullopt;
     }

@@ -410,6 +410,40 @@ TEST(TrajectoryDesign, IncompleteTableDrawsNothingMore) {
   EXPECT_CONTAINS(q.out(), "❌ 井眼轨迹数据不完整");
 }
 
+TEST(TrajectoryDesign, ValuesAreNeededOnlyWhereTheConstructionReadsThem) {
+  struct Case {
+    const char* name;
+    std::string from, to;
+    bool drawn;
+  };
+  const std::vector<Case> cases = {
+      {"no B value: B follows from A and AB", "目标点B深度,3000.0,10.5708,10.5708", "目标点B深度,null,null,null", true},
+      {"no A value with A's vertical depth", "目标点A深度,2100.0,7.5708,7.5708", "目标点A深度,null,null,null", true},
+      {"no angle value in a horizontal well", "井斜角度,85.0,85.0,85.0", "井斜角度,null,null,null", true},
+      {"no AB value", "AB点距离,900.0,3.0,3.0", "AB点距离,900.0,null,null", false},
+      {"no kickoff value", "造斜点深度,1800.0,6.0,6.0", "造斜点深度,null,null,null", false},
+      {"no B row", "目标点B深度,3000.0,10.5708,10.5708,m,x\n", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempWorkDir dir;
+    std::string text = horizontal_deviation();
+    text.replace(text.find(c.from), c.from.size(), c.to);
+    const Table deviation = table_from("d.csv", text);
+    Quiet q;
+    StratigraphyPlotter p;
+    p.well_type = "horizontal well";
+    p.is_horizontal_well = true;
+    Figure fig(5, 5);
+    const auto res = p.draw_trajectory_design(fig, deviation, 12.0, std::nullopt, nullptr);
+    EXPECT_EQ(res.has_value(), c.drawn);
+    if (res) {
+      EXPECT_NEAR(res->b_x, 12.6, 1e-9);
+      EXPECT_NEAR(res->b_y, 7.0, 1e-9);
+    }
+  }
+}
+
 // --- hole and casing outlines ----------------------------------------------
 
 struct Layer {
