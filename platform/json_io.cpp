@@ -165,6 +165,20 @@ std::string py_str(const Json& v) {
   }
 }
 
+std::string py_type_name(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: return "NoneType";
+    case Json::value_t::boolean: return "bool";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "int";
+    case Json::value_t::number_float: return "float";
+    case Json::value_t::string: return "str";
+    case Json::value_t::array: return "list";
+    case Json::value_t::object: return "dict";
+    default: return "object";
+  }
+}
+
 bool is_given(const Json* value) {
   if (value == nullptr || value->is_null()) return false;
   if (value->is_string()) {

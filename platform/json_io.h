@@ -37,6 +37,10 @@ std::string dump_json_pretty(const Json& value);
 // text as its characters; containers in a compact Python-like form.
 std::string py_str(const Json& value);
 
+// The type name a document value has once read (NoneType, bool, int, float,
+// str, list, dict), as failure texts name it.
+std::string py_type_name(const Json& value);
+
 // True when the value is a given value: present, not null, not empty text,
 // not the text "null" in any letter case.
 bool is_given(const Json* value);

@@ -107,22 +107,6 @@ bool is_cased_letter(char32_t c) {
          (c >= 0xFF41 && c <= 0xFF5A);
 }
 
-// The type name a value of the document has once read (None, True, 3, 3.0,
-// "x", [...], {...}), as failure texts name it.
-std::string value_type_name(const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::null: return "NoneType";
-    case Json::value_t::boolean: return "bool";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "int";
-    case Json::value_t::number_float: return "float";
-    case Json::value_t::string: return "str";
-    case Json::value_t::array: return "list";
-    case Json::value_t::object: return "dict";
-    default: return "object";
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -302,7 +286,7 @@ std::string normalized_well_type(const Json& document) {
   if (it == document.end()) return "";
   // Stripping a value that is not text fails the way the attribute lookup
   // on it does ("'NoneType' object has no attribute 'strip'").
-  if (!it->is_string()) throw std::runtime_error("'" + value_type_name(*it) + "' object has no attribute 'strip'");
+  if (!it->is_string()) throw std::runtime_error("'" + py_type_name(*it) + "' object has no attribute 'strip'");
   return strip_and_lower(it->get<std::string>());
 }
 
@@ -436,7 +420,7 @@ bool holds_key(const Json& container, const std::string& key) {
         if (e.is_string() && e.get_ref<const std::string&>() == key) return true;
       return false;
     case Json::value_t::string: return container.get_ref<const std::string&>().find(key) != std::string::npos;
-    default: throw std::runtime_error("argument of type '" + value_type_name(container) + "' is not iterable");
+    default: throw std::runtime_error("argument of type '" + py_type_name(container) + "' is not iterable");
   }
 }
 
@@ -475,7 +459,7 @@ const Json& sort_key_of(const Json& section, const std::string& key) {
     }
     case Json::value_t::array: throw std::runtime_error("list indices must be integers or slices, not str");
     case Json::value_t::string: throw std::runtime_error("string indices must be integers, not 'str'");
-    default: throw std::runtime_error("'" + value_type_name(section) + "' object is not subscriptable");
+    default: throw std::runtime_error("'" + py_type_name(section) + "' object is not subscriptable");
   }
 }
 
@@ -520,8 +504,8 @@ bool value_less(const Json& a, const Json& b) {
       if (!values_equal(a[i], b[i])) return value_less(a[i], b[i]);
     return a.size() < b.size();
   }
-  throw std::runtime_error("'<' not supported between instances of '" + value_type_name(a) + "' and '" +
-                           value_type_name(b) + "'");
+  throw std::runtime_error("'<' not supported between instances of '" + py_type_name(a) + "' and '" +
+                           py_type_name(b) + "'");
 }
 
 // Entries in ascending order of the sort key, equal keys in list order. All
@@ -743,7 +727,7 @@ std::optional<std::string> document_well_type(const std::string& json_file_path,
   try {
     const Json doc = load_json_file(json_file_path);
     // A document that is no object has no members to look up.
-    if (!doc.is_object()) throw std::runtime_error("'" + value_type_name(doc) + "' object has no attribute 'get'");
+    if (!doc.is_object()) throw std::runtime_error("'" + py_type_name(doc) + "' object has no attribute 'get'");
     return normalized_well_type(doc);
   } catch (const std::exception& e) {
     if (error) *error = e.what();

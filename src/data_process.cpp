@@ -63,28 +63,12 @@ double neumaier_sum(const std::vector<double>& values) {
   return sum;
 }
 
-// The name of a document value's kind as the reference runtime calls it, for
-// the messages of malformed documents.
-std::string kind_name(const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::null: return "NoneType";
-    case Json::value_t::boolean: return "bool";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "int";
-    case Json::value_t::number_float: return "float";
-    case Json::value_t::string: return "str";
-    case Json::value_t::array: return "list";
-    case Json::value_t::object: return "dict";
-    default: return "bytes";
-  }
-}
-
 // A member looked up by name on a value that must be an object holding it:
 // the lookup error of a value of another kind, or the quoted missing name.
 const Json& keyed(const Json& obj, const std::string& key) {
   if (obj.is_array()) fail("list indices must be integers or slices, not str");
   if (obj.is_string()) fail("string indices must be integers, not 'str'");
-  if (!obj.is_object()) fail("'" + kind_name(obj) + "' object is not subscriptable");
+  if (!obj.is_object()) fail("'" + py_type_name(obj) + "' object is not subscriptable");
   const Json* v = member(obj, key);
   if (v == nullptr) fail("'" + key + "'");
   return *v;
@@ -548,7 +532,7 @@ void MarkdownReportGenerator::add_well_data_summary(const Json& well_data) {
     std::vector<std::vector<std::string>> rows;
     for (std::size_t i = 0; i < strat->size() && i < 5; ++i) {
       const Json& layer = (*strat)[i];
-      if (!layer.is_object()) fail("'" + kind_name(layer) + "' object has no attribute 'get'");
+      if (!layer.is_object()) fail("'" + py_type_name(layer) + "' object has no attribute 'get'");
       rows.push_back({std::to_string(i + 1), shown(layer, "name", "N/A"), shown(layer, "topDepth_m", "0"),
                       shown(layer, "bottomDepth_m", "0")});
     }
@@ -556,7 +540,7 @@ void MarkdownReportGenerator::add_well_data_summary(const Json& well_data) {
     add_table({"序号", "地层名称", "顶部深度(m)", "底部深度(m)"}, rows);
   }
   if (const Json* dev = member(well_data, "deviationData")) {
-    if (!dev->is_object()) fail("'" + kind_name(*dev) + "' object has no attribute 'get'");
+    if (!dev->is_object()) fail("'" + py_type_name(*dev) + "' object has no attribute 'get'");
     add_subsection("井眼轨迹信息");
     add_table({"参数", "值"}, {{"造斜点深度", shown(*dev, "kickoffPoint_m", "N/A") + " m"},
                                {"井斜角度", shown(*dev, "deviationAngle_deg", "N/A") + "°"},
@@ -807,7 +791,7 @@ void WellStructureDataPipeline::_phase2_map(StratigraphyExtractor& stratigraphy)
 void WellStructureDataPipeline::_load_well_data() {
   try {
     Json loaded = load_json_file(well_data_json);
-    if (!loaded.is_object()) fail("'" + kind_name(loaded) + "' object has no attribute 'get'");
+    if (!loaded.is_object()) fail("'" + py_type_name(loaded) + "' object has no attribute 'get'");
     well_data = std::move(loaded);
     std::cout << "✓ 井数据加载成功: " << shown(well_data, "wellName", "未知井名") << "\n";
   } catch (const std::exception& e) {
@@ -821,7 +805,7 @@ namespace {
 bool is_loaded_straight_well(const Json& doc) {
   if (!truthy(&doc)) return false;
   const Json* type = member(doc, "wellType");
-  if (type != nullptr && !type->is_string()) fail("'" + kind_name(*type) + "' object has no attribute 'strip'");
+  if (type != nullptr && !type->is_string()) fail("'" + py_type_name(*type) + "' object has no attribute 'strip'");
   return normalized_well_type(doc) == "straight well";
 }
 
@@ -860,7 +844,7 @@ void set_straight_deviation(Json& doc) {
   if (member(doc, "deviationData") == nullptr) doc["deviationData"] = Json::object();
   Json& deviation = doc["deviationData"];
   if (deviation.is_array()) fail("list indices must be integers or slices, not str");
-  if (!deviation.is_object()) fail("'" + kind_name(deviation) + "' object does not support item assignment");
+  if (!deviation.is_object()) fail("'" + py_type_name(deviation) + "' object does not support item assignment");
   const Json* total = member(doc, "totalDepth_m");
   deviation["kickoffPoint_m"] = total ? *total : Json(0);
   std::cout << "  ✓ 设置 kickoffPoint_m = " << py_str(deviation["kickoffPoint_m"]) << "m\n";
@@ -904,7 +888,7 @@ void WellStructureDataPipeline::_save_normalized_data() {
 void WellStructureDataPipeline::_check_report_requirement() {
   if (!truthy(&well_data)) return;
   const Json* legend = member(well_data, "legendConfig");
-  if (legend != nullptr && !legend->is_object()) fail("'" + kind_name(*legend) + "' object has no attribute 'get'");
+  if (legend != nullptr && !legend->is_object()) fail("'" + py_type_name(*legend) + "' object has no attribute 'get'");
   const Json* key = legend ? member(*legend, "Key") : nullptr;
   should_generate_report = true;
   if (key != nullptr && key->is_string() && is_detail_access_code(key->get<std::string>())) {

@@ -14,14 +14,10 @@ namespace {
 
 using test::csv_text;
 using test::read_file;
+using test::step_failure;
+using test::write_two_layer_stratigraphy;
 using test::TempWorkDir;
 using test::write_file;
-
-// Layers 0–1000 m → 0–4 cm and 1000–3000 m → 4–9 cm; below 3000 m, 0.003 cm/m.
-void write_stratigraphy() {
-  write_file("stratigraphy.csv",
-             "\xEF\xBB\xBF顶部深度_m,底部深度_m,映射顶部_cm,映射底部_cm\r\n0.0,1000.0,0.0,4.0\r\n1000.0,3000.0,4.0,9.0\r\n");
-}
 
 std::string raw_csv(const std::vector<std::string>& rows) {
   std::vector<std::string> lines{"参数名称,数值,单位"};
@@ -41,21 +37,6 @@ const std::string kA2000 = "目标点A深度,2000.0,6.5,6.5,m,由地层映射";
 const std::string kB3000 = "目标点B深度,3000.0,9.0,9.0,m,由地层映射";
 const std::string kAngle30 = "井斜角度,30.0,30.0,30.0,deg,角度值不作单位转换";
 const std::string kAvFromKA = "通过几何关系计算（使用直接映射后的造斜点深度、井斜角度和A点深度）";
-
-template <typename Step>
-std::string step_failure(const std::string& prefix, Step&& step) {
-  testing::internal::CaptureStdout();
-  std::string what;
-  try {
-    step();
-  } catch (const std::exception& e) {
-    what = e.what();
-  }
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(what, "") << "step did not fail";
-  EXPECT_NE(out.find(prefix + what + "\n"), std::string::npos) << out;
-  return what;
-}
 
 TEST(DeviationStep1, CopiesGivenValuesInTheirDocumentForm) {
   TempWorkDir dir;
@@ -103,7 +84,7 @@ class DeviationMapping : public testing::TestWithParam<MappingCase> {};
 TEST_P(DeviationMapping, WritesTheSevenRows) {
   const MappingCase& c = GetParam();
   TempWorkDir dir;
-  write_stratigraphy();
+  write_two_layer_stratigraphy();
   if (c.document) write_file("well.json", c.document);
   write_file("deviationData_raw.csv", raw_csv(c.raw_rows));
   DeviationDataExtractor ex("well.json");
@@ -219,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DeviationMappingConsole, ReportsAngleRulesAndWellTypeFailure) {
   TempWorkDir dir;
-  write_stratigraphy();
+  write_two_layer_stratigraphy();
   DeviationDataExtractor ex("well.json");
   write_file("deviationData_raw.csv", raw_csv({"井斜角度,0.8,deg"}));
   write_file("well.json", kDeviated);
@@ -291,7 +272,7 @@ TEST(DeviationMappingConsole, UnreadableWellTypeWarnings) {
   };
   for (const Case& c : cases) {
     TempWorkDir dir;
-    write_stratigraphy();
+    write_two_layer_stratigraphy();
     if (c.document) write_file("well.json", c.document);
     write_file("deviationData_raw.csv", raw_csv({"造斜点深度,1000,m"}));
     DeviationDataExtractor ex("well.json");
@@ -310,7 +291,7 @@ TEST(DeviationMappingConsole, UnreadableWellTypeWarnings) {
 // steps: kickoff at total depth, angle 0, the other members null.
 TEST(DeviationSteps, NormalisedStraightWellEndToEnd) {
   TempWorkDir dir;
-  write_stratigraphy();
+  write_two_layer_stratigraphy();
   const char* doc = R"({"wellType": " Straight Well ", "totalDepth_m": 3000, "deviationData": {
     "kickoffPoint_m": 3000, "deviationAngle_deg": 0, "targetPointA_m": null, "targetPointB_m": null,
     "targetPointA_verticalDepth_m": null, "DistanceAB_m": null}})";
@@ -328,7 +309,7 @@ TEST(DeviationSteps, NormalisedStraightWellEndToEnd) {
 
 TEST(DeviationStep2, FailuresLeaveEarlierMappedFile) {
   TempWorkDir dir;
-  write_stratigraphy();
+  write_two_layer_stratigraphy();
   write_file("well.json", kDeviated);
   write_file("deviationData.csv", "earlier run");
   DeviationDataExtractor ex("well.json");

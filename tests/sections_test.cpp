@@ -14,35 +14,14 @@ namespace {
 
 using test::csv_text;
 using test::read_file;
+using test::step_failure;
+using test::write_two_layer_stratigraphy;
 using test::TempWorkDir;
 using test::write_file;
 
-// Layers 0–1000 m → 0–4 cm and 1000–3000 m → 4–9 cm.
-void write_stratigraphy() {
-  write_file("stratigraphy.csv",
-             "\xEF\xBB\xBF顶部深度_m,底部深度_m,映射顶部_cm,映射底部_cm\r\n0.0,1000.0,0.0,4.0\r\n1000.0,3000.0,4.0,9.0\r\n");
-}
-
-// Runs a step and returns what() of the error it throws, checking that the
-// step printed the same text on its failure line.
-template <typename Step>
-std::string step_failure(const std::string& prefix, Step&& step) {
-  testing::internal::CaptureStdout();
-  std::string what;
-  try {
-    step();
-  } catch (const std::exception& e) {
-    what = e.what();
-  }
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(what, "") << "step did not fail";
-  EXPECT_NE(out.find(prefix + what + "\n"), std::string::npos) << out;
-  return what;
-}
-
 TEST(HoleSections, SortsSkipsIncompleteAndMapsAtOneToTwenty) {
   TempWorkDir dir;
-  write_stratigraphy();
+  write_two_layer_stratigraphy();
   // Document order is shuffled; two sections share a top and must keep it.
   write_file("well.json", R"({"wellboreStructure": {"holeSections": [
     {"topDepth_m": 200.3, "bottomDepth_m": 2000, "diameter_mm": 311.1, "note_in": "12-1/4"},
@@ -79,7 +58,7 @@ TEST(HoleSections, SortsSkipsIncompleteAndMapsAtOneToTwenty) {
 
 TEST(CasingSections, SortByBottomWithOuterDiameterColumns) {
   TempWorkDir dir;
-  write_stratigraphy();
+  write_two_layer_stratigraphy();
   write_file("well.json", R"({"wellboreStructure": {"casingSections": [
     {"topDepth_m": 0, "bottomDepth_m": 2000, "od_mm": 244.5},
     {"topDepth_m": 0, "bottomDepth_m": 500, "od_mm": 339.7, "note_in": "13-3/8"}]}})");
@@ -101,7 +80,7 @@ TEST(CasingSections, SortByBottomWithOuterDiameterColumns) {
 
 TEST(HoleSections, EmptyListGivesHeaderOnlyFiles) {
   TempWorkDir dir;
-  write_stratigraphy();
+  write_two_layer_stratigraphy();
   write_file("well.json", R"({"wellboreStructure": {"holeSections": []}})");
   HoleSectionsExtractor ex("well.json");
   testing::internal::CaptureStdout();
@@ -200,7 +179,7 @@ TEST(HoleSections, RawFileKeepsValuesAsRead) {
 // The mapped file follows the raw file's row order, whatever it is.
 TEST(HoleSections, MappedFileKeepsRawRowOrder) {
   TempWorkDir dir;
-  write_stratigraphy();
+  write_two_layer_stratigraphy();
   write_file("hole_sections_raw.csv", csv_text({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in", "7,1000,3000,215.9,b",
                                                 "2,0,1000,311.1,a", "2,0,1000,311.1,a"}));
   HoleSectionsExtractor ex("well.json");
@@ -216,7 +195,7 @@ TEST(HoleSections, MappedFileKeepsRawRowOrder) {
 
 TEST(HoleSections, Step2FailuresLeaveEarlierMappedFile) {
   TempWorkDir dir;
-  write_stratigraphy();
+  write_two_layer_stratigraphy();
   write_file("hole_sections.csv", "earlier run");
   HoleSectionsExtractor ex("well.json");
   EXPECT_EQ(step_failure("❌ 第二步失败: ", [&] { ex.process_step2_map(); }), "原始数据文件 hole_sections_raw.csv 不存在");

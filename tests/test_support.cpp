@@ -71,6 +71,11 @@ RunResult run_executable(const std::string& name, const std::vector<std::string>
   return r;
 }
 
+void write_two_layer_stratigraphy() {
+  write_file("stratigraphy.csv", csv_text({"顶部深度_m,底部深度_m,映射顶部_cm,映射底部_cm", "0.0,1000.0,0.0,4.0",
+                                           "1000.0,3000.0,4.0,9.0"}));
+}
+
 fs::path source_path(const std::string& relative) { return fs::path(WELL_SOURCE_DIR) / relative; }
 
 }  // namespace well::test

@@ -2,6 +2,9 @@
 // running an executable of the build.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,6 +40,27 @@ struct RunResult {
 // in the current working directory with the given arguments.
 RunResult run_executable(const std::string& name, const std::vector<std::string>& args = {},
                          const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// Writes stratigraphy.csv with two layers: 0–1000 m → 0–4 cm and
+// 1000–3000 m → 4–9 cm (below 3000 m the extension gives 0.003 cm/m).
+void write_two_layer_stratigraphy();
+
+// Runs a step and returns what() of the error it throws, checking that the
+// step printed the same text on its failure line after the prefix.
+template <typename Step>
+std::string step_failure(const std::string& prefix, Step&& step) {
+  testing::internal::CaptureStdout();
+  std::string what;
+  try {
+    step();
+  } catch (const std::exception& e) {
+    what = e.what();
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(what, "") << "step did not fail";
+  EXPECT_NE(out.find(prefix + what + "\n"), std::string::npos) << out;
+  return what;
+}
 
 // Path of a file in the source tree (e.g. "examples/deviated_well.json").
 std::filesystem::path source_path(const std::string& relative);
