@@ -1,0 +1,409 @@
+#!/usr/bin/env bash
+# Cross-builds, with Debian's MinGW-w64, a static Windows drawing stack
+# (cairo, pango, fontconfig, freetype, harfbuzz, libpng, glib and their
+# dependencies) plus fmt, GoogleTest and nlohmann-json from Debian's own
+# source packages, so the Windows programs draw with the same library
+# versions as the Linux build.
+#
+# The prefix lives in a cache outside the work tree and is keyed by the
+# source package versions, the toolchain versions and these recipe files; a
+# complete prefix is reused at once. Progress goes to stderr; the last line
+# on stdout is the prefix:
+#   prefix=$(bash scripts/windows/build_deps.sh | tail -1)
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+triple=x86_64-w64-mingw32
+cache=${WELL_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/well_structure}
+jobs=${WELL_JOBS:-2}
+
+# Debian source packages, in build order. zlib comes from libz-mingw-w64-dev.
+src_packages=(libffi pcre2 glib2.0 expat libpng1.6 freetype fontconfig pixman
+              cairo harfbuzz fribidi pango1.0 fmtlib googletest nlohmann-json3)
+tool_packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
+               binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev
+               meson ninja-build pkg-config cmake make dpkg-dev autoconf automake
+               libtool gperf python3 gcc xz-utils bzip2 util-linux)
+# Files whose content decides what gets built: editing one rebuilds.
+recipe_files=("$here/build_deps.sh" "$here/x86_64-w64-mingw32.cross"
+              "$repo/cmake/mingw-w64-x86_64.cmake")
+
+say() { echo "[build_deps] $*" >&2; }
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+
+# --- Debian packages: the toolchain and build tools ------------------------
+missing=()
+for p in "${tool_packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  say "installing ${missing[*]}"
+  $SUDO apt-get update >&2
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}" >&2
+fi
+
+# --- deb-src entries mirroring the machine's Debian deb entries ------------
+# Same archive and suites as the binary packages, so the sources have the
+# versions the Linux build links against.
+. /etc/os-release
+codename=${VERSION_CODENAME:?no VERSION_CODENAME in /etc/os-release}
+srclist=/etc/apt/sources.list.d/well-deb-src.sources
+want_src=$(
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] && [ "$f" != "$srclist" ] && cat "$f" && echo
+  done | awk -v cn="$codename" '
+    function flush() {
+      if (isdeb && suite_ok) print block "\n"
+      block = ""; isdeb = 0; suite_ok = 0
+    }
+    /^[ \t]*$/ { flush(); next }
+    /^#/ { next }
+    {
+      line = $0
+      if ($1 == "Types:") {
+        for (i = 2; i <= NF; i++) if ($i == "deb") isdeb = 1
+        line = "Types: deb-src"
+      }
+      block = block (block == "" ? "" : "\n") line
+      if ($1 == "Suites:") for (i = 2; i <= NF; i++) if ($i == cn || index($i, cn "-") == 1) suite_ok = 1
+    }
+    END { flush() }'
+  if [ -f /etc/apt/sources.list ]; then
+    awk -v cn="$codename" '$1 == "deb" && ($3 == cn || index($3, cn "-") == 1) {
+      $1 = "deb-src"; print }' /etc/apt/sources.list
+  fi
+)
+if [ -z "$want_src" ]; then
+  say "no Debian '$codename' deb entry found in /etc/apt/sources.list*"; exit 1
+fi
+if [ "$(cat "$srclist" 2>/dev/null)" != "$want_src" ]; then
+  say "writing $srclist"
+  if grep -q '^deb-src' <<<"$want_src"; then
+    # One-line entries from sources.list go to a .list file.
+    srclist=/etc/apt/sources.list.d/well-deb-src.list
+  fi
+  printf '%s\n' "$want_src" | $SUDO tee "$srclist" >/dev/null
+  $SUDO apt-get update >&2
+elif [ -z "$(apt-cache showsrc glib2.0 2>/dev/null | head -1)" ]; then
+  $SUDO apt-get update >&2
+fi
+
+# --- cache key ------------------------------------------------------------
+uris=$(apt-get source --print-uris -qq "${src_packages[@]}")
+if [ -z "$uris" ]; then say "apt-get source found no source packages"; exit 1; fi
+key_input=$(
+  echo "sources:"; awk '{print $2}' <<<"$uris" | grep '\.dsc$' | sort
+  echo "toolchain:"; dpkg-query -W -f='${Package} ${Version}\n' \
+    gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+    mingw-w64-x86-64-dev libz-mingw-w64-dev meson | sort
+  echo "recipe:"; for f in "${recipe_files[@]}"; do
+    echo "$(sha256sum <"$f" | cut -c1-64) ${f#"$repo"/}"; done
+)
+key=$(sha256sum <<<"$key_input" | cut -c1-16)
+prefix="$cache/mingw-stack-$key"
+stamp="$prefix/.well-stack-complete"
+
+if [ -f "$stamp" ]; then echo "$prefix"; exit 0; fi
+
+# Two builds at once (a developer and CI, say) would clobber each other.
+mkdir -p "$cache"
+exec 9>"$cache/mingw-stack-$key.lock"
+flock 9
+if [ -f "$stamp" ]; then echo "$prefix"; exit 0; fi
+
+start=$(date +%s)
+say "building the Windows stack into $prefix (logs in $cache/logs-$key)"
+rm -rf "$prefix"
+mkdir -p "$prefix/bin" "$prefix/include" "$prefix/lib/pkgconfig"
+logs="$cache/logs-$key"
+rm -rf "$logs"; mkdir -p "$logs"
+work=$(mktemp -d "${TMPDIR:-/tmp}/well-mingw-build.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# --- sources: the upstream (.orig) tarballs, checked against apt's hashes ---
+srcdir="$cache/sources"
+mkdir -p "$srcdir"
+declare -A orig
+while read -r _uri name _size hash; do
+  [[ $name =~ ^([^_]+)_[^-]+\.orig\.tar\.(gz|xz|bz2)$ ]] || continue
+  orig[${BASH_REMATCH[1]}]="$name ${hash#SHA256:}"
+done <<<"$uris"
+need_download=0
+for p in "${src_packages[@]}"; do
+  read -r name hash <<<"${orig[$p]:?no .orig tarball for $p}"
+  if ! echo "$hash  $srcdir/$name" | sha256sum -c --status 2>/dev/null; then need_download=1; fi
+done
+if [ $need_download = 1 ]; then
+  say "downloading source packages"
+  # Some mirrors lack a .dsc or a Debian diff of a security update; only the
+  # upstream tarballs are needed, and they are checked below.
+  (cd "$srcdir" && apt-get source --download-only -qq "${src_packages[@]}") >"$logs/download.log" 2>&1 || true
+fi
+for p in "${src_packages[@]}"; do
+  read -r name hash <<<"${orig[$p]}"
+  if ! echo "$hash  $srcdir/$name" | sha256sum -c --status 2>/dev/null; then
+    say "could not get $name"; tail -20 "$logs/download.log" >&2; exit 1
+  fi
+  mkdir -p "$work/src/$p"
+  tar -xf "$srcdir/$name" -C "$work/src/$p" --strip-components=1
+done
+
+# --- the build environment -------------------------------------------------
+# A pkg-config that sees only this prefix and always gives static link lines.
+cat >"$prefix/bin/$triple-pkg-config" <<'EOF'
+#!/bin/sh
+# pkg-config for the static Windows prefix: only its .pc files, static links.
+prefix=$(cd "$(dirname "$0")/.." && pwd)
+PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig:$prefix/share/pkgconfig"
+export PKG_CONFIG_LIBDIR
+unset PKG_CONFIG_PATH PKG_CONFIG_SYSROOT_DIR
+exec pkg-config --static "$@"
+EOF
+chmod +x "$prefix/bin/$triple-pkg-config"
+export PATH="$prefix/bin:$PATH"
+export PKG_CONFIG="$prefix/bin/$triple-pkg-config"
+build_triple=$(dpkg-architecture -qDEB_BUILD_GNU_TYPE)
+
+cat >"$work/prefix.cross" <<EOF
+[binaries]
+pkg-config = '$PKG_CONFIG'
+
+[built-in options]
+c_args = ['-O2', '-I$prefix/include']
+cpp_args = ['-O2', '-I$prefix/include']
+c_link_args = ['-L$prefix/lib']
+cpp_link_args = ['-L$prefix/lib']
+EOF
+
+# Runs one package's build with its output in a log; shows the tail on failure.
+step() {
+  local name=$1; shift
+  local t0; t0=$(date +%s)
+  say "$name ..."
+  # Not under "if" or "||": that would switch off errexit inside the step.
+  local rc
+  set +e
+  ( set -e; "$@" ) >"$logs/$name.log" 2>&1
+  rc=$?
+  set -e
+  if [ $rc -ne 0 ]; then
+    say "$name FAILED; last lines of $logs/$name.log:"
+    tail -40 "$logs/$name.log" >&2
+    exit 1
+  fi
+  say "$name done in $(( $(date +%s) - t0 )) s"
+}
+
+meson_pkg() {
+  local p=$1; shift
+  meson setup "$work/build/$p" "$work/src/$p" \
+    --cross-file "$here/x86_64-w64-mingw32.cross" --cross-file "$work/prefix.cross" \
+    --prefix "$prefix" --libdir lib --buildtype plain \
+    --default-library static --wrap-mode nofallback "$@"
+  ninja -C "$work/build/$p" -j "$jobs"
+  meson install -C "$work/build/$p" --no-rebuild
+}
+
+autotools_pkg() {
+  local p=$1; shift
+  mkdir -p "$work/build/$p"
+  cd "$work/build/$p"
+  "$work/src/$p/configure" --build="$build_triple" --host=$triple --prefix="$prefix" \
+    --disable-shared --enable-static \
+    CC=$triple-gcc-posix CXX=$triple-g++-posix AR=$triple-gcc-ar-posix \
+    RANLIB=$triple-gcc-ranlib-posix NM=$triple-gcc-nm-posix \
+    CFLAGS="-O2" CXXFLAGS="-O2" CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" \
+    PKG_CONFIG="$PKG_CONFIG" "$@"
+}
+
+cmake_pkg() {
+  local p=$1; shift
+  cmake -S "$work/src/$p" -B "$work/build/$p" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DWELL_WIN_DEPS="$prefix" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF "$@"
+  cmake --build "$work/build/$p" -j "$jobs"
+  cmake --install "$work/build/$p"
+}
+
+# --- the packages ----------------------------------------------------------
+build_zlib() {
+  # Debian's MinGW zlib; copied into the prefix so the static libz.a wins
+  # over the sysroot's import library.
+  local sys=/usr/$triple
+  cp "$sys/include/zlib.h" "$sys/include/zconf.h" "$prefix/include/"
+  cp "$sys/lib/libz.a" "$prefix/lib/"
+  local v; v=$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev); v=${v%%+*}; v=${v#*:}
+  cat >"$prefix/lib/pkgconfig/zlib.pc" <<EOF
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: zlib
+Description: zlib compression library
+Version: $v
+Libs: -L\${libdir} -lz
+Cflags: -I\${includedir}
+EOF
+}
+
+build_libintl() {
+  # glib wants libintl and otherwise pulls a subproject from git. The
+  # programs ship no translations, so gettext returning its argument is all
+  # that is needed; the header keeps format_arg so format checks still work.
+  cat >"$prefix/include/libintl.h" <<'EOF'
+/* Minimal libintl without translations, for the static Windows build. */
+#ifndef WELL_LIBINTL_H
+#define WELL_LIBINTL_H
+#ifdef __cplusplus
+extern "C" {
+#endif
+#define WELL_FMT_ARG(n) __attribute__((__format_arg__(n)))
+char *gettext(const char *msgid) WELL_FMT_ARG(1);
+char *dgettext(const char *domain, const char *msgid) WELL_FMT_ARG(2);
+char *dcgettext(const char *domain, const char *msgid, int category) WELL_FMT_ARG(2);
+char *ngettext(const char *msgid, const char *plural, unsigned long n)
+    WELL_FMT_ARG(1) WELL_FMT_ARG(2);
+char *dngettext(const char *domain, const char *msgid, const char *plural,
+                unsigned long n) WELL_FMT_ARG(2) WELL_FMT_ARG(3);
+char *dcngettext(const char *domain, const char *msgid, const char *plural,
+                 unsigned long n, int category) WELL_FMT_ARG(2) WELL_FMT_ARG(3);
+char *textdomain(const char *domain);
+char *bindtextdomain(const char *domain, const char *dir);
+char *bind_textdomain_codeset(const char *domain, const char *codeset);
+#ifdef __cplusplus
+}
+#endif
+#endif
+EOF
+  cat >"$work/libintl.c" <<'EOF'
+#include <libintl.h>
+char *gettext(const char *m) { return (char *)m; }
+char *dgettext(const char *d, const char *m) { (void)d; return (char *)m; }
+char *dcgettext(const char *d, const char *m, int c) { (void)d; (void)c; return (char *)m; }
+char *ngettext(const char *m, const char *p, unsigned long n) { return (char *)(n == 1 ? m : p); }
+char *dngettext(const char *d, const char *m, const char *p, unsigned long n) {
+  (void)d; return (char *)(n == 1 ? m : p); }
+char *dcngettext(const char *d, const char *m, const char *p, unsigned long n, int c) {
+  (void)d; (void)c; return (char *)(n == 1 ? m : p); }
+char *textdomain(const char *d) { return (char *)(d ? d : "messages"); }
+char *bindtextdomain(const char *d, const char *dir) { (void)d; return (char *)dir; }
+char *bind_textdomain_codeset(const char *d, const char *c) { (void)d; return (char *)c; }
+EOF
+  $triple-gcc-posix -O2 -I"$prefix/include" -c "$work/libintl.c" -o "$work/libintl.o"
+  $triple-gcc-ar-posix rcs "$prefix/lib/libintl.a" "$work/libintl.o"
+}
+
+build_libffi() {
+  autotools_pkg libffi --disable-docs --disable-multi-os-directory
+  make -j "$jobs"; make install
+}
+
+build_pcre2() {
+  # Libraries only: pcre2grep and pcre2test do not link statically.
+  autotools_pkg pcre2 --enable-pcre2-8 --disable-pcre2-16 --disable-pcre2-32
+  make -j "$jobs" libpcre2-8.la libpcre2-posix.la
+  make install bin_PROGRAMS= noinst_PROGRAMS= dist_doc_DATA= dist_html_DATA= dist_man_MANS=
+}
+
+build_glib() {
+  meson_pkg glib2.0 -Dtests=false -Dinstalled_tests=false -Dman=false -Dgtk_doc=false \
+    -Dnls=disabled -Dselinux=disabled -Dlibmount=disabled -Dxattr=false \
+    -Dsysprof=disabled -Dlibelf=disabled -Ddtrace=false -Dsystemtap=false
+}
+
+build_expat() {
+  autotools_pkg expat --without-docbook --without-examples --without-tests --without-xmlwf
+  make -j "$jobs"; make install
+}
+
+build_libpng() {
+  autotools_pkg libpng1.6
+  make -j "$jobs"; make install
+}
+
+build_freetype() {
+  # No harfbuzz (it needs freetype first), brotli or bzip2; the drawings use
+  # plain TrueType/OpenType outlines.
+  meson_pkg freetype -Dharfbuzz=disabled -Dbrotli=disabled -Dbzip2=disabled \
+    -Dpng=enabled -Dzlib=system -Dtests=disabled
+}
+
+build_fontconfig() {
+  meson_pkg fontconfig -Ddoc=disabled -Dnls=disabled -Dtests=disabled -Dtools=disabled \
+    -Dcache-build=disabled
+}
+
+build_pixman() {
+  meson_pkg pixman -Dtests=disabled -Dgtk=disabled -Dlibpng=disabled -Dopenmp=disabled \
+    -Dgnuplot=false -Dtimers=false
+}
+
+build_cairo() {
+  # cairo 1.16 has no meson build. Only src/ is built: the test and util
+  # programs are of no use here.
+  autotools_pkg cairo --enable-ft --enable-fc --enable-png --enable-win32 \
+    --disable-xlib --disable-xcb --disable-quartz --disable-gl --disable-glesv2 \
+    --disable-script --disable-interpreter --disable-trace --disable-symbol-lookup \
+    --disable-gtk-doc --disable-full-testing --enable-gobject=no
+  make -j "$jobs" -C src
+  make -C src install
+  # cairo 1.16 compiles with _FORTIFY_SOURCE, which MinGW implements in
+  # libssp, and its .pc misses the GDI libraries of the win32 backend.
+  local pc
+  for pc in "$prefix"/lib/pkgconfig/cairo*.pc; do
+    if grep -q '^Libs.private:' "$pc"; then
+      sed -i 's/^Libs.private:\(.*\)$/Libs.private:\1 -lgdi32 -lmsimg32 -lssp/' "$pc"
+    else
+      echo 'Libs.private: -lgdi32 -lmsimg32 -lssp' >>"$pc"
+    fi
+  done
+}
+
+build_harfbuzz() {
+  meson_pkg harfbuzz -Dglib=enabled -Dgobject=disabled -Dcairo=disabled -Dchafa=disabled \
+    -Dicu=disabled -Dgraphite=disabled -Dgraphite2=disabled -Dfreetype=enabled \
+    -Dgdi=disabled -Ddirectwrite=disabled -Dtests=disabled -Dintrospection=disabled \
+    -Ddocs=disabled -Dbenchmark=disabled
+}
+
+build_fribidi() {
+  meson_pkg fribidi -Ddocs=false
+}
+
+build_pango() {
+  meson_pkg pango1.0 -Dintrospection=disabled -Dgtk_doc=false -Dinstall-tests=false \
+    -Dfontconfig=enabled -Dfreetype=enabled -Dcairo=enabled -Dlibthai=disabled \
+    -Dxft=disabled -Dsysprof=disabled
+}
+
+build_fmt() {
+  cmake_pkg fmtlib -DFMT_DOC=OFF -DFMT_TEST=OFF -DFMT_INSTALL=ON
+}
+
+build_googletest() {
+  cmake_pkg googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+}
+
+build_nlohmann_json() {
+  cmake_pkg nlohmann-json3 -DJSON_BuildTests=OFF -DJSON_Install=ON
+}
+
+for s in zlib libintl libffi pcre2 glib expat libpng freetype fontconfig pixman \
+         cairo harfbuzz fribidi pango fmt googletest nlohmann_json; do
+  step "$s" "build_$s"
+done
+
+# Cheap checks that the prefix has what the programs link against.
+step check "$PKG_CONFIG" --exists pangocairo pangoft2 fontconfig cairo libpng
+
+printf '%s\n' "$key_input" >"$prefix/well-stack-key.txt"
+rm -rf "$prefix/share/doc" "$prefix/share/man" "$prefix/share/gtk-doc"
+touch "$stamp"
+say "done in $(( $(date +%s) - start )) s"
+echo "$prefix"
