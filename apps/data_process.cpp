@@ -1,4 +1,4 @@
-#include "data_process.h"
+#include "data_process/data_stage.h"
 #include "stage_main.h"
 
-int main(int argc, char** argv) { return well::run_stage_executable(argc, argv, well::data_process::main); }
+int main(int argc, char** argv) { return well::app::run_stage_executable(argc, argv, well::data_process::main); }

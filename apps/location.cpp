@@ -1,4 +1,4 @@
-#include "Location.h"
+#include "Location/location_stage.h"
 #include "stage_main.h"
 
-int main(int argc, char** argv) { return well::run_stage_executable(argc, argv, well::location::main); }
+int main(int argc, char** argv) { return well::app::run_stage_executable(argc, argv, well::location::main); }

@@ -30,7 +30,7 @@ bool valid_utf8(const std::string& s) {
 
 }  // namespace
 
-MissingColumn::MissingColumn(const std::string& column) : CsvError("'" + column + "'") {}
+MissingColumn::MissingColumn(const std::string& column) : CsvError("缺少列 " + column) {}
 
 std::string csv_field(const std::string& field) {
   if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
@@ -42,28 +42,25 @@ std::string csv_field(const std::string& field) {
   return out + "\"";
 }
 
-CsvWriter::CsvWriter(const std::filesystem::path& path) : path_(path) {
-  out_.open(path, std::ios::binary | std::ios::trunc);
-  if (!out_) throw CsvError("[Errno 13] Permission denied: '" + path.string() + "'");
-  out_ << "\xEF\xBB\xBF";
-}
+CsvWriter::CsvWriter(const std::filesystem::path& path) : file_(path), buffer_("\xEF\xBB\xBF") {}
 
 void CsvWriter::write_row(const std::vector<std::string>& fields) {
-  std::string line;
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i) line += ',';
-    line += csv_field(fields[i]);
+    if (i) buffer_ += ',';
+    buffer_ += csv_field(fields[i]);
   }
-  line += "\r\n";
-  out_.write(line.data(), static_cast<std::streamsize>(line.size()));
-  if (!out_) throw CsvError("cannot write '" + path_.string() + "'");
+  buffer_ += "\r\n";
+  if (buffer_.size() >= (1u << 16)) flush_buffer();
+}
+
+void CsvWriter::flush_buffer() {
+  file_.write(buffer_);
+  buffer_.clear();
 }
 
 void CsvWriter::close() {
-  out_.flush();
-  bool ok = static_cast<bool>(out_);
-  out_.close();
-  if (!ok) throw CsvError("cannot write '" + path_.string() + "'");
+  flush_buffer();
+  file_.commit();
 }
 
 CsvData parse_csv(const std::string& input) {
@@ -148,14 +145,14 @@ std::optional<std::string> CsvRecord::get(const std::string& column) const {
 double CsvRecord::number(const std::string& column) const {
   const std::string& text = at(column);
   auto v = parse_number(text);
-  if (!v) throw CsvError("could not convert string to float: '" + text + "'");
+  if (!v) throw CsvError("第" + std::to_string(row_number_) + "行 " + column + " 不是数字: '" + text + "'");
   return *v;
 }
 
 CsvRecords::CsvRecords(CsvData data)
     : header_(std::make_shared<const std::vector<std::string>>(std::move(data.header))) {
   rows_.reserve(data.rows.size());
-  for (auto& r : data.rows) rows_.emplace_back(header_, std::move(r));
+  for (auto& r : data.rows) rows_.emplace_back(header_, std::move(r), rows_.size() + 2);
 }
 
 CsvRecords read_csv_records(const std::filesystem::path& path) { return CsvRecords(read_csv(path)); }

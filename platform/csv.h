@@ -2,27 +2,31 @@
 //
 // Writing: UTF-8 with a byte-order mark, CR LF after every row, a field quoted
 // only when it holds a comma, a double quote, CR or LF (inner quotes doubled).
+// Writing goes through an AtomicFile: the final name is replaced only when
+// close() succeeds.
 // Reading: RFC 4180, byte-order mark skipped, blank lines skipped; an
 // unterminated quote, a row whose field count differs from the header, or
-// invalid UTF-8 raise CsvError.
+// invalid UTF-8 raise CsvError. Rows are numbered as a spreadsheet shows the
+// file: the header is row 1.
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "error.h"
+#include "files.h"
+
 namespace well {
 
-struct CsvError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct CsvError : Error {
+  using Error::Error;
 };
 
-// A missing column looked up by name; its message is the quoted column name,
-// as a key lookup failure reads.
+// A column looked up by name that the file does not have ("缺少列 X").
 struct MissingColumn : CsvError {
   explicit MissingColumn(const std::string& column);
 };
@@ -31,15 +35,17 @@ std::string csv_field(const std::string& field);
 
 class CsvWriter {
  public:
-  // Opens (and so empties) the file; raises CsvError when it cannot.
+  // Starts the new file beside the target; raises Error when it cannot.
   explicit CsvWriter(const std::filesystem::path& path);
   void write_row(const std::vector<std::string>& fields);
-  // Flushes and closes; raises CsvError when the data could not be written.
+  // Puts the complete file in place; raises Error when it could not be
+  // written. A writer destroyed without close() leaves the target as it was.
   void close();
 
  private:
-  std::ofstream out_;
-  std::filesystem::path path_;
+  void flush_buffer();
+  AtomicFile file_;
+  std::string buffer_;
 };
 
 struct CsvData {
@@ -53,18 +59,22 @@ CsvData parse_csv(const std::string& text);
 // One row of a record reader, looked up by column name.
 class CsvRecord {
  public:
-  CsvRecord(std::shared_ptr<const std::vector<std::string>> header, std::vector<std::string> fields)
-      : header_(std::move(header)), fields_(std::move(fields)) {}
+  CsvRecord(std::shared_ptr<const std::vector<std::string>> header, std::vector<std::string> fields,
+            std::size_t row_number)
+      : header_(std::move(header)), fields_(std::move(fields)), row_number_(row_number) {}
   // Raises MissingColumn when the file has no such column.
   const std::string& at(const std::string& column) const;
   std::optional<std::string> get(const std::string& column) const;
-  // The cell converted to a number; MissingColumn or CsvError otherwise
-  // ("could not convert string to float: 'abc'").
+  // The cell converted to a number; MissingColumn, or CsvError naming the
+  // row and column ("第2行 顶部深度_m 不是数字: 'abc'").
   double number(const std::string& column) const;
+  // The row as a spreadsheet numbers it (the first data row is 2).
+  std::size_t row_number() const { return row_number_; }
 
  private:
   std::shared_ptr<const std::vector<std::string>> header_;
   std::vector<std::string> fields_;
+  std::size_t row_number_;
 };
 
 class CsvRecords {

@@ -1,9 +1,8 @@
 #include "files.h"
 
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
 #include <random>
-#include <sstream>
-#include <stdexcept>
 #include <system_error>
 
 namespace well {
@@ -17,7 +16,7 @@ const char* const kTextLineEnd = "\n";
 #endif
 
 std::string to_platform_text(const std::string& text) {
-  if (std::string(kTextLineEnd) == "\n") return text;
+  if (std::string_view(kTextLineEnd) == "\n") return text;
   std::string out;
   out.reserve(text.size() + text.size() / 16);
   for (char c : text) {
@@ -41,30 +40,88 @@ std::optional<std::uintmax_t> file_size_of(const fs::path& path) {
 
 std::string read_file_bytes(const fs::path& path) {
   std::error_code ec;
-  if (!fs::exists(path, ec)) {
-    throw std::runtime_error("[Errno 2] No such file or directory: '" + path.string() + "'");
-  }
-  if (fs::is_directory(path, ec)) {
-    throw std::runtime_error("[Errno 21] Is a directory: '" + path.string() + "'");
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("[Errno 13] Permission denied: '" + path.string() + "'");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) throw std::runtime_error("cannot read '" + path.string() + "'");
-  return ss.str();
+  if (!fs::exists(path, ec)) throw os::error_at(ENOENT, path);
+  if (fs::is_directory(path, ec)) throw os::error_at(EISDIR, path);
+  std::FILE* in = nullptr;
+#ifdef _WIN32
+  in = _wfopen(path.c_str(), L"rb");
+#else
+  in = std::fopen(path.c_str(), "rb");
+#endif
+  if (in == nullptr) throw os::error_at(errno, path);
+  std::string bytes;
+  char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, n);
+  const bool failed = std::ferror(in) != 0;
+  const int code = errno;
+  std::fclose(in);
+  if (failed) throw os::error_at(code != 0 ? code : EIO, path);
+  return bytes;
 }
 
-void copy_file_with_mtime(const fs::path& from, const fs::path& to) {
+namespace {
+
+fs::path temporary_beside(const fs::path& target) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  fs::path temp = target;
+  temp.replace_filename("." + os::to_utf8(target.filename()) + "." + std::to_string(random() % 1000000000) + ".tmp");
+  return temp;
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
+  // A directory in the final place would take the rename; say so before writing.
   std::error_code ec;
-  if (fs::exists(to, ec) && fs::equivalent(from, to, ec)) {
-    throw std::runtime_error("'" + from.string() + "' and '" + to.string() + "' are the same file");
+  if (fs::is_directory(target_, ec)) throw os::error_at(EISDIR, target_);
+  for (int attempt = 0;; ++attempt) {
+    temp_ = temporary_beside(target_);
+    try {
+      file_.emplace(temp_);
+      return;
+    } catch (const os::OsError& e) {
+      // Name the file the user asked for, not our temporary one.
+      if (attempt >= 8 || e.code != EEXIST) throw os::error_at(e.code, target_);
+    }
   }
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) throw std::runtime_error("cannot copy '" + from.string() + "' to '" + to.string() + "': " + ec.message());
-  auto mtime = fs::last_write_time(from, ec);
-  if (!ec) fs::last_write_time(to, mtime, ec);
-  if (ec) throw std::runtime_error("cannot keep the modification time of '" + to.string() + "': " + ec.message());
+}
+
+AtomicFile::~AtomicFile() {
+  if (committed_) return;
+  file_.reset();
+  std::error_code ec;
+  fs::remove(temp_, ec);
+}
+
+void AtomicFile::write(const void* data, std::size_t size) {
+  try {
+    file_->write(data, size);
+  } catch (const os::OsError& e) {
+    throw os::error_at(e.code, target_);
+  }
+}
+
+void AtomicFile::commit(const std::optional<fs::path>& keep_permissions_of) {
+  try {
+    file_->sync_and_close();
+  } catch (const os::OsError& e) {
+    throw os::error_at(e.code, target_);
+  }
+  file_.reset();
+  if (keep_permissions_of) {
+    std::error_code ec;
+    const auto status = fs::status(*keep_permissions_of, ec);
+    if (!ec && fs::exists(status)) fs::permissions(temp_, status.permissions(), ec);
+  }
+  os::replace(temp_, target_);
+  committed_ = true;
+}
+
+void write_file_atomically(const fs::path& target, std::string_view bytes) {
+  AtomicFile file(target);
+  file.write(bytes);
+  file.commit();
 }
 
 void replace_file_atomically(const fs::path& link_or_target, const std::string& bytes) {
@@ -73,39 +130,39 @@ void replace_file_atomically(const fs::path& link_or_target, const std::string& 
   fs::path target = link_or_target;
   if (fs::is_symlink(target, ec)) target = fs::weakly_canonical(target, ec);
   if (ec) target = link_or_target;
-  const auto old_status = fs::status(target, ec);
-  std::random_device rd;
-  fs::path tmp = target;
-  tmp += ".tmp" + std::to_string(rd() % 1000000);
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot create '" + tmp.string() + "'");
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      throw std::runtime_error("cannot write '" + tmp.string() + "'");
-    }
-  }
-  // The new file keeps the permissions the document had.
-  if (fs::exists(old_status)) fs::permissions(tmp, old_status.permissions(), ec);
-  fs::rename(tmp, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(tmp, ignored);
-    throw std::runtime_error("cannot replace '" + target.string() + "': " + ec.message());
-  }
+  AtomicFile file(target);
+  file.write(bytes);
+  file.commit(target);
 }
 
 void write_text_file(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("[Errno 13] Permission denied: '" + path.string() + "'");
-  const std::string bytes = to_platform_text(text);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  if (!out) throw std::runtime_error("cannot write '" + path.string() + "'");
+  write_file_atomically(path, to_platform_text(text));
+}
+
+void copy_file_with_mtime(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  if (fs::exists(to, ec) && fs::equivalent(from, to, ec)) {
+    throw Error("'" + os::to_utf8(from) + "' and '" + os::to_utf8(to) + "' are the same file");
+  }
+  const std::string bytes = read_file_bytes(from);
+  AtomicFile file(to);
+  file.write(bytes);
+  file.commit(from);
+  const auto mtime = fs::last_write_time(from, ec);
+  if (!ec) fs::last_write_time(to, mtime, ec);
+  if (ec) throw Error("cannot keep the modification time of '" + os::to_utf8(to) + "': " + ec.message());
+}
+
+FileStamp FileStamp::of(const fs::path& path) {
+  FileStamp stamp;
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (ec || !fs::exists(status)) return stamp;
+  stamp.exists = true;
+  if (fs::is_regular_file(status)) stamp.size = fs::file_size(path, ec);
+  stamp.modified = fs::last_write_time(path, ec);
+  stamp.identity = os::file_identity(path);
+  return stamp;
 }
 
 }  // namespace well

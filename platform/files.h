@@ -1,12 +1,22 @@
-// File system helpers with the guarantees the system needs: a byte-for-byte
-// copy that keeps the modification time, a replace-by-rename write that never
-// leaves a half-written document, and text files with the platform's line end.
+// Files with the guarantees the system needs:
+//  - AtomicFile: an output is written under a temporary name in its own
+//    folder and moved over the final name only when complete, so no truncated
+//    file ever stands under a final name and no temporary file stays behind;
+//  - FileStamp: what a file was before a step, to tell a renewed output from
+//    one an earlier run left behind;
+//  - a byte-for-byte copy that keeps the modification time, and text files
+//    with the platform's line end.
+// Failures raise well::Error carrying the operating system's reason.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "error.h"
+#include "os.h"
 
 namespace well {
 
@@ -19,19 +29,58 @@ std::string to_platform_text(const std::string& text);
 bool path_exists(const std::filesystem::path& path);
 std::optional<std::uintmax_t> file_size_of(const std::filesystem::path& path);
 
-// Reads a whole file as bytes; raises std::runtime_error with a readable
-// message ("[Errno 2] No such file or directory: 'x'") when it cannot.
+// Reads a whole file as bytes ("[Errno 2] No such file or directory: 'x'").
 std::string read_file_bytes(const std::filesystem::path& path);
 
-// Copies bytes and modification time, replacing an existing target. Raises
-// std::runtime_error when source and target are the same file or on failure.
-void copy_file_with_mtime(const std::filesystem::path& from, const std::filesystem::path& to);
+class AtomicFile {
+ public:
+  // Creates the temporary file beside the target.
+  explicit AtomicFile(std::filesystem::path target);
+  // Removes the temporary file unless committed.
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
 
-// Writes to a temporary file in the same folder and renames it over the
-// target, so the target is either the old or the new content.
-void replace_file_atomically(const std::filesystem::path& target, const std::string& bytes);
+  void write(const void* data, std::size_t size);
+  void write(std::string_view bytes) { write(bytes.data(), bytes.size()); }
+  // Flushes to storage and moves the file over the target. With
+  // keep_permissions_of, the new file takes that file's permissions.
+  void commit(const std::optional<std::filesystem::path>& keep_permissions_of = std::nullopt);
+
+  const std::filesystem::path& target() const { return target_; }
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  std::optional<os::NewFile> file_;
+  bool committed_ = false;
+};
+
+// Writes bytes through an AtomicFile.
+void write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
+// Replaces a document in place: follows a symbolic link to the file it names
+// and keeps that file's permissions.
+void replace_file_atomically(const std::filesystem::path& link_or_target, const std::string& bytes);
 
 // Writes a text file (UTF-8, no byte-order mark, platform line ends).
 void write_text_file(const std::filesystem::path& path, const std::string& text);
+
+// Copies bytes and modification time, replacing an existing target. Fails
+// when source and target are the same file.
+void copy_file_with_mtime(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// What stands at a path: nothing, or a file of a size and modification time
+// with an identity. A stamp taken after a step that differs from the one
+// taken before means the step renewed the file.
+struct FileStamp {
+  bool exists = false;
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type modified{};
+  std::optional<std::uint64_t> identity;
+
+  static FileStamp of(const std::filesystem::path& path);
+  bool operator==(const FileStamp&) const = default;
+};
 
 }  // namespace well

@@ -84,7 +84,7 @@ void dump_pretty(const Json& v, int indent, std::string& out) {
   }
 }
 
-std::string py_repr_string(const std::string& s) {
+std::string quoted_text(const std::string& s) {
   const bool has_single = s.find('\'') != std::string::npos;
   const bool has_double = s.find('"') != std::string::npos;
   const char q = (has_single && !has_double) ? '"' : '\'';
@@ -100,8 +100,34 @@ std::string py_repr_string(const std::string& s) {
   return out + q;
 }
 
-std::string py_repr(const Json& v) {
-  return v.is_string() ? py_repr_string(v.get_ref<const std::string&>()) : py_str(v);
+std::string quoted_value(const Json& v) {
+  return v.is_string() ? quoted_text(v.get_ref<const std::string&>()) : as_read(v);
+}
+
+// Nesting depth check on the raw text, before any recursive code sees it.
+void check_depth(const std::string& text) {
+  int depth = 0;
+  bool in_string = false, escaped = false;
+  std::size_t line = 1, column = 0;
+  for (char c : text) {
+    ++column;
+    if (c == '\n') ++line, column = 0;
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+      continue;
+    }
+    if (c == '"') in_string = true;
+    else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) {
+        throw JsonError("JSON嵌套层数超过上限 " + std::to_string(kMaxJsonDepth) + " 层 (第" + std::to_string(line) +
+                        "行第" + std::to_string(column) + "列)");
+      }
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
 }
 
 }  // namespace
@@ -111,6 +137,7 @@ Json parse_json_text(const std::string& text) {
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
     throw JsonError("Unexpected UTF-8 BOM (decode using utf-8-sig): line 1 column 1 (char 0)");
   }
+  check_depth(text);
   try {
     return Json::parse(text);
   } catch (const nlohmann::json::exception& e) {
@@ -125,7 +152,7 @@ Json load_json_file(const std::filesystem::path& path) { return parse_json_text(
 
 Json load_json_object(const std::filesystem::path& path) {
   Json doc = load_json_file(path);
-  if (!doc.is_object()) throw JsonError("the top level of the document is not a JSON object");
+  if (!doc.is_object()) throw JsonError("文档顶层应为对象，实际为" + describe_value(doc));
   return doc;
 }
 
@@ -135,7 +162,7 @@ std::string dump_json_pretty(const Json& value) {
   return out;
 }
 
-std::string py_str(const Json& v) {
+std::string as_read(const Json& v) {
   switch (v.type()) {
     case Json::value_t::null: return "None";
     case Json::value_t::boolean: return v.get<bool>() ? "True" : "False";
@@ -147,7 +174,7 @@ std::string py_str(const Json& v) {
       for (const auto& e : v) {
         if (!first) out += ", ";
         first = false;
-        out += py_repr(e);
+        out += quoted_value(e);
       }
       return out + "]";
     }
@@ -157,7 +184,7 @@ std::string py_str(const Json& v) {
       for (auto it = v.begin(); it != v.end(); ++it) {
         if (!first) out += ", ";
         first = false;
-        out += py_repr_string(it.key()) + ": " + py_repr(it.value());
+        out += quoted_text(it.key()) + ": " + quoted_value(it.value());
       }
       return out + "}";
     }
@@ -165,18 +192,35 @@ std::string py_str(const Json& v) {
   }
 }
 
-std::string py_type_name(const Json& v) {
+std::string describe_value(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: return "NoneType";
-    case Json::value_t::boolean: return "bool";
+    case Json::value_t::null: return "空值 null";
+    case Json::value_t::boolean: return std::string("布尔值 ") + (v.get<bool>() ? "true" : "false");
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "int";
-    case Json::value_t::number_float: return "float";
-    case Json::value_t::string: return "str";
-    case Json::value_t::array: return "list";
-    case Json::value_t::object: return "dict";
-    default: return "object";
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: return "数字 " + scalar_text(v);
+    case Json::value_t::string: return "文本 " + json_string(v.get_ref<const std::string&>());
+    case Json::value_t::array: return "列表";
+    case Json::value_t::object: return "对象";
+    default: return "未知值";
   }
+}
+
+bool same_value(const Json& a, const Json& b) {
+  if (a.type() != b.type()) return false;
+  if (a.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+      if (i.key() != j.key() || !same_value(i.value(), j.value())) return false;
+    return true;
+  }
+  if (a.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+      if (!same_value(a[k], b[k])) return false;
+    return true;
+  }
+  return a == b;
 }
 
 bool is_given(const Json* value) {

@@ -9,16 +9,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include "error.h"
+
 namespace well {
 
 using Json = nlohmann::ordered_json;
 
-struct JsonError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct JsonError : Error {
+  using Error::Error;
 };
 
-// Parses UTF-8 JSON text. A byte-order mark, invalid UTF-8 or invalid JSON
-// raise JsonError with a readable message.
+// Documents nested deeper than this are refused: no document of the system
+// needs more than a handful of levels, and unbounded nesting would exhaust
+// the stack of every recursive reader and writer.
+inline constexpr int kMaxJsonDepth = 256;
+
+// Parses UTF-8 JSON text. A byte-order mark, invalid UTF-8, invalid JSON or
+// nesting beyond kMaxJsonDepth raise JsonError with a readable message.
 Json parse_json_text(const std::string& text);
 
 // Reads and parses a file. A missing or unreadable file raises JsonError
@@ -34,12 +41,17 @@ Json load_json_object(const std::filesystem::path& path);
 std::string dump_json_pretty(const Json& value);
 
 // A value as the system prints it "as read": 500, 500.0, None, True, False,
-// text as its characters; containers in a compact Python-like form.
-std::string py_str(const Json& value);
+// text as its characters; containers in the compact form of the console
+// ({'fill': True}).
+std::string as_read(const Json& value);
 
-// The type name a document value has once read (NoneType, bool, int, float,
-// str, list, dict), as failure texts name it.
-std::string py_type_name(const Json& value);
+// What a value is, for failure texts: "文本 \"abc\"", "数字 5", "空值 null",
+// "布尔值 true", "列表", "对象".
+std::string describe_value(const Json& value);
+
+// Whether two values are the same to the letter: types (integer or real)
+// and member order included.
+bool same_value(const Json& a, const Json& b);
 
 // True when the value is a given value: present, not null, not empty text,
 // not the text "null" in any letter case.

@@ -9,12 +9,9 @@
 #include <cxxabi.h>
 #endif
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace well {
 namespace {
+
 std::atomic<int> g_interrupts{0};
 
 extern "C" void on_interrupt(int) {
@@ -22,28 +19,21 @@ extern "C" void on_interrupt(int) {
   if (g_interrupts.fetch_add(1) >= 1) std::_Exit(1);
   std::signal(SIGINT, on_interrupt);
 }
+
 }  // namespace
 
-std::vector<std::string>& process_args() {
-  static std::vector<std::string> args;
-  return args;
-}
-
-std::string document_path_from_args() {
-  const auto& args = process_args();
-  return args.size() > 1 ? args[1] : std::string("well_data.json");
-}
-
 void install_interrupt_handler() { std::signal(SIGINT, on_interrupt); }
-bool interrupt_requested() { return g_interrupts.load() > 0; }
-void check_interrupt() {
-  if (interrupt_requested()) throw UserInterrupt{};
+
+Interrupt Interrupt::from_handler() {
+  Interrupt i;
+  i.watches_handler_ = true;
+  return i;
 }
 
-void setup_utf8_console() {
-#ifdef _WIN32
-  SetConsoleOutputCP(CP_UTF8);
-#endif
+bool Interrupt::requested() const { return watches_handler_ && g_interrupts.load() > 0; }
+
+void Interrupt::check() const {
+  if (requested()) throw UserInterrupt{};
 }
 
 std::string describe_exception(const std::exception& e) {

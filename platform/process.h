@@ -1,40 +1,36 @@
-// Process-wide state the stages share with the driver: the argument list a
-// stage entry reads its document path from, the request to end the process
-// with a status, the user interrupt, and a UTF-8 console.
+// The user interrupt (Ctrl+C) and the error description for the error
+// stream. The interrupt is the one piece of process-wide state: a signal
+// handler can reach nothing else. Code polls it through an Interrupt flag
+// handed down in the stage context.
 #pragma once
 
-#include <stdexcept>
+#include <exception>
 #include <string>
-#include <vector>
 
 namespace well {
-
-// The process argument list as stage entries see it (element 0 is the
-// program name). The driver replaces it around each stage call.
-std::vector<std::string>& process_args();
-
-// The document path a stage entry uses: element 1 when present, else
-// "well_data.json".
-std::string document_path_from_args();
-
-// Thrown to end the whole process with a status (like a process exit, but
-// unwinding so files are flushed). Only an executable's main catches it.
-struct ProcessExit {
-  int code;
-};
 
 // Thrown at the next check point after the user pressed Ctrl+C.
 struct UserInterrupt {};
 
+// Installs the Ctrl+C handler: the first press asks the run to stop at its
+// next check point, a second one ends the process at once.
 void install_interrupt_handler();
-bool interrupt_requested();
-// Throws UserInterrupt when an interrupt is pending.
-void check_interrupt();
 
-// Makes console output UTF-8 where the platform needs to be told.
-void setup_utf8_console();
+// A view of the interrupt request; a default one is never set (tests,
+// batch workers that are stopped by their parent).
+class Interrupt {
+ public:
+  Interrupt() = default;
+  static Interrupt from_handler();
+  bool requested() const;
+  // Throws UserInterrupt when requested.
+  void check() const;
 
-// Type and message of an exception, for the error stream ("RuntimeError: x").
+ private:
+  bool watches_handler_ = false;
+};
+
+// Type and message of an exception, for the error stream ("std::runtime_error: x").
 std::string describe_exception(const std::exception& e);
 
 }  // namespace well

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "numfmt.h"
+#include "os.h"
 
 namespace well {
 
@@ -21,10 +22,11 @@ std::string Cell::str() const {
   }
 }
 
-Table Table::read(const std::filesystem::path& path) { return from_csv(read_csv(path)); }
+Table Table::read(const std::filesystem::path& path) { return from_csv(read_csv(path), os::to_utf8(path.filename())); }
 
-Table Table::from_csv(const CsvData& data) {
+Table Table::from_csv(const CsvData& data, std::string source) {
   Table t;
+  t.source_ = std::move(source);
   t.columns_ = data.header;
   const std::size_t ncol = data.header.size();
   t.rows_.assign(data.rows.size(), std::vector<Cell>(ncol));
@@ -74,7 +76,8 @@ bool Table::has_column(const std::string& name) const {
 std::size_t Table::column_index(const std::string& name) const {
   for (std::size_t i = 0; i < columns_.size(); ++i)
     if (columns_[i] == name) return i;
-  throw MissingColumn(name);
+  if (source_.empty()) throw MissingColumn(name);
+  throw CsvError(source_ + " 缺少列 " + name);
 }
 
 ColumnType Table::column_type(const std::string& name) const { return types_[column_index(name)]; }
@@ -83,6 +86,20 @@ const Cell& Table::cell(std::size_t row, const std::string& column) const { retu
 
 std::optional<double> Table::number(std::size_t row, const std::string& column) const {
   return cell(row, column).number();
+}
+
+std::optional<double> Table::numeric(std::size_t row, std::size_t column) const {
+  const Cell& c = rows_[row][column];
+  if (c.missing()) return std::nullopt;
+  if (auto v = c.number()) return v;
+  if (auto v = parse_number(c.s)) return v;
+  const std::string where = source_.empty() ? "" : source_ + " ";
+  throw CsvError(where + "第" + std::to_string(row + 2) + "行 " + columns_[column] + " 不是数字: '" + c.s + "'");
+}
+
+std::string Table::text(std::size_t row, std::size_t column) const {
+  const Cell& c = rows_[row][column];
+  return c.missing() ? std::string() : c.str();
 }
 
 }  // namespace well

@@ -1,4 +1,4 @@
-#include "print_inf.h"
+#include "info_image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,22 +7,18 @@
 #include <stdexcept>
 
 #include "canvas.h"
-#include "core_function.h"
+#include "color_utils.h"
+#include "document.h"
 #include "files.h"
 #include "json_io.h"
 #include "numfmt.h"
 #include "png_io.h"
+#include "process.h"
+#include "schema.h"
 
 namespace well::print_inf {
 
 namespace {
-
-// The module's plotting defaults hold for the whole process from its start,
-// for every later figure that names no fonts of its own.
-const bool kDefaultsSet = [] {
-  set_process_default_families({"SimSun"});
-  return true;
-}();
 
 const std::vector<std::string> kFamilies{"SimSun"};
 constexpr double kFontSize = 12;
@@ -33,33 +29,6 @@ constexpr double kDividerHalfSpace = 0.008;
 constexpr double kFramePad = 0.03;
 constexpr int kGreyThreshold = 50;
 const Color kBlack{0, 0, 0, 1};
-
-// The object type names of the reading errors, as the warning shows them.
-std::string json_type_name(const Json& v) {
-  if (v.is_object()) return "dict";
-  if (v.is_array()) return "list";
-  if (v.is_string()) return "str";
-  if (v.is_boolean()) return "bool";
-  if (v.is_number_float()) return "float";
-  if (v.is_number()) return "int";
-  return "NoneType";
-}
-
-const Json& member_of(const Json& object, const std::string& key, const Json& fallback) {
-  if (!object.is_object()) {
-    throw std::runtime_error("'" + json_type_name(object) + "' object has no attribute 'get'");
-  }
-  auto it = object.find(key);
-  return it == object.end() ? fallback : *it;
-}
-
-bool truthy(const Json& v) {
-  if (v.is_null()) return false;
-  if (v.is_boolean()) return v.get<bool>();
-  if (v.is_number()) return v.get<double>() != 0;
-  if (v.is_string()) return !v.get<std::string>().empty();
-  return !v.empty();
-}
 
 std::string section_prefix(const char* kind, std::size_t n, bool simple) {
   return simple ? "" : "第" + std::to_string(n) + "层" + kind + "：";
@@ -108,7 +77,7 @@ TextStyle line_style(const Color& color) {
 
 // The rules are 0.9 of the wider neighbouring line, so they need the lines
 // measured first.
-void draw_info_items(Figure& fig, const std::vector<InfoItem>& items) {
+void draw_info_items(Figure& fig, const std::vector<InfoItem>& items, std::ostream& out) {
   std::vector<double> widths(items.size(), 0.0);
   Box lines{1, 1, 0, 0};  // empty: left 1, bottom 1, right 0, top 0
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -126,7 +95,7 @@ void draw_info_items(Figure& fig, const std::vector<InfoItem>& items) {
   }
   const Box frame{lines.x0 - kFramePad, lines.y0 - kFramePad, lines.x1 + kFramePad, lines.y1 + kFramePad};
   fig.rect(frame.x0, frame.y0, frame.x1 - frame.x0, frame.y1 - frame.y0, {std::nullopt, kBlack, 2.0, 1.0});
-  std::cout << "黑框坐标 - 左:" << fixed(frame.x0, 4) << ", 右:" << fixed(frame.x1, 4) << ", 下:" << fixed(frame.y0, 4)
+  out << "黑框坐标 - 左:" << fixed(frame.x0, 4) << ", 右:" << fixed(frame.x1, 4) << ", 下:" << fixed(frame.y0, 4)
             << ", 上:" << fixed(frame.y1, 4) << "\n";
 }
 
@@ -136,15 +105,10 @@ namespace {
 // printed, a text one as it is written.
 PrintedNumber printed_size(const Table& table, std::size_t row, const std::string& column) {
   PrintedNumber size = printed_number(table, row, column);
-  if (size.is_text) throw std::runtime_error("列 " + column + " 不是数字: '" + size.text + "'");
-  return size;
-}
-
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
+  if (size.is_text) {
+    fail(table.source() + " 第" + std::to_string(row + 2) + "行 " + column + " 不是数字: '" + size.text + "'");
   }
-  return text;
+  return size;
 }
 
 // First and last rows and columns holding a dark pixel; false when none is.
@@ -166,19 +130,19 @@ bool dark_bounds(const RgbaImage& img, int& top, int& bottom, int& left, int& ri
 
 }  // namespace
 
-bool read_well_config() {
-  const std::string path = "well_data.json";
+bool read_well_config(const std::filesystem::path& path, std::ostream& out) {
   if (!path_exists(path)) {
-    std::cout << "警告: 未找到well_data.json文件，使用默认配置（simpleinfo=False）\n";
+    out << "警告: 未找到well_data.json文件，使用默认配置（simpleinfo=False）\n";
     return false;
   }
   try {
     const Json document = load_json_file(path);
-    const Json empty_object = Json::object(), null_value;
-    const Json& legend = member_of(document, "legendConfig", empty_object);
-    return truthy(member_of(legend, "simpleinfo", null_value));
-  } catch (const std::exception& e) {
-    std::cout << "警告: 读取well_data.json时出错: " << e.what() << "，使用默认配置（simpleinfo=False）\n";
+    expect_object(document, DocPath());
+    const Json* legend = member(document, schema::key::kLegend);
+    if (legend == nullptr) return false;
+    return is_set(member(expect_object(*legend, DocPath(schema::key::kLegend)), "simpleinfo"));
+  } catch (const Error& e) {
+    out << "警告: 读取well_data.json时出错: " << e.what() << "，使用默认配置（simpleinfo=False）\n";
     return false;
   }
 }
@@ -197,8 +161,9 @@ SectionTable section_table(Table table) {
   return out;
 }
 
-std::pair<SectionTable, SectionTable> read_data() {
-  return {section_table(Table::read("hole_sections_raw.csv")), section_table(Table::read("casing_sections_raw.csv"))};
+std::pair<SectionTable, SectionTable> read_data(const std::filesystem::path& folder) {
+  return {section_table(Table::read(folder / schema::kHoleSectionsRaw)),
+          section_table(Table::read(folder / schema::kCasingSectionsRaw))};
 }
 
 std::string mm_to_inch_fraction(double mm) {
@@ -237,8 +202,9 @@ std::string format_section_text(const PrintedNumber& size_mm, const PrintedNumbe
          bottom_m.text + "m)";
 }
 
-std::vector<InfoItem> build_items(const SectionTable& holes, const SectionTable& casings, bool simple) {
-  const auto colors = ColorUtils::get_casing_colors(static_cast<int>(casings.size()));
+std::vector<InfoItem> build_items(const SectionTable& holes, const SectionTable& casings, bool simple,
+                                  std::ostream& out) {
+  const auto colors = color_utils::get_casing_colors(static_cast<int>(casings.size()));
   std::vector<InfoItem> items;
   for (std::size_t i = 0; i < std::max(holes.size(), casings.size()); ++i) {
     if (i < casings.size()) {
@@ -248,8 +214,8 @@ std::vector<InfoItem> build_items(const SectionTable& holes, const SectionTable&
       const std::string text = format_section_text(size, printed_number(t, r, "顶部深度_m"),
                                                    printed_number(t, r, "底部深度_m"));
       items.push_back({InfoItem::Kind::Casing, section_prefix("套管", i + 1, simple) + text,
-                       ColorUtils::to_color(colors[i]), 0});
-      std::cout << "  套管" << i + 1 << ": " << size.text << "mm -> " << mm_to_inch_fraction(size.value) << "″\n";
+                       color_utils::to_color(colors[i]), 0});
+      out << "  套管" << i + 1 << ": " << size.text << "mm -> " << mm_to_inch_fraction(size.value) << "″\n";
     }
     if (i < holes.size()) {
       const Table& t = holes.table;
@@ -259,7 +225,7 @@ std::vector<InfoItem> build_items(const SectionTable& holes, const SectionTable&
                                                    printed_number(t, r, "底部深度_m"));
       items.push_back({InfoItem::Kind::Divider, "", kBlack, 0});
       items.push_back({InfoItem::Kind::Hole, section_prefix("井筒", i + 1, simple) + text, kBlack, 0});
-      std::cout << "  井筒" << i + 1 << ": " << size.text << "mm -> " << mm_to_inch_fraction(size.value) << "″\n";
+      out << "  井筒" << i + 1 << ": " << size.text << "mm -> " << mm_to_inch_fraction(size.value) << "″\n";
     }
   }
   place_items(items);
@@ -267,59 +233,66 @@ std::vector<InfoItem> build_items(const SectionTable& holes, const SectionTable&
 }
 
 void create_info_image(const SectionTable& holes, const SectionTable& casings, bool simple,
-                       const std::string& output) {
-  const std::vector<InfoItem> items = build_items(holes, casings, simple);
-  const std::string temp = replace_all(output, ".png", "_temp.png");
+                       const std::filesystem::path& output, std::ostream& out) {
+  const std::vector<InfoItem> items = build_items(holes, casings, simple, out);
+  std::filesystem::path temp = output;
+  temp.replace_filename(output.stem().string() + "_temp.png");
   {
     Figure fig(10, 8);
     fig.set_axes_rect(0.125, 0.11, 0.775, 0.77);
     fig.set_limits(0, 1, 0, 1, false, false);
     fig.set_default_families(kFamilies);
-    draw_info_items(fig, items);
-    fig.save_png(temp, 300, true, 0.2);
-    std::cout << "临时图片已保存到: " << temp << "\n";
+    draw_info_items(fig, items, out);
+    fig.save_png(os::to_utf8(temp), 300, true, 0.2);
+    out << "临时图片已保存到: " << os::to_utf8(temp.filename()) << "\n";
   }
-  crop_image_by_black_frame(temp, output, 10);
+  crop_image_by_black_frame(temp, output, out, 10);
   std::filesystem::remove(temp);
-  std::cout << "已删除临时文件: " << temp << "\n";
+  out << "已删除临时文件: " << os::to_utf8(temp.filename()) << "\n";
 }
 
-void crop_image_by_black_frame(const std::string& input, const std::string& output, int margin) {
-  std::cout << "\n正在裁剪图片...\n";
-  const RgbaImage img = read_png(input);
-  std::cout << "原始图片尺寸: " << img.width << "×" << img.height << " 像素\n";
+void crop_image_by_black_frame(const std::filesystem::path& input, const std::filesystem::path& output,
+                               std::ostream& out, int margin) {
+  out << "\n正在裁剪图片...\n";
+  const RgbaImage img = read_png(os::to_utf8(input));
+  out << "原始图片尺寸: " << img.width << "×" << img.height << " 像素\n";
   int top, bottom, left, right;
   if (!dark_bounds(img, top, bottom, left, right)) {
-    std::cout << "警告: 未检测到黑色边框，保存原图\n";
+    out << "警告: 未检测到黑色边框，保存原图\n";
     std::error_code ec;
-    if (!std::filesystem::equivalent(input, output, ec)) {
-      std::filesystem::copy_file(input, output, std::filesystem::copy_options::overwrite_existing);
-    }
+    if (!std::filesystem::equivalent(input, output, ec)) write_file_atomically(output, read_file_bytes(input));
     return;
   }
-  std::cout << "检测到黑框位置 - 上:" << top << ", 下:" << bottom << ", 左:" << left << ", 右:" << right << "\n";
+  out << "检测到黑框位置 - 上:" << top << ", 下:" << bottom << ", 左:" << left << ", 右:" << right << "\n";
   const int y0 = std::max(0, top - margin), y1 = std::min(img.height, bottom + margin + 1);
   const int x0 = std::max(0, left - margin), x1 = std::min(img.width, right + margin + 1);
-  std::cout << "裁剪区域（含" << margin << "像素白边） - 上:" << y0 << ", 下:" << y1 << ", 左:" << x0 << ", 右:" << x1
+  out << "裁剪区域（含" << margin << "像素白边） - 上:" << y0 << ", 下:" << y1 << ", 左:" << x0 << ", 右:" << x1
             << "\n";
   const RgbaImage cropped = crop(img, x0, y0, x1, y1);
-  std::cout << "裁剪后尺寸: " << cropped.width << "×" << cropped.height << " 像素\n";
-  write_png(output, cropped, 300);
-  std::cout << "裁剪完成，已保存到: " << output << "\n";
+  out << "裁剪后尺寸: " << cropped.width << "×" << cropped.height << " 像素\n";
+  write_png(os::to_utf8(output), cropped, 300);
+  out << "裁剪完成，已保存到: " << os::to_utf8(output.filename()) << "\n";
 }
 
-void main() {
-  (void)kDefaultsSet;
-  std::cout << "正在读取配置...\n";
-  const bool simple = read_well_config();
-  std::cout << "简化信息模式: " << (simple ? "开启" : "关闭") << "\n";
-  std::cout << "\n正在读取数据...\n";
-  const auto [holes, casings] = read_data();
-  std::cout << "井筒数据: " << holes.size() << " 层\n";
-  std::cout << "套管数据: " << casings.size() << " 层\n";
-  std::cout << "\n生成信息图片...\n";
-  create_info_image(holes, casings, simple, "well_info.png");
-  std::cout << "\n完成！\n";
+StageResult main(const StageContext& context) {
+  std::ostream& out = context.out;
+  try {
+    out << "正在读取配置...\n";
+    const bool simple = read_well_config(context.file(schema::kInfoConfigDocument), out);
+    out << "简化信息模式: " << (simple ? "开启" : "关闭") << "\n";
+    out << "\n正在读取数据...\n";
+    const auto [holes, casings] = read_data(context.folder);
+    out << "井筒数据: " << holes.size() << " 层\n";
+    out << "套管数据: " << casings.size() << " 层\n";
+    out << "\n生成信息图片...\n";
+    create_info_image(holes, casings, simple, context.file(schema::kInfoImage), out);
+    out << "\n完成！\n";
+    return StageResult::success();
+  } catch (const std::exception& e) {
+    out.flush();
+    context.err << describe_exception(e) << std::endl;
+    return StageResult::failure("井信息图片生成", e.what());
+  }
 }
 
 }  // namespace well::print_inf

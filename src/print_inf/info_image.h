@@ -1,27 +1,31 @@
 // The information image stage: draws well_info.png, a framed list of the
 // casing strings and hole sections with their sizes in millimetres and inches
 // and their depth intervals, from hole_sections_raw.csv and
-// casing_sections_raw.csv, cropped to its black frame. Only the simple-mode
-// switch is read from well_data.json, and only its failures are caught;
-// every other failure escapes to the caller.
+// casing_sections_raw.csv, cropped to its black frame. The simple-mode switch
+// is read from the file well_data.json of the folder (whatever document the
+// run was given); only that reading's failures are forgiven, every other
+// failure fails the stage.
 #pragma once
 
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "canvas.h"
 #include "color.h"
+#include "stage.h"
 #include "table.h"
 
 namespace well::print_inf {
 
 // Stage entry; takes no document path.
-void main();
+StageResult main(const StageContext& context);
 
-// legendConfig.simpleinfo of "well_data.json" in the working directory, with
-// a warning and false when the file is missing or unreadable.
-bool read_well_config();
+// legendConfig.simpleinfo of the given file, with a warning and false when
+// the file is missing or unreadable.
+bool read_well_config(const std::filesystem::path& config_document, std::ostream& out);
 
 // A raw section table with the rows that hold at least one value, in file
 // order (the column types are those of the whole file).
@@ -32,8 +36,8 @@ struct SectionTable {
 };
 SectionTable section_table(Table table);
 
-// The hole table and the casing table.
-std::pair<SectionTable, SectionTable> read_data();
+// The hole table and the casing table of a folder.
+std::pair<SectionTable, SectionTable> read_data(const std::filesystem::path& folder);
 
 // Inch text of a size to the nearest eighth: "26", "13 3/8", "1/8", "".
 std::string mm_to_inch_fraction(double mm);
@@ -64,18 +68,20 @@ struct InfoItem {
 
 // The entries in order, with their positions; prints one size line per
 // casing and per hole.
-std::vector<InfoItem> build_items(const SectionTable& holes, const SectionTable& casings, bool simple);
+std::vector<InfoItem> build_items(const SectionTable& holes, const SectionTable& casings, bool simple,
+                                  std::ostream& out);
 
 // Draws the entries on a figure whose drawing area spans 0 to 1 both ways:
 // the lines, a rule of 0.9 times the wider neighbouring line at each divider,
 // and the 2-pt black frame 0.03 outside the box of all lines.
-void draw_info_items(Figure& fig, const std::vector<InfoItem>& items);
+void draw_info_items(Figure& fig, const std::vector<InfoItem>& items, std::ostream& out);
 
-void create_info_image(const SectionTable& holes, const SectionTable& casings, bool simple = false,
-                       const std::string& output = "well_info.png");
+void create_info_image(const SectionTable& holes, const SectionTable& casings, bool simple,
+                       const std::filesystem::path& output, std::ostream& out);
 
 // Crops a picture to the box of its dark pixels (grey below 50) plus margin
 // pixels, saved at 300 dpi; a picture without dark pixels is copied as is.
-void crop_image_by_black_frame(const std::string& input, const std::string& output, int margin = 10);
+void crop_image_by_black_frame(const std::filesystem::path& input, const std::filesystem::path& output,
+                               std::ostream& out, int margin = 10);
 
 }  // namespace well::print_inf

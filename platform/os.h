@@ -1,0 +1,84 @@
+// The operating system below the program, in one portable form. Every call
+// that differs between POSIX and Windows lives behind this header; its twins
+// are os_posix.cpp and os_win32.cpp.
+//
+// Paths are std::filesystem paths holding UTF-8 on every platform (u8path
+// semantics); failures raise well::Error with the reason in the same words on
+// both platforms: "[Errno 28] No space left on device: 'x.csv'".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "error.h"
+
+namespace well::os {
+
+// A path from UTF-8 text, and back. Plain std::string conversions would use
+// the ANSI code page on Windows, so every text that becomes a path passes
+// through here.
+std::filesystem::path from_utf8(const std::string& text);
+std::string to_utf8(const std::filesystem::path& path);
+
+// errno-style code of the last failed call; Windows codes are mapped to the
+// errno value with the same meaning.
+int last_error();
+// The reason for an errno-style code, in the same words on every platform.
+std::string reason(int code);
+// A failed call on a path: "[Errno {code}] {reason}: '{path}'".
+struct OsError : Error {
+  OsError(int code, const std::filesystem::path& path);
+  int code;
+};
+OsError error_at(int code, const std::filesystem::path& path);
+
+// A new file opened for writing. Creating fails when the name exists.
+class NewFile {
+ public:
+  explicit NewFile(const std::filesystem::path& path);
+  ~NewFile();
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  void write(const void* data, std::size_t size);
+  // Flushes to the storage device and closes.
+  void sync_and_close();
+
+ private:
+  std::filesystem::path path_;
+  std::intptr_t handle_;
+};
+
+// Moves `from` over `to` in one step, replacing `to`.
+void replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// A number that tells one file from another on the same volume (inode or
+// file index), or nullopt when nothing exists at the path.
+std::optional<std::uint64_t> file_identity(const std::filesystem::path& path);
+
+// Console text is UTF-8 until the returned guard is destroyed.
+class Utf8Console {
+ public:
+  Utf8Console();
+  ~Utf8Console();
+  Utf8Console(const Utf8Console&) = delete;
+  Utf8Console& operator=(const Utf8Console&) = delete;
+
+ private:
+  unsigned saved_output_ = 0, saved_input_ = 0;
+};
+
+// The command-line arguments as UTF-8 (on Windows from the wide command line).
+std::vector<std::string> utf8_arguments(int argc, char** argv);
+
+// An environment variable as UTF-8; nullopt when unset.
+std::optional<std::string> environment(const char* name);
+
+// Whether the standard output is a terminal (for live progress).
+bool stdout_is_terminal();
+
+}  // namespace well::os

@@ -1,0 +1,105 @@
+#include "location_stage.h"
+
+#include "depth_mapping.h"
+#include "document.h"
+#include "files.h"
+#include "numfmt.h"
+#include "plot_layout.h"
+#include "schema.h"
+#include "trajectory_geometry.h"
+#include "trajectory_setup.h"
+#include "trajectory_walls.h"
+#include "well_type.h"
+
+namespace well {
+
+namespace {
+
+Table load_table(const std::filesystem::path& file, const char* failure_prefix) {
+  try {
+    return Table::read(file);
+  } catch (const Error& e) {
+    fail(failure_prefix + std::string(e.what()));
+  }
+}
+
+Json load_document(const StageContext& context) {
+  try {
+    return load_json_object(context.document_path());
+  } catch (const Error& e) {
+    context.out << "⚠️ 读取井数据失败: " << e.what() << "\n";
+    // A document that cannot be read describes no well: nothing is drawn from it.
+    fail(std::string("读取井数据失败: ") + e.what());
+  }
+}
+
+}  // namespace
+
+void WellTrajectoryGenerator::generate() const {
+  std::ostream& out = context_.out;
+  const Json document = load_document(context_);
+  const Json* depth = member(document, schema::key::kTotalDepth);
+  const Json total_depth = depth ? *depth : Json(0);
+  out << "✓ 总井深: " << as_read(total_depth) << "m\n";
+  const WellType type = trajectory_well_type(document, out);
+  out << "✓ 检测到井类型: " << well_type_text(type) << "\n";
+  if (type != WellType::Straight) {
+    out << "✓ " << well_type_text(type) << "模式：井身结构绘图区宽度调整为 " << real_form(trajectory_width_cm(type))
+        << "cm\n";
+  }
+  const KeyDepths key_depths = load_key_depths(context_.file(schema::kDeviation), document, type, out);
+  WallLayout walls(load_hole_and_casing_data(context_.file(schema::kHoleSections),
+                                             context_.file(schema::kCasingSections), out));
+  const Table deviation = load_table(context_.file(schema::kDeviation), "读取井眼轨迹数据失败: ");
+  out << (type == WellType::Straight ? "✓ 直井模式：加载井眼轨迹数据用于获取造斜点映射值\n" : "✓ 成功加载井眼轨迹数据\n");
+  out << "✓ 成功加载 " << load_table(context_.file(schema::kHoleSections), "读取井筒段数据失败: ").row_count()
+      << " 个井筒段数据\n";
+  out << "✓ 成功加载 " << load_table(context_.file(schema::kCasingSections), "读取套管段数据失败: ").row_count()
+      << " 个套管段数据\n";
+
+  out << "\n生成轨迹点...\n";
+  const auto map_total_depth = [&] {
+    const auto mapping = DepthMapping::load_stratigraphy_mapping(context_.file(schema::kStratigraphy), out);
+    if (!total_depth.is_number()) fail("totalDepth_m 不是数字");
+    return mapping.calculate_mapped_depth(total_depth.get<double>());
+  };
+  constexpr double kTotalHeightCm = 20.0;
+  const DeviationParameters parameters =
+      type == WellType::Straight
+          ? straight_well_parameters(deviation, map_total_depth, as_read(total_depth), kTotalHeightCm, out)
+          : deviated_well_parameters(deviation, type == WellType::Horizontal);
+  const TrajectoryPath path = generate_trajectory_points(parameters, type, key_depths, out);
+  save_trajectory_points_to_csv(context_.file(schema::kLocation), path.points, walls, out);
+  out << "\n轨迹点生成完成！\n";
+}
+
+StageResult WellTrajectoryGenerator::process() const {
+  std::ostream& out = context_.out;
+  out << "开始处理轨迹点生成:\n"
+      << "  井眼轨迹数据: " << schema::kDeviation << "\n"
+      << "  井筒段数据: " << schema::kHoleSections << "\n"
+      << "  套管段数据: " << schema::kCasingSections << "\n"
+      << "  井数据: " << context_.document << "\n";
+  try {
+    generate();
+    return StageResult::success();
+  } catch (const std::exception& e) {
+    out << "❌ 轨迹点生成失败: " << e.what() << "\n";
+    return StageResult::failure("轨迹点生成", e.what());
+  }
+}
+
+namespace location {
+
+StageResult main(const StageContext& context) {
+  if (!path_exists(context.document_path())) {
+    context.out << "错误: 输入文件 '" << context.document << "' 不存在\n"
+                << "使用方法: location <well_data.json>\n"
+                << "示例: location well_data.json\n";
+    return StageResult::failure("输入检查", "输入文件 '" + context.document + "' 不存在");
+  }
+  return WellTrajectoryGenerator(context).process();
+}
+
+}  // namespace location
+}  // namespace well

@@ -1,0 +1,43 @@
+// Set-up of the trajectory stage: from the document, the well type and total
+// depth; from deviationData.csv, the key depths in metres; from the mapped
+// section tables, the hole and casing layers (layer n = the n-th row with a
+// top depth; hole n and casing n form a pair).
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <vector>
+
+#include "json_io.h"
+#include "table.h"
+#include "well_type.h"
+
+namespace well {
+
+struct SectionRecord {
+  double top_depth_m = 0;
+  double bottom_depth_m = 0;
+  double mapped_diameter_cm = 0;
+  std::string note;
+};
+
+// Measured depths in metres of the key points.
+struct KeyDepths {
+  double start = 0, kickoff = 0, target_a = 0, target_b = 0;
+};
+
+// The key depths of deviationData.csv ("数值_m"); a non-straight well
+// without a kickoff row takes REAL_kickoffPoint_m of the document, else 2/3
+// of A. Any failure prints "⚠️ 加载关键点深度失败: {e}" and gives zeros.
+KeyDepths load_key_depths(const std::filesystem::path& deviation_csv, const Json& document, WellType type,
+                          std::ostream& out);
+
+struct SectionLayers {
+  std::vector<SectionRecord> holes, casings;
+};
+
+// Both tables, or no layers at all (with "⚠️ 加载井筒和套管数据失败: {e}").
+SectionLayers load_hole_and_casing_data(const std::filesystem::path& hole_csv,
+                                        const std::filesystem::path& casing_csv, std::ostream& out);
+
+}  // namespace well

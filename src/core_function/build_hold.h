@@ -1,0 +1,41 @@
+// The build-and-hold construction in drawing cm, the one geometry of the
+// designed well path: vertical from the kickoff point on the well axis, a
+// build arc on an auxiliary circle to target point A at the deviation angle,
+// then a straight hold for the A-B distance to B. The trajectory stage and the
+// plot build it on the axis at x = 8.6; the detailed report with its own x.
+#pragma once
+
+#include <optional>
+
+namespace well {
+
+inline constexpr double kWellAxisX = 8.6;
+
+// Degrees to radians as x * (pi / 180), the rounding every stage must share.
+inline double deg_to_rad(double deg) { return deg * (3.141592653589793 / 180.0); }
+// Divisor of the radius when A's vertical depth is unknown (deliberately not pi).
+inline constexpr double kRadiusFallbackDivisor = 3.1415;
+
+struct BuildHoldInput {
+  double kickoff_depth = 0;  // drawing cm
+  double angle_deg = 0;
+  double target_a_depth = 0;  // read only by the fallback radius
+  std::optional<double> target_a_vertical_depth;
+  double ab_distance = 0;
+  double axis_x = kWellAxisX;
+};
+
+struct BuildHoldGeometry {
+  double theta_rad = 0;
+  double radius = 0;
+  bool radius_from_vertical_depth = false;  // false: the 3.1415 fallback was used
+  double center_x = 0, center_y = 0;
+  double a_x = 0, a_y = 0;
+  double b_x = 0, b_y = 0;
+  double arc_length() const { return radius * theta_rad; }
+};
+
+// R = (Av - K) / sin θ, or (A - K) / 3.1415 when Av is unknown or θ = 0.
+BuildHoldGeometry build_and_hold(const BuildHoldInput& in);
+
+}  // namespace well

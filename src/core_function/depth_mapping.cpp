@@ -1,0 +1,42 @@
+#include "depth_mapping.h"
+
+#include "csv.h"
+#include "error.h"
+#include "files.h"
+#include "schema.h"
+
+namespace well {
+
+DepthMapping DepthMapping::load_stratigraphy_mapping(const std::filesystem::path& path, std::ostream& out) {
+  if (!path_exists(path)) fail("地层映射文件 " + os::to_utf8(path) + " 不存在");
+  std::vector<LayerMapping> layers;
+  try {
+    using namespace schema::col;
+    const CsvRecords records = read_csv_records(path);
+    for (const auto& row : records.rows()) {
+      layers.push_back({row.number(kTop_m), row.number(kBottom_m), row.number(kMappedTop_cm),
+                        row.number(kMappedBottom_cm)});
+    }
+  } catch (const Error& e) {
+    fail(std::string("读取地层映射文件失败: ") + e.what());
+  }
+  out << "✓ 成功加载 " << layers.size() << " 个地层映射数据\n";
+  return DepthMapping(std::move(layers));
+}
+
+double DepthMapping::calculate_mapped_depth(double d) const {
+  if (layers_.empty()) fail("地层映射数据为空，无法计算映射深度");
+  for (const auto& layer : layers_) {
+    if (layer.topDepth_m <= d && d <= layer.bottomDepth_m) {
+      const double thickness = layer.bottomDepth_m - layer.topDepth_m;
+      if (thickness == 0) return layer.mapped_top_cm;
+      return layer.mapped_top_cm + ((d - layer.topDepth_m) / thickness) * (layer.mapped_bottom_cm - layer.mapped_top_cm);
+    }
+  }
+  if (d < layers_.front().topDepth_m) return layers_.front().mapped_top_cm;
+  const LayerMapping& last = layers_.back();
+  if (last.bottomDepth_m == 0) fail("最后一个地层底部深度为0，无法按比例计算映射深度");
+  return last.mapped_bottom_cm * d / last.bottomDepth_m;
+}
+
+}  // namespace well

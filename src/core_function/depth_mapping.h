@@ -1,0 +1,39 @@
+// The one depth mapping rule: a depth in metres becomes a drawing position in
+// cm by interpolating inside the stratigraphy layer that holds it, as the
+// rounded values of stratigraphy.csv give the layers. Above the first layer a
+// depth maps to its top; below the last, the last layer's ratio of drawing cm
+// to metres extends the column proportionally.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <vector>
+
+namespace well {
+
+struct LayerMapping {
+  double topDepth_m = 0;
+  double bottomDepth_m = 0;
+  double mapped_top_cm = 0;
+  double mapped_bottom_cm = 0;
+};
+
+class DepthMapping {
+ public:
+  explicit DepthMapping(std::vector<LayerMapping> layers) : layers_(std::move(layers)) {}
+
+  // Reads stratigraphy.csv and prints "✓ 成功加载 {n} 个地层映射数据". Fails
+  // with "地层映射文件 {name} 不存在" or "读取地层映射文件失败: {e}".
+  static DepthMapping load_stratigraphy_mapping(const std::filesystem::path& stratigraphy_csv, std::ostream& out);
+
+  // Drawing position in cm of a depth in m (unrounded). Fails for an empty
+  // layer list or, below the column, a last bottom of 0 m.
+  double calculate_mapped_depth(double actual_depth_m) const;
+
+  const std::vector<LayerMapping>& layers() const { return layers_; }
+
+ private:
+  std::vector<LayerMapping> layers_;
+};
+
+}  // namespace well

@@ -1,0 +1,52 @@
+// How a stage is called and what it gives back. A stage is a function of a
+// StageContext returning a StageResult: it reads and writes the files of
+// fixed names in the context's folder, prints to the context's console sink,
+// and reads no other process state.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "os.h"
+#include "process.h"
+
+namespace well {
+
+struct StageSettings {
+  // The installation's detail access code; none: detail mode is never on.
+  std::optional<std::string> detail_code;
+  // Offer the finished plot on screen (where a display exists).
+  bool show_plot = false;
+  // Also write the pictures as SVG / PDF.
+  bool svg = false;
+  bool pdf = false;
+};
+
+struct StageContext {
+  std::filesystem::path folder;  // where the fixed-name files are; empty: the working directory
+  std::string document;          // the document path as given (UTF-8), relative to the working directory
+  StageSettings settings;
+  std::ostream& out;             // console text
+  std::ostream& err;             // error descriptions
+  Interrupt interrupt;
+
+  // A fixed-name file of the folder (the bare name when the folder is empty).
+  std::filesystem::path file(const char* name) const { return folder / name; }
+  std::filesystem::path document_path() const { return os::from_utf8(document); }
+};
+
+struct StageResult {
+  bool ok = true;
+  std::string step;        // the failed step, in the stage's own words
+  std::string message;     // why it failed
+  bool ends_run = false;   // the data stage's failure ends the program at once
+
+  static StageResult success() { return {}; }
+  static StageResult failure(std::string step, std::string message, bool ends_run = false) {
+    return {false, std::move(step), std::move(message), ends_run};
+  }
+};
+
+}  // namespace well

@@ -1,0 +1,54 @@
+// The well type: the one place that decides it, for every stage.
+//
+// The document's wellType, with white space removed at both ends and ASCII
+// letters lower-cased, names the declared type. The trajectory and plot
+// stages build a straight well where the declaration is missing or unknown,
+// or where a deviated or horizontal well lacks a member its construction
+// needs. The plot alone draws a deviated well of 89° or more as a horizontal
+// one, and a deviated well of at most 1° is drawn at 30° everywhere.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "json_io.h"
+
+namespace well {
+
+enum class WellType { Straight, Deviated, Horizontal };
+
+// "straight well", "deviated well", "horizontal well"
+const char* well_type_text(WellType type);
+
+struct DeclaredWellType {
+  std::string text;              // as compared: stripped and lower-cased; "" when absent
+  std::optional<WellType> type;  // none when absent, empty or unknown
+};
+
+// Raises Error when wellType is present but not text.
+DeclaredWellType declared_well_type(const Json& document);
+
+// The type the trajectory is built for. Prints the warning for an unknown
+// type, or the error line for a deviated or horizontal well missing one of
+// kickoffPoint_m, deviationAngle_deg, targetPointA_m, targetPointB_m.
+WellType trajectory_well_type(const Json& document, std::ostream& out);
+
+// The plot's one difference from the trajectory stage.
+inline constexpr double kDrawnHorizontalFromDeg = 89.0;
+WellType drawn_well_type(WellType trajectory_type, std::optional<double> mapped_angle_deg);
+
+// A deviated well of at most 1° would look straight: it is drawn at 30°.
+inline constexpr double kNearVerticalLimitDeg = 1.0;
+inline constexpr double kNearVerticalDrawnDeg = 30.0;
+bool is_near_vertical_deviated(std::optional<WellType> type, double angle_deg);
+
+// The angle of a deviation table that gives none: 90° horizontal, 45°
+// deviated, else 0°.
+double default_deviation_angle(std::optional<WellType> type);
+
+// Text with white space (Unicode's, such as the ideographic space) removed at
+// both ends and ASCII letters lower-cased.
+std::string strip_and_lower(const std::string& text);
+
+}  // namespace well

@@ -1,0 +1,448 @@
+#include "data_stage.h"
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "build_hold.h"
+#include "csv.h"
+#include "detail_mode.h"
+#include "deviation_extractor.h"
+#include "document.h"
+#include "drilling_fluid_extractor.h"
+#include "files.h"
+#include "numfmt.h"
+#include "schema.h"
+#include "sections_extractor.h"
+#include "stratigraphy_extractor.h"
+#include "well_type.h"
+
+namespace well {
+
+namespace {
+
+const std::string kRule70(70, '=');
+const std::string kStepRule70(70, '-');
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
+    text.replace(pos, from.size(), to);
+  }
+  return text;
+}
+
+// A path in quotes, as a path is shown inside an error message.
+std::string quoted_path(const std::string& path) {
+  const bool single = path.find('\'') != std::string::npos, dbl = path.find('"') != std::string::npos;
+  const char q = single && !dbl ? '"' : '\'';
+  return q + path + q;
+}
+
+// One extractor step of a phase besides the stratigraphy.
+struct OptionalStep {
+  std::string name;
+  const char* input_file;  // phase 2: the raw file it maps
+  const char* output_file;
+  std::function<void()> call;
+};
+
+}  // namespace
+
+WellStructureDataPipeline::WellStructureDataPipeline(const StageContext& context)
+    : context_(context), out_(context.out), report_generator_(context.folder) {}
+
+template <typename Step>
+bool WellStructureDataPipeline::renews(const char* file, Step&& step) {
+  const FileStamp before = FileStamp::of(context_.file(file));
+  step();
+  const FileStamp after = FileStamp::of(context_.file(file));
+  const bool renewed = after.exists && after != before;
+  if (renewed) written_.insert(file);
+  return renewed;
+}
+
+void WellStructureDataPipeline::print_line(const std::string& line) {
+  out_ << line << "\n";
+  capture_output(line);
+}
+
+void WellStructureDataPipeline::print_banner(const std::string& title, bool first) {
+  if (!first) print_line("");
+  print_line(kRule70);
+  print_line(title);
+  print_line(kRule70);
+}
+
+void WellStructureDataPipeline::print_step_header(const std::string& title) {
+  print_line("");
+  print_line(kStepRule70);
+  print_line(title);
+  print_line(kStepRule70);
+}
+
+void WellStructureDataPipeline::log_step(const std::string& step_name, bool success, const std::string& message) {
+  const std::string text = step_name + ": " + message;
+  if (success) {
+    report_generator_.add_success(text);
+    out_ << "✅ " << text << "\n";
+  } else {
+    report_generator_.add_error(text);
+    out_ << "❌ " << text << "\n";
+  }
+}
+
+void WellStructureDataPipeline::log_warning(const std::string& message) {
+  report_generator_.add_warning(message);
+  out_ << "⚠️ " << message << "\n";
+}
+
+void WellStructureDataPipeline::capture_output(const std::string& message) {
+  if (should_generate_report_) report_generator_.capture_terminal_output(message);
+}
+
+StageResult WellStructureDataPipeline::run() {
+  print_banner("井身结构数据提取流水线启动（两步处理模式）", true);
+  try {
+    run_phases();
+    out_.flush();
+    return StageResult::success();
+  } catch (const std::exception& e) {
+    print_line("");
+    print_line(std::string("❌ 流水线执行失败: ") + e.what());
+    log_step("流水线执行", false, e.what());
+    save_report();
+    out_.flush();
+    context_.err << describe_exception(e) << std::endl;
+    return StageResult::failure("流水线执行", e.what(), true);
+  }
+}
+
+void WellStructureDataPipeline::run_phases() {
+  load_well_data();
+  normalize_straight_well_data();
+  save_normalized_data();
+  check_report_requirement();
+
+  const ExtractorPlace place{context_.folder, out_};
+  const StratigraphyExtractor stratigraphy(context_.document_path(), place);
+  print_banner("【第一阶段】原始数据提取");
+  phase1_extract(stratigraphy);
+  print_banner("【第一阶段完成】所有原始数据已提取");
+  print_banner("【第二阶段】数据映射");
+  phase2_map(stratigraphy);
+  print_banner("【第二阶段完成】所有数据已映射");
+
+  calculate_and_add_coordinates();
+  save_report();
+
+  print_banner("流水线执行完成！");
+  print_line("");
+  print_line("生成的文件:");
+  print_line("  - stratigraphy.csv (地层数据)");
+  print_line("  - drilling_fluid_pressure.csv (钻井液数据)");
+  print_line("  - deviationData.csv (井眼轨迹数据)");
+  print_line("  - hole_sections.csv (井筒段数据)");
+  print_line("  - casing_sections.csv (套管段数据)");
+}
+
+void WellStructureDataPipeline::phase1_extract(const StratigraphyExtractor& stratigraphy) {
+  print_step_header("步骤1.1：提取地层原始数据");
+  if (!renews(schema::kStratigraphyRaw, [&] { stratigraphy.process_step1_extract_with_data(well_data_); })) {
+    log_step("地层原始数据提取", false, "文件未生成");
+    fail(std::string("原始地层数据文件 ") + schema::kStratigraphyRaw + " 未生成");
+  }
+  log_step("地层原始数据提取", true, "文件生成成功");
+
+  print_step_header("步骤1.2：提取其他原始数据");
+  const ExtractorPlace place{context_.folder, out_};
+  const std::filesystem::path document = context_.document_path();
+  const DeviationDataExtractor deviation(document, place);
+  const DrillingFluidExtractor fluid(document, place);
+  const HoleSectionsExtractor holes(document, place);
+  const CasingSectionsExtractor casings(document, place);
+  out_ << "\n提取井眼轨迹原始数据...\n";
+  try {
+    if (!renews(schema::kDeviationRaw, [&] { deviation.process_step1_extract_with_data(well_data_); })) {
+      log_warning(std::string("井眼轨迹原始数据文件 ") + schema::kDeviationRaw + " 未生成，跳过");
+    } else {
+      log_step("井眼轨迹原始数据提取", true, "文件生成成功");
+    }
+  } catch (const std::exception& e) {
+    log_step("井眼轨迹原始数据提取", false, e.what());
+  }
+  const std::vector<OptionalStep> steps = {
+      {"钻井液原始数据", "", schema::kDrillingFluidRaw, [&] { fluid.process_step1_extract(); }},
+      {"井筒段原始数据", "", schema::kHoleSectionsRaw, [&] { holes.process_step1_extract(); }},
+      {"套管段原始数据", "", schema::kCasingSectionsRaw, [&] { casings.process_step1_extract(); }},
+  };
+  for (const auto& step : steps) {
+    context_.interrupt.check();
+    out_ << "\n提取" << step.name << "...\n";
+    try {
+      if (!renews(step.output_file, step.call)) {
+        log_warning(step.name + "文件 " + step.output_file + " 未生成，跳过");
+      } else {
+        log_step(step.name + "提取", true, "文件生成成功");
+      }
+    } catch (const std::exception& e) {
+      log_step(step.name + "提取", false, e.what());
+    }
+  }
+}
+
+void WellStructureDataPipeline::phase2_map(const StratigraphyExtractor& stratigraphy) {
+  print_step_header("步骤2.1：映射地层数据");
+  if (!renews(schema::kStratigraphy, [&] { stratigraphy.process_step2_map(); })) {
+    log_step("地层数据映射", false, "文件未生成");
+    fail(std::string("映射后的地层数据文件 ") + schema::kStratigraphy + " 未生成");
+  }
+  report_generator_.mark_written(schema::kStratigraphy);
+  log_step("地层数据映射", true, "文件生成成功");
+
+  print_step_header("步骤2.2：映射其他数据");
+  const ExtractorPlace place{context_.folder, out_};
+  const std::filesystem::path document = context_.document_path();
+  const DrillingFluidExtractor fluid(document, place);
+  const DeviationDataExtractor deviation(document, place);
+  const HoleSectionsExtractor holes(document, place);
+  const CasingSectionsExtractor casings(document, place);
+  const std::vector<OptionalStep> steps = {
+      {"钻井液数据", schema::kDrillingFluidRaw, schema::kDrillingFluid, [&] { fluid.process_step2_map(); }},
+      {"井眼轨迹数据", schema::kDeviationRaw, schema::kDeviation, [&] { deviation.process_step2_map(); }},
+      {"井筒段数据", schema::kHoleSectionsRaw, schema::kHoleSections, [&] { holes.process_step2_map(); }},
+      {"套管段数据", schema::kCasingSectionsRaw, schema::kCasingSections, [&] { casings.process_step2_map(); }},
+  };
+  for (const auto& step : steps) {
+    context_.interrupt.check();
+    out_ << "\n映射" << step.name << "...\n";
+    if (!written_.count(step.input_file)) {
+      // A raw file this run did not write belongs to another document.
+      const std::string why = path_exists(context_.file(step.input_file)) ? " 不是本次运行生成的（保留的是之前运行的文件）"
+                                                                           : " 不存在";
+      log_warning(std::string("原始文件 ") + step.input_file + why + "，跳过" + step.name + "映射");
+      continue;
+    }
+    try {
+      if (!renews(step.output_file, step.call)) {
+        log_warning(step.name + "文件 " + step.output_file + " 未生成");
+      } else {
+        report_generator_.mark_written(step.output_file);
+        log_step(step.name + "映射", true, "文件生成成功");
+      }
+    } catch (const std::exception& e) {
+      log_step(step.name + "映射", false, e.what());
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Loading, straight-well normalisation and write-back
+
+void WellStructureDataPipeline::load_well_data() {
+  try {
+    loaded_document_ = load_json_object(context_.document_path());
+    well_data_ = loaded_document_;
+    const Json* name = member(well_data_, schema::key::kWellName);
+    out_ << "✓ 井数据加载成功: " << (name ? as_read(*name) : "未知井名") << "\n";
+  } catch (const Error& e) {
+    out_ << "⚠️ 井数据加载失败: " << e.what() << "\n";
+    // Nothing can be extracted from a document that cannot be read: say why last.
+    fail(std::string("井数据加载失败: ") + e.what());
+  }
+}
+
+namespace {
+
+bool is_loaded_straight_well(const Json& doc) {
+  return is_set(doc) && declared_well_type(doc).type == WellType::Straight;
+}
+
+// The deepest section bottom of the wellbore structure (holes, then casings),
+// kept in its document form; 0 when there is none. Entries or values of the
+// wrong kind count as absent: the section extractors report them.
+Json deepest_section_bottom(const Json& doc) {
+  Json deepest = 0;
+  const Json* structure = member(doc, schema::key::kStructure);
+  for (const char* key : {schema::key::kHoleSections, schema::key::kCasingSections}) {
+    const Json* list = structure ? member(*structure, key) : nullptr;
+    if (list == nullptr || !list->is_array()) continue;
+    for (const auto& section : *list) {
+      const Json* bottom = member(section, schema::key::kBottom);
+      if (bottom && bottom->is_number() && bottom->get<double>() > deepest.get<double>()) deepest = *bottom;
+    }
+  }
+  return deepest;
+}
+
+void complete_total_depth(Json& doc, std::ostream& out) {
+  if (is_set(member(doc, schema::key::kTotalDepth))) {
+    out << "  ✓ totalDepth_m 已存在: " << as_read(doc[schema::key::kTotalDepth]) << "m\n";
+    return;
+  }
+  const Json deepest = deepest_section_bottom(doc);
+  if (deepest.get<double>() > 0) {
+    doc[schema::key::kTotalDepth] = deepest;
+    out << "  ✓ 自动设置 totalDepth_m = " << as_read(deepest) << "m (来自 wellboreStructure 最大深度)\n";
+  } else {
+    out << "  ⚠️ 无法从 wellboreStructure 获取深度信息，保持原值\n";
+  }
+}
+
+void set_straight_deviation(Json& doc, std::ostream& out) {
+  if (member(doc, schema::key::kDeviation) == nullptr) doc[schema::key::kDeviation] = Json::object();
+  Json& deviation = doc[schema::key::kDeviation];
+  expect_object(deviation, DocPath(schema::key::kDeviation));
+  const Json* total = member(doc, schema::key::kTotalDepth);
+  deviation["kickoffPoint_m"] = total ? *total : Json(0);
+  out << "  ✓ 设置 kickoffPoint_m = " << as_read(deviation["kickoffPoint_m"]) << "m\n";
+  deviation["deviationAngle_deg"] = 0;
+  out << "  ✓ 设置 deviationAngle_deg = 0°\n";
+  for (const char* key : {"targetPointA_m", "targetPointB_m", "targetPointA_verticalDepth_m", "DistanceAB_m"}) {
+    deviation[key] = nullptr;
+  }
+  out << "  ✓ 设置其他井眼轨迹参数为 null\n";
+}
+
+}  // namespace
+
+void WellStructureDataPipeline::normalize_straight_well_data() {
+  if (!is_loaded_straight_well(well_data_)) return;
+  out_ << "✓ 检测到直井类型，开始标准化处理...\n";
+  complete_total_depth(well_data_, out_);
+  set_straight_deviation(well_data_, out_);
+  out_ << "✓ 直井数据标准化处理完成\n";
+}
+
+void WellStructureDataPipeline::save_normalized_data() {
+  if (!is_loaded_straight_well(well_data_)) return;
+  // An unchanged document keeps its file and its first backup, the user's original.
+  if (same_value(well_data_, loaded_document_)) {
+    out_ << "✓ 文档已是标准化数据，无需改写: " << context_.document << "\n";
+    return;
+  }
+  try {
+    const std::string backup = replace_all(context_.document, ".json", "_backup.json");
+    // Never let the backup take the document's place.
+    if (backup == context_.document) {
+      fail(quoted_path(context_.document) + " and " + quoted_path(backup) + " are the same file");
+    }
+    copy_file_with_mtime(context_.document_path(), os::from_utf8(backup));
+    out_ << "✓ 已创建备份文件: " << backup << "\n";
+    replace_file_atomically(context_.document_path(), to_platform_text(dump_json_pretty(well_data_)));
+    out_ << "✓ 标准化后的数据已保存到: " << context_.document << "\n";
+  } catch (const Error& e) {
+    out_ << "⚠️ 保存标准化数据失败: " << e.what() << "\n";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Report decision, coordinates, report file
+
+void WellStructureDataPipeline::check_report_requirement() {
+  if (!is_set(well_data_)) return;
+  const Json* legend = member(well_data_, schema::key::kLegend);
+  if (legend != nullptr) expect_object(*legend, DocPath(schema::key::kLegend));
+  const Json* key = legend ? member(*legend, schema::key::kDetailKey) : nullptr;
+  should_generate_report_ = true;
+  if (key != nullptr && key->is_string() && is_detail_access_code(key->get<std::string>(), context_.settings.detail_code)) {
+    detailed_report_ = true;
+    out_ << "✓ 检测到详细报告生成条件，将生成详细Markdown报告\n";
+    return;
+  }
+  detailed_report_ = false;
+  const std::string shown_key = is_set(key) ? as_read(*key) : "缺失";
+  out_ << "✓ 检测到简洁报告生成条件，将生成简洁Markdown报告 (Key: " << shown_key << ")\n";
+}
+
+namespace {
+
+// The report's own placement of the trajectory, in drawing cm.
+constexpr double kReportKickoffX = 8.123;
+
+std::vector<std::string> coordinate_lines(double k, double angle_deg, double a, double b, double v) {
+  const BuildHoldGeometry g = build_and_hold({k, angle_deg, a, v, std::abs(b - a), kReportKickoffX});
+  std::vector<std::string> lines;
+  if (g.radius_from_vertical_depth) {
+    lines.push_back("辅助圆半径 R = (" + fixed(v, 4) + " - " + fixed(k, 4) + ") / sin(" + real_form(angle_deg) +
+                    "°) = " + fixed(g.radius, 4) + "cm");
+  } else {
+    lines.push_back("辅助圆半径 R = (" + fixed(a, 4) + " - " + fixed(k, 4) + ") / π = " + fixed(g.radius, 4) + "cm");
+  }
+  auto point = [](double x, double y) { return "(" + fixed(x, 4) + ", " + fixed(y, 4) + ")cm"; };
+  lines.push_back("辅助圆圆心坐标 = " + point(g.center_x, g.center_y));
+  lines.push_back("A点坐标 = " + point(g.a_x, g.a_y));
+  lines.push_back("B点坐标 = " + point(g.b_x, g.b_y));
+  lines.push_back("虚拟点坐标: " + point((g.a_x + g.b_x) / 2, g.b_y + 0.5));
+  lines.push_back("造斜点坐标 = " + point(kReportKickoffX, k));
+  return lines;
+}
+
+// The mapped values of deviationData.csv by parameter name; cells that are
+// empty or "null" are left out.
+std::map<std::string, double> mapped_parameters(const std::filesystem::path& file) {
+  std::map<std::string, double> values;
+  const CsvRecords records = read_csv_records(file);
+  for (const auto& row : records.rows()) {
+    const std::string& cell = row.at(schema::col::kMappedValue_cm);
+    if (cell.empty() || cell == "null") continue;
+    values[row.at(schema::col::kParameter)] = row.number(schema::col::kMappedValue_cm);
+  }
+  return values;
+}
+
+}  // namespace
+
+void WellStructureDataPipeline::calculate_and_add_coordinates() {
+  if (!detailed_report_) return;
+  try {
+    if (!written_.count(schema::kDeviation)) fail(std::string(schema::kDeviation) + " 未在本次运行中生成");
+    std::map<std::string, double> values = mapped_parameters(context_.file(schema::kDeviation));
+    for (const char* name : {"造斜点深度", "井斜角度", "目标点A深度", "目标点B深度", "A点垂深"}) {
+      if (!values.count(name)) {
+        out_ << "⚠️ 缺少必要的井眼轨迹参数，跳过坐标计算\n";
+        return;
+      }
+    }
+    const std::optional<WellType> type = member(well_data_, schema::key::kWellType)
+                                             ? declared_well_type(well_data_).type
+                                             : std::optional(WellType::Straight);
+    if (type == WellType::Straight) {
+      out_ << "✓ 直井模式：跳过坐标计算\n";
+      return;
+    }
+    double angle = values["井斜角度"];
+    if (is_near_vertical_deviated(type, angle)) {
+      out_ << "✓ 定向井模式：检测到井斜角度≤1° (" << real_form(angle) << "°)，按30°处理\n";
+      angle = kNearVerticalDrawnDeg;
+    }
+    for (const auto& line : coordinate_lines(values["造斜点深度"], angle, values["目标点A深度"], values["目标点B深度"],
+                                             values["A点垂深"])) {
+      report_generator_.add_coordinate_calculation(line);
+    }
+    out_ << "✓ 坐标计算完成并添加到报告中\n";
+  } catch (const Error& e) {
+    out_ << "⚠️ 坐标计算失败: " << e.what() << "\n";
+  }
+}
+
+void WellStructureDataPipeline::save_report() {
+  if (!should_generate_report_) return;
+  try {
+    const std::string report = report_generator_.generate_report(well_data_, detailed_report_);
+    write_text_file(context_.file(schema::kReport), report);
+    const std::string report_type = detailed_report_ ? "详细" : "简洁";
+    out_ << "✓ " << report_type << "Markdown报告已保存: " << schema::kReport << "\n";
+    report_generator_.add_success(report_type + "报告已保存到 " + schema::kReport);
+  } catch (const Error& e) {
+    out_ << "❌ 保存报告失败: " << e.what() << "\n";
+    report_generator_.add_error(std::string("保存报告失败: ") + e.what());
+  }
+}
+
+namespace data_process {
+
+StageResult main(const StageContext& context) { return WellStructureDataPipeline(context).run(); }
+
+}  // namespace data_process
+}  // namespace well

@@ -1,0 +1,262 @@
+#include "deviation_extractor.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "build_hold.h"
+#include "depth_mapping.h"
+#include "numfmt.h"
+#include "schema.h"
+#include "well_type.h"
+
+namespace well {
+namespace {
+
+using schema::kDeviationParameters;
+using schema::parameter_name;
+using namespace schema::col;
+enum Index { kKickoff = schema::kKickoff, kAngle = schema::kAngle, kPointA = schema::kPointA,
+             kPointB = schema::kPointB, kVerticalA = schema::kVerticalA, kRealKickoff = schema::kRealKickoff,
+             kDistanceAB = schema::kDistanceAB };
+using DeviationValues = std::array<std::optional<double>, 7>;
+using CsvRow = std::vector<std::string>;
+
+const std::string kNull = "null";
+
+struct RawDeviation {
+  DeviationValues values;
+  std::array<bool, 7> present{};  // the raw file has a row of that name
+};
+
+// The declared well type of the document file, or why it could not be read.
+struct TypeReading {
+  std::optional<DeclaredWellType> declared;
+  std::string error;
+};
+
+TypeReading read_well_type(const std::filesystem::path& document) {
+  try {
+    return {declared_well_type(load_json_object(document)), ""};
+  } catch (const Error& e) {
+    return {std::nullopt, e.what()};
+  }
+}
+
+std::optional<WellType> type_of(const TypeReading& reading) {
+  return reading.declared ? reading.declared->type : std::nullopt;
+}
+
+RawDeviation read_raw_deviation(const ExtractorPlace& place) {
+  const CsvRecords records = read_raw_records(place.file(schema::kDeviationRaw), schema::kDeviationRaw);
+  return convert_raw_records([&] {
+    RawDeviation raw;
+    for (const auto& row : records.rows()) {
+      const std::string& name = row.at(kParameter);
+      const std::optional<double> value = row.at(kValue).empty() ? std::nullopt : std::optional(row.number(kValue));
+      for (std::size_t i = 0; i < kDeviationParameters.size(); ++i) {
+        if (name != kDeviationParameters[i].name) continue;
+        raw.values[i] = value;
+        raw.present[i] = true;
+      }
+    }
+    return raw;
+  });
+}
+
+double default_angle(const TypeReading& reading, std::ostream& out) {
+  if (!reading.declared) {
+    out << "⚠️ 读取井类型失败: " << reading.error << "，井斜角度默认为0度\n";
+    return 0.0;
+  }
+  const std::optional<WellType> type = type_of(reading);
+  if (type == WellType::Horizontal) out << "✓ 水平井模式：井斜角度缺失，自动设置为90度\n";
+  else if (type == WellType::Deviated) out << "✓ 定向井模式：井斜角度缺失，自动设置为45度\n";
+  else out << "✓ 直井模式：井斜角度缺失，自动设置为0度\n";
+  return default_deviation_angle(type);
+}
+
+// The angle with the default and the near-vertical rule applied.
+double resolve_angle(const std::optional<double>& raw_angle, const TypeReading& reading, std::ostream& out) {
+  double angle = raw_angle ? *raw_angle : default_angle(reading, out);
+  if (is_near_vertical_deviated(type_of(reading), angle)) {
+    out << "✓ 定向井模式：检测到井斜角度≤1° (" << real_form(angle) << "°)，按30°处理\n";
+    angle = kNearVerticalDrawnDeg;
+  }
+  return angle;
+}
+
+DeviationValues direct_mapping(const DeviationValues& m, const DepthMapping& mapping, std::ostream& out) {
+  out << "第一步：直接映射原始数据...\n";
+  DeviationValues cm;
+  for (int i : {kKickoff, kPointA, kPointB, kVerticalA, kRealKickoff}) {
+    if (!m[i]) continue;
+    cm[i] = mapping.calculate_mapped_depth(*m[i]);
+    out << "  ✓ " << kDeviationParameters[i].name << "直接映射: " << real_form(*m[i]) << "m → " << fixed(*cm[i], 4)
+        << "cm\n";
+  }
+  return cm;
+}
+
+// Completes K, A and Av on the drawing values by the build-arc relations
+// A = K + R·θ and Av = K + R·sin θ, each rule on the values the earlier ones
+// left. Returns the drawing distance |B − A| when both are known.
+std::optional<double> derive_build_arc(DeviationValues& cm, double angle_deg, std::ostream& out) {
+  out << "\n第二步：使用直接映射值进行几何关系计算...\n";
+  const double theta = deg_to_rad(angle_deg);
+  const double sin_t = std::sin(theta);
+  auto& k = cm[kKickoff];
+  auto& a = cm[kPointA];
+  auto& av = cm[kVerticalA];
+  if (!k && a && av && sin_t != theta && sin_t != 0) {
+    k = (*a * sin_t - *av * theta) / (sin_t - theta);
+    out << "  ✓ 通过几何关系计算造斜点映射值: " << fixed(*k, 4) << "cm\n"
+        << "    K = (A·sinθ - Av·θ) / (sinθ - θ) = (" << fixed(*a, 4) << "×" << fixed(sin_t, 6) << " - "
+        << fixed(*av, 4) << "×" << fixed(theta, 6) << ") / (" << fixed(sin_t, 6) << " - " << fixed(theta, 6) << ")\n";
+  }
+  if (!a && k && av && sin_t != 0) {
+    const double r = (*av - *k) / sin_t;
+    a = r * theta + *k;
+    out << "  ✓ 通过几何关系计算目标点A映射值: " << fixed(*a, 4) << "cm\n"
+        << "    R = (Av - K) / sinθ = " << fixed(r, 4) << "cm\n"
+        << "    A = R·θ + K = " << fixed(r, 4) << "×" << fixed(theta, 6) << " + " << fixed(*k, 4) << "\n";
+  }
+  if (!av && k && a && theta != 0) {
+    const double r = (*a - *k) / theta;
+    av = r * sin_t + *k;
+    out << "  ✓ 通过几何关系计算A点垂深映射值: " << fixed(*av, 4) << "cm\n"
+        << "    R = (A - K) / θ = " << fixed(r, 4) << "cm\n"
+        << "    Av = R·sinθ + K = " << fixed(r, 4) << "×" << fixed(sin_t, 6) << " + " << fixed(*k, 4) << "\n";
+  }
+  std::optional<double> ab;
+  if (a && cm[kPointB]) {
+    ab = std::fabs(*cm[kPointB] - *a);
+    out << "  ✓ 计算AB点距离映射值: " << fixed(*ab, 4) << "cm\n";
+  }
+  out << "\n✓ 映射深度计算完成\n";
+  return ab;
+}
+
+std::string cm_cell(const std::optional<double>& v) { return v ? rounded(*v, 4) : kNull; }
+
+// A depth row: mapped from the raw value, else derived on the drawing, else null.
+CsvRow depth_row(int i, const std::optional<double>& m, const std::optional<double>& used, const char* derived_note) {
+  const char* name = kDeviationParameters[i].name;
+  if (m) return {name, real_form(*m), cm_cell(used), cm_cell(used), "m", "由地层映射"};
+  if (used) return {name, kNull, kNull, cm_cell(used), "m", derived_note};
+  return {name, kNull, kNull, kNull, "m", kNull};
+}
+
+CsvRow angle_row(const std::optional<double>& raw_angle, double angle, const TypeReading& reading) {
+  const char* name = kDeviationParameters[kAngle].name;
+  const std::optional<WellType> type = type_of(reading);
+  if (raw_angle) {
+    const std::string note = is_near_vertical_deviated(type, *raw_angle)
+                                 ? "原始角度" + real_form(*raw_angle) + "°≤1°，定向井按30°处理"
+                                 : "角度值不作单位转换";
+    return {name, real_form(angle), real_form(angle), real_form(angle), "deg", note};
+  }
+  std::string note = "原始数据缺失，使用默认值";
+  if (type == WellType::Horizontal) note = "原始数据缺失，水平井默认设置为90°";
+  else if (type == WellType::Deviated) note = "原始数据缺失，定向井默认设置为45°";
+  else if (reading.declared) note = "原始数据缺失，直井默认设置为0°";
+  return {name, kNull, kNull, real_form(angle), "deg", note};
+}
+
+// AB in metres scales by the drawing ratio of B (else A) at its own depth.
+CsvRow distance_row(const DeviationValues& m, const DeviationValues& direct, const std::optional<double>& ab_cm,
+                    std::ostream& out) {
+  const char* name = kDeviationParameters[kDistanceAB].name;
+  if (!m[kDistanceAB]) {
+    if (ab_cm) return {name, kNull, kNull, cm_cell(ab_cm), "m", "由目标点B映射值 - 目标点A映射值计算得到"};
+    return {name, kNull, kNull, kNull, "m", kNull};
+  }
+  const double ab_m = *m[kDistanceAB];
+  const int base = m[kPointB] ? kPointB : m[kPointA] ? kPointA : -1;
+  if (base < 0) return {name, real_form(ab_m), kNull, kNull, "m", "原始数据存在但无法计算映射比例"};
+  const double base_m = *m[base];
+  const double base_cm = *direct[base];
+  const std::string base_name = base == kPointB ? "目标点B" : "目标点A";
+  if (base_m == 0) fail(base_name + "深度为0m，无法按比例映射AB点距离");
+  const double ratio = base_cm / base_m;
+  const double scaled = ab_m * ratio;
+  out << "  ✓ AB距离按比例映射: " << real_form(ab_m) << "m * " << fixed(ratio, 6) << " = " << fixed(scaled, 4)
+      << "cm\n";
+  const std::string source = base_name + " (映射值" + fixed(base_cm, 4) + "cm / 原始值" + real_form(base_m) + "m)";
+  return {name, real_form(ab_m), rounded(scaled, 4), rounded(scaled, 4), "m", "按" + source + "的比例映射"};
+}
+
+}  // namespace
+
+DeviationDataExtractor::DeviationDataExtractor(std::filesystem::path json_file_path, ExtractorPlace place)
+    : json_file_path_(std::move(json_file_path)), place_(std::move(place)) {}
+
+const Json& DeviationDataExtractor::extract_deviation_data(const Json& data) const {
+  const Json* deviation = member(data, schema::key::kDeviation);
+  if (deviation == nullptr) fail("\"JSON数据中缺少 'deviationData' 字段\"");
+  if (!deviation->is_object()) fail("deviationData字段应该是一个字典");
+  return *deviation;
+}
+
+void DeviationDataExtractor::export_raw_data(const Json& deviation_data) const {
+  if (!deviation_data.is_object()) fail("deviationData字段应该是一个字典");
+  std::vector<CsvRow> rows{{kParameter, kValue, kUnit}};
+  for (const auto& p : kDeviationParameters) {
+    const Json* value = member(deviation_data, p.key);
+    if (is_given(value)) rows.push_back({p.name, as_read(*value), p.unit});
+  }
+  write_csv_file(place_.file(schema::kDeviationRaw), rows, "导出原始CSV文件失败");
+  place_.out << "✓ 原始井斜数据已导出到 " << schema::kDeviationRaw << "\n";
+  place_.out << "  总共导出 " << rows.size() - 1 << " 个参数\n";
+}
+
+void DeviationDataExtractor::process_step1_extract_with_data(const Json& data) const {
+  run_extractor_step(place_.out, "第一步", [&] {
+    place_.out << "【第一步】提取原始井斜数据: 使用标准化后的数据\n✓ 数据已提供\n";
+    const Json& deviation = extract_deviation_data(data);
+    place_.out << "✓ 井斜数据提取成功\n";
+    export_raw_data(deviation);
+    place_.out << "✓ 第一步完成！\n\n";
+  });
+}
+
+void DeviationDataExtractor::map_raw_data() const {
+  std::ostream& out = place_.out;
+  out << "\n开始从 " << schema::kDeviationRaw << " 读取原始数据...\n";
+  const RawDeviation raw = read_raw_deviation(place_);
+  out << "✓ 读取到 " << std::count(raw.present.begin(), raw.present.end(), true) << " 个井斜参数\n";
+  // A row whose value cell is empty counts as absent from here on.
+  const DeviationValues& m = raw.values;
+  const TypeReading type = read_well_type(json_file_path_);
+  const double angle = resolve_angle(m[kAngle], type, out);
+  const auto mapping = DepthMapping::load_stratigraphy_mapping(place_.file(schema::kStratigraphy), out);
+  const DeviationValues direct = direct_mapping(m, mapping, out);
+  DeviationValues cm = direct;
+  const std::optional<double> ab_cm = derive_build_arc(cm, angle, out);
+
+  std::vector<CsvRow> rows{{kParameter, kValue_m, kDirect_cm, kMappedValue_cm, kUnit, kNote}};
+  rows.push_back(depth_row(kKickoff, m[kKickoff], cm[kKickoff], "通过几何关系计算（使用直接映射后的A点深度和A点垂深）"));
+  rows.push_back(angle_row(m[kAngle], angle, type));
+  rows.push_back(depth_row(kPointA, m[kPointA], cm[kPointA],
+                           "通过几何关系计算（使用直接映射后的造斜点深度、井斜角度和A点垂深）"));
+  rows.push_back(depth_row(kPointB, m[kPointB], cm[kPointB], ""));
+  rows.push_back(depth_row(kVerticalA, m[kVerticalA], cm[kVerticalA],
+                           "通过几何关系计算（使用直接映射后的造斜点深度、井斜角度和A点深度）"));
+  rows.push_back(depth_row(kRealKickoff, m[kRealKickoff], cm[kRealKickoff], ""));
+  rows.push_back(distance_row(m, direct, ab_cm, out));
+
+  write_csv_file(place_.file(schema::kDeviation), rows, "导出映射CSV文件失败");
+  out << "✓ 映射后的井斜数据已导出到 " << schema::kDeviation << "\n";
+  out << "  总共导出 " << rows.size() - 1 << " 个参数\n";
+}
+
+void DeviationDataExtractor::process_step2_map() const {
+  run_extractor_step(place_.out, "第二步", [&] {
+    place_.out << "【第二步】映射井斜数据: " << schema::kDeviationRaw << " -> " << schema::kDeviation << "\n";
+    map_raw_data();
+    place_.out << "✓ 第二步完成！\n\n";
+  });
+}
+
+}  // namespace well

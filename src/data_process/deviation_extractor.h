@@ -1,0 +1,33 @@
+// The trajectory (deviation) parameters. Step 1 copies the given values of
+// deviationData to deviationData_raw.csv; step 2 maps the depths through the
+// stratigraphy column, settles the angle (default by well type, a near
+// vertical deviated well at 30°), derives missing build-arc values on the
+// drawing and writes the seven rows of deviationData.csv.
+#pragma once
+
+#include <filesystem>
+
+#include "extractor_support.h"
+
+namespace well {
+
+class DeviationDataExtractor {
+ public:
+  DeviationDataExtractor(std::filesystem::path json_file_path, ExtractorPlace place);
+
+  // The deviationData object of a loaded document.
+  const Json& extract_deviation_data(const Json& data) const;
+  void export_raw_data(const Json& deviation_data) const;
+  // Step 2 reads the well type from the document file as it is now (it may
+  // have been normalised since step 1).
+  void map_raw_data() const;
+
+  void process_step1_extract_with_data(const Json& data) const;
+  void process_step2_map() const;
+
+ private:
+  std::filesystem::path json_file_path_;
+  ExtractorPlace place_;
+};
+
+}  // namespace well

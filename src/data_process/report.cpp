@@ -1,0 +1,187 @@
+#include "report.h"
+
+#include <algorithm>
+
+#include "clock.h"
+#include "document.h"
+#include "files.h"
+#include "schema.h"
+
+namespace well {
+namespace {
+
+// A member shown as read, or the fallback text when absent.
+std::string shown(const Json& obj, const char* key, const std::string& fallback) {
+  const Json* v = member(obj, key);
+  return v ? as_read(*v) : fallback;
+}
+
+}  // namespace
+
+MarkdownReportGenerator::MarkdownReportGenerator(std::filesystem::path folder)
+    : folder_(std::move(folder)), start_time_(std::chrono::system_clock::now()) {}
+
+void MarkdownReportGenerator::add_line(const std::string& line) { report_content_.push_back(line + "\n"); }
+
+void MarkdownReportGenerator::add_header(const std::string& title, int level) {
+  add_line(std::string(static_cast<std::size_t>(std::max(level, 0)), '#') + " " + title);
+}
+
+void MarkdownReportGenerator::add_section(const std::string& title, const std::string& content) {
+  add_line("## " + title);
+  if (!content.empty()) add_line(content);
+}
+
+void MarkdownReportGenerator::add_subsection(const std::string& title, const std::string& content) {
+  add_line("### " + title);
+  if (!content.empty()) add_line(content);
+}
+
+void MarkdownReportGenerator::add_text(const std::string& text) { add_line(text); }
+
+void MarkdownReportGenerator::add_list_item(const std::string& item, int level) {
+  add_line(std::string(static_cast<std::size_t>(2 * std::max(level, 0)), ' ') + "- " + item);
+}
+
+void MarkdownReportGenerator::add_code_block(const std::string& code, const std::string& language) {
+  add_line("```" + language);
+  add_line(code);
+  add_line("```");
+}
+
+void MarkdownReportGenerator::add_table(const std::vector<std::string>& headers,
+                                        const std::vector<std::vector<std::string>>& rows) {
+  if (headers.empty() || rows.empty()) return;
+  auto table_line = [](const std::vector<std::string>& cells) {
+    std::string line = "| ";
+    for (std::size_t i = 0; i < cells.size(); ++i) line += (i ? " | " : "") + cells[i];
+    return line + " |";
+  };
+  add_line(table_line(headers));
+  add_line(table_line(std::vector<std::string>(headers.size(), "---")));
+  for (const auto& row : rows) add_line(table_line(row));
+  add_line("");
+}
+
+void MarkdownReportGenerator::add_success(const std::string& message) {
+  add_line("✅ **" + message + "**");
+  success_steps_.push_back(message);
+}
+
+void MarkdownReportGenerator::add_warning(const std::string& message) {
+  add_line("⚠️ **" + message + "**");
+  warnings_.push_back(message);
+}
+
+void MarkdownReportGenerator::add_error(const std::string& message) {
+  add_line("❌ **" + message + "**");
+  errors_.push_back(message);
+}
+
+void MarkdownReportGenerator::add_info(const std::string& message) { add_line("ℹ️ **" + message + "**"); }
+
+void MarkdownReportGenerator::add_separator() { add_line("---"); }
+
+void MarkdownReportGenerator::add_coordinate_calculation(const std::string& calculation) {
+  coordinate_calculations_.push_back(calculation);
+}
+
+void MarkdownReportGenerator::add_coordinate_calculations_section() {
+  if (coordinate_calculations_.empty()) return;
+  add_section("关键坐标计算过程");
+  add_text("以下是井眼轨迹关键坐标的计算过程：");
+  for (const auto& c : coordinate_calculations_) add_list_item(c);
+}
+
+void MarkdownReportGenerator::capture_terminal_output(const std::string& output_line) {
+  terminal_output_.push_back(output_line);
+}
+
+void MarkdownReportGenerator::mark_written(const std::string& file) { written_.insert(file); }
+
+void MarkdownReportGenerator::add_file_list(const std::vector<std::string>& files) {
+  add_section("生成文件");
+  for (const auto& file : files) {
+    const auto size = file_size_of(folder_ / file);
+    std::string state = "(未生成)";
+    if (size && written_.count(file)) state = "(" + std::to_string(*size) + " bytes)";
+    else if (size) state = "(" + std::to_string(*size) + " bytes，之前运行的文件，本次未更新)";
+    add_list_item("`" + file + "` " + state);
+  }
+}
+
+void MarkdownReportGenerator::add_well_data_summary(const Json& well_data) {
+  add_section("井数据摘要");
+  add_subsection("基本信息");
+  add_table({"属性", "值"}, {{"井名", shown(well_data, "wellName", "N/A")},
+                             {"总深度", shown(well_data, "totalDepth_m", "0") + " m"},
+                             {"井型", shown(well_data, "wellType", "N/A")}});
+  if (const Json* strat = member(well_data, schema::key::kStratigraphy)) {
+    const DocPath path(schema::key::kStratigraphy);
+    expect_list(*strat, path);
+    add_subsection("地层信息");
+    add_text("共 " + std::to_string(strat->size()) + " 个地层");
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t i = 0; i < strat->size() && i < 5; ++i) {
+      const Json& layer = expect_object((*strat)[i], path[i]);
+      rows.push_back({std::to_string(i + 1), shown(layer, "name", "N/A"), shown(layer, "topDepth_m", "0"),
+                      shown(layer, "bottomDepth_m", "0")});
+    }
+    if (strat->size() > 5) rows.push_back({"...", "...", "...", "..."});
+    add_table({"序号", "地层名称", "顶部深度(m)", "底部深度(m)"}, rows);
+  }
+  if (const Json* dev = member(well_data, schema::key::kDeviation)) {
+    expect_object(*dev, DocPath(schema::key::kDeviation));
+    add_subsection("井眼轨迹信息");
+    add_table({"参数", "值"}, {{"造斜点深度", shown(*dev, "kickoffPoint_m", "N/A") + " m"},
+                               {"井斜角度", shown(*dev, "deviationAngle_deg", "N/A") + "°"},
+                               {"目标点A深度", shown(*dev, "targetPointA_m", "N/A") + " m"},
+                               {"目标点B深度", shown(*dev, "targetPointB_m", "N/A") + " m"}});
+  }
+}
+
+void MarkdownReportGenerator::add_execution_summary(const Json& well_name, const Json& total_depth,
+                                                    const Json& well_type) {
+  add_section("执行摘要");
+  add_table({"项目", "值"}, {{"井名", as_read(well_name)},
+                             {"总深度", as_read(total_depth) + " m"},
+                             {"井型", as_read(well_type)},
+                             {"执行时间", format_datetime(start_time_)},
+                             {"执行状态", errors_.empty() ? "成功" : "部分失败"}});
+}
+
+void MarkdownReportGenerator::add_processing_steps() {
+  add_section("处理步骤");
+  for (const auto& step : success_steps_) add_list_item(step);
+}
+
+std::string MarkdownReportGenerator::generate_report(const Json& well_data, bool detailed) {
+  report_content_.clear();
+  add_header("井身结构图生成报告", 1);
+  add_text("**生成时间:** " + format_datetime(std::chrono::system_clock::now()));
+  add_separator();
+  if (is_set(well_data)) {
+    add_well_data_summary(well_data);
+    add_separator();
+    const Json* name = member(well_data, "wellName");
+    const Json* depth = member(well_data, "totalDepth_m");
+    const Json* type = member(well_data, "wellType");
+    add_execution_summary(name ? *name : Json("未知"), depth ? *depth : Json(0), type ? *type : Json("未知"));
+    add_separator();
+  }
+  add_processing_steps();
+  add_separator();
+  if (detailed && !coordinate_calculations_.empty()) {
+    add_coordinate_calculations_section();
+    add_separator();
+  }
+  add_file_list({schema::kStratigraphy, schema::kDrillingFluid, schema::kDeviation, schema::kHoleSections,
+                 schema::kCasingSections});
+  add_separator();
+  add_text("*报告生成完成*");
+  std::string text;
+  for (const auto& piece : report_content_) text += piece;
+  return text;
+}
+
+}  // namespace well

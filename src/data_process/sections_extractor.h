@@ -1,0 +1,64 @@
+// The hole and casing programme of wellboreStructure, by two twin
+// extractors. Step 1 copies the sections, sorted (holes by top, casings by
+// bottom), to the raw file in metres and millimetres; step 2 maps tops and
+// bottoms through the stratigraphy column and scales the sizes to 1:20.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "extractor_support.h"
+
+namespace well {
+
+// What tells the hole extractor from its casing twin.
+struct SectionKind {
+  const char* list_key;            // "holeSections" / "casingSections"
+  const char* size_key;            // "diameter_mm" / "od_mm"
+  const char* sort_key;            // "topDepth_m" / "bottomDepth_m"
+  const char* raw_file;            // "hole_sections_raw.csv" / "casing_sections_raw.csv"
+  const char* mapped_file;         // "hole_sections.csv" / "casing_sections.csv"
+  const char* raw_size_column;     // "直径_mm" / "外径_mm"
+  const char* size_cm_column;      // "直径_cm" / "外径_cm"
+  const char* mapped_size_column;  // "映射直径_cm" / "映射外径_cm"
+  const char* note_word;           // "直径" / "外径"
+  const char* section_word;        // "井眼段" / "套管段"
+};
+
+const SectionKind& hole_section_kind();
+const SectionKind& casing_section_kind();
+
+class SectionsExtractor {
+ public:
+  SectionsExtractor(const SectionKind& kind, std::filesystem::path json_file_path, ExtractorPlace place);
+
+  // The section list of a loaded document.
+  const Json& extract_sections_data(const Json& data) const;
+  void export_raw_data(const Json& sections) const;
+  void map_raw_data() const;
+
+  // Step 1 always reads the document file itself.
+  void process_step1_extract() const;
+  void process_step2_map() const;
+
+  const SectionKind& kind() const { return *kind_; }
+
+ private:
+  const SectionKind* kind_;
+  std::filesystem::path json_file_path_;
+  ExtractorPlace place_;
+};
+
+class HoleSectionsExtractor : public SectionsExtractor {
+ public:
+  HoleSectionsExtractor(std::filesystem::path json_file_path, ExtractorPlace place)
+      : SectionsExtractor(hole_section_kind(), std::move(json_file_path), std::move(place)) {}
+};
+
+class CasingSectionsExtractor : public SectionsExtractor {
+ public:
+  CasingSectionsExtractor(std::filesystem::path json_file_path, ExtractorPlace place)
+      : SectionsExtractor(casing_section_kind(), std::move(json_file_path), std::move(place)) {}
+};
+
+}  // namespace well

@@ -1,0 +1,255 @@
+#include "pipeline.h"
+
+#include <chrono>
+
+#include "Location/location_stage.h"
+#include "data_process/data_stage.h"
+#include "files.h"
+#include "numfmt.h"
+#include "plot_well/plot_stage.h"
+#include "print_inf/info_image.h"
+#include "process.h"
+#include "schema.h"
+
+namespace well {
+namespace {
+
+const std::string kRule60(60, '=');
+
+std::string status_symbol(const std::string& status) {
+  if (status == "success") return "[成功]";
+  if (status == "error") return "[失败]";
+  return "[警告]";
+}
+
+std::string join(const std::vector<std::string>& items, const std::string& sep) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? sep : "") + items[i];
+  return out;
+}
+
+}  // namespace
+
+const std::vector<std::string>& WellStructurePipeline::step_order() {
+  static const std::vector<std::string> order = {"data_process", "print_inf", "location", "plot"};
+  return order;
+}
+
+WellStructurePipeline::WellStructurePipeline(const StageContext& context)
+    : context_(context), out_(context.out), start_time_(WallClock::now()) {
+  namespace s = schema;
+  const std::string& doc = context.document;
+  steps_config_["data_process"] = {
+      {doc}, {s::kStratigraphy, s::kDrillingFluid, s::kDeviation, s::kHoleSections, s::kCasingSections},
+      "数据提取和映射", true};
+  steps_config_["print_inf"] = {{s::kHoleSectionsRaw, s::kCasingSectionsRaw}, {s::kInfoImage}, "井信息图片生成", false};
+  steps_config_["location"] = {
+      {s::kDeviation, s::kHoleSections, s::kCasingSections, doc}, {s::kLocation}, "轨迹点生成", true};
+  steps_config_["plot"] = {
+      {s::kStratigraphy, s::kDrillingFluid, s::kDeviation, doc, s::kLocation}, {s::kPlot}, "图形绘制", true};
+  stage_entries_["data_process"] = data_process::main;
+  stage_entries_["print_inf"] = print_inf::main;
+  stage_entries_["location"] = location::main;
+  stage_entries_["plot"] = plot_well::main;
+}
+
+void WellStructurePipeline::set_stage_entry(const std::string& step_name, StageEntry entry) {
+  stage_entries_[step_name] = std::move(entry);
+}
+
+// The document is named as given; the fixed-name files live in the folder.
+std::string WellStructurePipeline::shown_path(const std::string& file) const {
+  return file == context_.document ? file : os::to_utf8(context_.file(file.c_str()));
+}
+
+std::map<std::string, FileStamp> WellStructurePipeline::stamps(const std::vector<std::string>& files) const {
+  std::map<std::string, FileStamp> out;
+  for (const auto& f : files) out[f] = FileStamp::of(os::from_utf8(shown_path(f)));
+  return out;
+}
+
+void WellStructurePipeline::log_step(const std::string& step_name, const std::string& status,
+                                     const std::string& message, double duration) {
+  LogEntry entry{format_hms(WallClock::now()), step_name, status, message, duration};
+  steps_log_.push_back(entry);
+  out_ << "[" << entry.timestamp << "] " << status_symbol(status) << " " << step_name << ": " << message << std::endl;
+}
+
+bool WellStructurePipeline::check_files_exist(const std::vector<std::string>& files, const std::string& file_type) {
+  std::vector<std::string> missing;
+  for (const auto& f : files)
+    if (!path_exists(os::from_utf8(shown_path(f)))) missing.push_back(f);
+  if (!missing.empty()) {
+    out_ << "[失败] 缺少" << file_type << ": " << join(missing, ", ") << std::endl;
+    return false;
+  }
+  out_ << "[成功] 所有" << file_type << "检查通过" << std::endl;
+  return true;
+}
+
+bool WellStructurePipeline::check_files_renewed(const std::vector<std::string>& files,
+                                                const std::map<std::string, FileStamp>& before) {
+  bool renewed = true;
+  for (const auto& [file, stamp] : stamps(files)) {
+    if (stamp != before.at(file)) continue;
+    out_ << "[失败] " << file << " 未更新（保留的是之前运行的文件）" << std::endl;
+    renewed = false;
+  }
+  return renewed;
+}
+
+StageResult WellStructurePipeline::run_stage_module(const std::string& step_name, bool pass_json_arg) {
+  auto entry = stage_entries_.find(step_name);
+  if (entry == stage_entries_.end()) {
+    out_ << "[失败] 未知模块: " << step_name << std::endl;
+    return StageResult::failure(step_name, "未知模块");
+  }
+  StageContext stage_context{context_.folder, pass_json_arg ? context_.document : std::string(),
+                             context_.settings, context_.out, context_.err, context_.interrupt};
+  if (pass_json_arg) {
+    out_ << "[执行] 模块: " << step_name << " (参数: " << context_.document << ")" << std::endl;
+  } else {
+    out_ << "[执行] 模块: " << step_name << " (无参数)" << std::endl;
+  }
+  StageResult result = entry->second(stage_context);
+  if (result.ok) {
+    out_ << "[成功] 模块 " << step_name << " 执行成功" << std::endl;
+  } else if (!result.ends_run) {
+    out_ << "[失败] 执行模块 " << step_name << " 时发生异常: " << result.message << std::endl;
+  }
+  return result;
+}
+
+WellStructurePipeline::StepOutcome WellStructurePipeline::execute_step(const std::string& step) {
+  auto it = steps_config_.find(step);
+  if (it == steps_config_.end()) {
+    out_ << "[失败] 未知步骤: " << step << std::endl;
+    return StepOutcome::Failed;
+  }
+  const StepConfig& config = it->second;
+  out_ << "\n" << kRule60 << "\n步骤: " << step << " - " << config.description << "\n" << kRule60 << std::endl;
+  if (!check_files_exist(config.input, "输入文件")) {
+    log_step(step, "error", "输入文件检查失败");
+    return StepOutcome::Failed;
+  }
+  const auto before = stamps(config.output);
+  const auto started = std::chrono::steady_clock::now();
+  const StageResult result = run_stage_module(step, config.needs_json_arg);
+  const double duration = seconds_since(started);
+  context_.interrupt.check();
+  if (result.ends_run) return StepOutcome::EndsRun;
+  if (!result.ok) {
+    log_step(step, "error", "脚本执行失败，耗时 " + fixed(duration, 2) + "秒", duration);
+    return StepOutcome::Failed;
+  }
+  if (!check_files_exist(config.output, "输出文件")) {
+    log_step(step, "error", "输出文件检查失败", duration);
+    return StepOutcome::Failed;
+  }
+  if (!check_files_renewed(config.output, before)) {
+    log_step(step, "error", "输出文件检查失败：输出文件未更新", duration);
+    return StepOutcome::Failed;
+  }
+  log_step(step, "success", "执行成功，耗时 " + fixed(duration, 2) + "秒", duration);
+  generated_files_.insert(generated_files_.end(), config.output.begin(), config.output.end());
+  return StepOutcome::Passed;
+}
+
+bool WellStructurePipeline::run_pipeline() {
+  out_ << "井身结构图生成流水线启动\n开始时间: " << format_datetime(start_time_) << "\n输入文件: " << context_.document
+       << std::endl;
+  if (!path_exists(context_.document_path())) {
+    out_ << "输入文件不存在: " << context_.document << std::endl;
+    return false;
+  }
+  for (const auto& step : step_order()) {
+    const auto more = stamps(steps_config_[step].output);
+    initial_stamps_.insert(more.begin(), more.end());
+  }
+  bool success = true;
+  for (const auto& step : step_order()) {
+    context_.interrupt.check();
+    const StepOutcome outcome = execute_step(step);
+    if (outcome == StepOutcome::EndsRun) {
+      run_ended_ = true;
+      return false;
+    }
+    if (outcome == StepOutcome::Failed) {
+      out_ << "\n步骤 " << step << " 失败，流水线终止" << std::endl;
+      success = false;
+      break;
+    }
+  }
+  generate_summary_report(success);
+  return success;
+}
+
+void WellStructurePipeline::generate_summary_report(bool success) {
+  const auto end = WallClock::now();
+  const double total = std::chrono::duration<double>(end - start_time_).count();
+  out_ << "\n" << kRule60 << "\n流水线执行总结\n" << kRule60 << "\n";
+  out_ << "开始时间: " << format_datetime(start_time_) << "\n结束时间: " << format_datetime(end) << "\n总耗时: "
+       << fixed(total, 2) << "秒\n输入文件: " << context_.document << "\n执行状态: " << (success ? "成功" : "失败")
+       << "\n";
+  out_ << "\n步骤执行详情:\n";
+  for (const auto& e : steps_log_) {
+    const std::string duration_str = e.duration > 0 ? " (" + fixed(e.duration, 2) + "s)" : "";
+    out_ << "  [" << e.timestamp << "] " << status_symbol(e.status) << " " << e.step << ": " << e.message
+         << duration_str << "\n";
+  }
+  if (!generated_files_.empty()) {
+    out_ << "\n生成的文件:\n";
+    for (const auto& f : generated_files_) {
+      const auto size = file_size_of(context_.file(f.c_str()));
+      if (size) out_ << "  [成功] " << f << " (" << *size << " bytes)\n";
+      else out_ << "  [失败] " << f << " (未生成)\n";
+    }
+  }
+  std::vector<std::string> stale;
+  for (const auto& [file, stamp] : stamps([&] {
+         std::vector<std::string> all;
+         for (const auto& [f, s] : initial_stamps_) all.push_back(f);
+         return all;
+       }())) {
+    if (stamp.exists && stamp == initial_stamps_.at(file)) stale.push_back(file);
+  }
+  if (!stale.empty()) {
+    out_ << "\n之前运行留下的文件（本次未更新，不属于本次结果）:\n";
+    for (const auto& f : stale) out_ << "  [过期] " << f << "\n";
+  }
+  out_ << "\n" << kRule60 << std::endl;
+}
+
+namespace driver {
+
+int main(const StageContext& context, const std::string& command) {
+  std::ostream& out = context.out;
+  out << "井身结构图生成主程序\n" << std::string(50, '=') << std::endl;
+  if (!path_exists(context.document_path())) {
+    out << "错误: 输入文件 '" << context.document << "' 不存在\n使用方法: " << command << " <well_data.json>\n示例: "
+        << command << " well_data.json" << std::endl;
+    return 1;
+  }
+  try {
+    WellStructurePipeline pipeline(context);
+    if (pipeline.run_pipeline()) {
+      out << "\n井身结构图生成完成！\n请查看生成的文件:\n";
+      for (const auto& f : pipeline.generated_files())
+        if (path_exists(context.file(f.c_str()))) out << "  " << f << "\n";
+      out.flush();
+      return 0;
+    }
+    if (pipeline.run_ended()) return 1;
+    out << "\n井身结构图生成失败！\n请检查错误信息并重试" << std::endl;
+    return 1;
+  } catch (const UserInterrupt&) {
+    out << "\n用户中断执行" << std::endl;
+    return 1;
+  } catch (const std::exception& e) {
+    out << "\n程序执行异常: " << e.what() << std::endl;
+    return 1;
+  }
+}
+
+}  // namespace driver
+}  // namespace well

@@ -1,0 +1,87 @@
+// The pipeline driver: runs the four stages in order, checks each stage's
+// input files before it and, after it, that every output exists and was
+// renewed by this run; logs every step with its time and status, prints a
+// summary (naming any file an earlier run left behind) and gives the exit
+// status.
+//
+// A step fails when its stage returns a failed result, or when an output is
+// missing or was not renewed. A data stage failure ends the program at once,
+// without the summary.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "clock.h"
+#include "files.h"
+#include "stage.h"
+
+namespace well {
+
+struct StepConfig {
+  std::vector<std::string> input;
+  std::vector<std::string> output;
+  std::string description;
+  bool needs_json_arg = true;
+};
+
+struct LogEntry {
+  std::string timestamp;
+  std::string step;
+  std::string status;
+  std::string message;
+  double duration = 0;
+};
+
+class WellStructurePipeline {
+ public:
+  using StageEntry = std::function<StageResult(const StageContext&)>;
+
+  // The document is the context's; every file lives in its folder.
+  explicit WellStructurePipeline(const StageContext& context);
+
+  // True when all four steps passed. After a data stage failure the run has
+  // ended (run_ended()) and nothing more is printed.
+  bool run_pipeline();
+  bool run_ended() const { return run_ended_; }
+
+  const std::vector<std::string>& generated_files() const { return generated_files_; }
+  const std::vector<LogEntry>& steps_log() const { return steps_log_; }
+  // Replaces a stage entry (tests stand in for a stage with it).
+  void set_stage_entry(const std::string& step_name, StageEntry entry);
+
+  static const std::vector<std::string>& step_order();
+
+ private:
+  enum class StepOutcome { Passed, Failed, EndsRun };
+  StepOutcome execute_step(const std::string& step_name);
+  StageResult run_stage_module(const std::string& step_name, bool pass_json_arg);
+  bool check_files_exist(const std::vector<std::string>& files, const std::string& file_type);
+  bool check_files_renewed(const std::vector<std::string>& files, const std::map<std::string, FileStamp>& before);
+  void log_step(const std::string& step_name, const std::string& status, const std::string& message = "",
+                double duration = 0);
+  void generate_summary_report(bool success);
+  std::map<std::string, FileStamp> stamps(const std::vector<std::string>& files) const;
+  std::string shown_path(const std::string& file) const;
+
+  const StageContext& context_;
+  std::ostream& out_;
+  WallClock::time_point start_time_;
+  std::vector<LogEntry> steps_log_;
+  std::vector<std::string> generated_files_;
+  std::map<std::string, StepConfig> steps_config_;
+  std::map<std::string, StageEntry> stage_entries_;
+  std::map<std::string, FileStamp> initial_stamps_;
+  bool run_ended_ = false;
+};
+
+namespace driver {
+
+// Program entry: the banner, the document check (with the usage lines naming
+// `command`), the run and its closing lines; returns the exit status.
+int main(const StageContext& context, const std::string& command);
+
+}  // namespace driver
+}  // namespace well

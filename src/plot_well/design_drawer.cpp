@@ -1,0 +1,188 @@
+#include "design_drawer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <set>
+
+#include "build_hold.h"
+#include "depth_mapping.h"
+#include "schema.h"
+
+namespace well::plot_well {
+namespace {
+
+using namespace schema::col;
+
+struct DesignParameters {
+  std::optional<double> kickoff, angle, a_depth, b_depth, ab_distance, a_vertical, real_kickoff;
+  std::string angle_text;
+  int required_rows = 0;  // how many of the five required rows the table has
+};
+
+// The mapped values by parameter name; a later row replaces an earlier one.
+DesignParameters read_design_parameters(const Table& t) {
+  static const std::set<std::string> required = {"造斜点深度", "井斜角度", "目标点A深度", "目标点B深度", "AB点距离"};
+  DesignParameters p;
+  for (std::size_t r = 0; r < t.row_count(); ++r) {
+    const std::string name = t.cell(r, kParameter).str();
+    const Cell& cell = t.cell(r, kMappedValue_cm);
+    const std::optional<double> v = t.numeric(r, kMappedValue_cm);
+    if (required.count(name)) ++p.required_rows;
+    if (name == "造斜点深度") p.kickoff = v;
+    else if (name == "井斜角度") p.angle = v, p.angle_text = cell.str();
+    else if (name == "目标点A深度") p.a_depth = v;
+    else if (name == "目标点B深度") p.b_depth = v;
+    else if (name == "AB点距离") p.ab_distance = v;
+    else if (name == "A点垂深") p.a_vertical = v;
+    else if (name == "真实造斜点深度") p.real_kickoff = v;
+  }
+  return p;
+}
+
+// Every required row must be there; a row without a value only matters where
+// the construction reads it (B follows from A and the A–B distance, A's depth
+// only feeds the fallback radius), so nothing is drawn from a missing value.
+bool design_complete(const DesignParameters& p, bool horizontal) {
+  if (p.required_rows < 5 || !p.kickoff || !p.ab_distance) return false;
+  if (!horizontal && !p.angle) return false;
+  const double theta = deg_to_rad(horizontal ? 90.0 : *p.angle);
+  const bool fallback_radius = !p.a_vertical || std::sin(theta) == 0;
+  return !fallback_radius || p.a_depth.has_value();
+}
+
+void draw_real_kickoff(Figure& ax, double y, bool side_tracking) {
+  const Point at{kWellAxisX, y};
+  if (side_tracking) {
+    draw_marker(ax, at, marker_style(MarkerKind::FilledCircle, 4, color("orange"), color("orange")));
+    draw_marker(ax, at, marker_style(MarkerKind::Cross, 6, black(), black(), 1));
+  } else {
+    draw_marker(ax, at, marker_style(MarkerKind::FilledCircle, 4, color("blue"), color("blue")));
+  }
+}
+
+// Arc, hold line, extension and the A, B and real kickoff markers; the
+// vertical part is drawn by the caller.
+DesignResult draw_build_and_hold(Figure& ax, const DesignParameters& p, const PlotSetup& setup, std::ostream& out) {
+  const LineStyle design = line_style(red(), 2, 1.0, Dash::Dashed);
+  const bool horizontal = setup.is_horizontal();
+  const double angle_deg = horizontal ? 90.0 : *p.angle;
+  const std::string angle_text = horizontal ? "90.0" : p.angle_text;
+  const BuildHoldGeometry g =
+      build_and_hold({*p.kickoff, angle_deg, p.a_depth.value_or(0.0), p.a_vertical, *p.ab_distance, kWellAxisX});
+  if (g.radius_from_vertical_depth) {
+    out << "✓ 辅助圆半径 R = (" << f4(*p.a_vertical) << " - " << f4(*p.kickoff) << ") / sin(" << angle_text
+        << "°) = " << f4(g.radius) << "cm\n";
+  } else {
+    out << "⚠️  未找到A点垂深，使用降级方法计算半径: " << f4(g.radius) << "cm\n";
+  }
+  out << "✓ 辅助圆圆心坐标 = (" << f4(g.center_x) << ", " << f4(g.center_y) << ")cm\n"
+      << "✓ A点坐标 = (" << f4(g.a_x) << ", " << f4(g.a_y) << ")cm\n";
+
+  std::vector<Point> arc;
+  const double pi = std::numbers::pi;
+  for (int i = 0; i < 20; ++i) {
+    const double phi = pi + (static_cast<double>(i) / 19.0) * ((pi - g.theta_rad) - pi);
+    arc.push_back({g.center_x + g.radius * std::cos(phi), g.center_y + g.radius * std::sin(phi)});
+  }
+  draw_line(ax, arc, design);
+  draw_line(ax, {{g.a_x, g.a_y}, {g.b_x, g.b_y}}, design);
+  const double ext = *p.ab_distance / 10.0;
+  draw_line(ax, {{g.b_x, g.b_y}, {g.b_x + ext * std::sin(g.theta_rad), g.b_y + ext * std::cos(g.theta_rad)}}, design);
+
+  const MarkerStyle target = marker_style(MarkerKind::FilledCircle, 6, red(), red());
+  const TextStyle label = text_style(8, true, black(), HAlign::Left, VAlign::Center);
+  draw_marker(ax, {g.a_x, g.a_y}, target);
+  draw_text(ax, {g.a_x + 0.1, g.a_y}, "A", label);
+  draw_marker(ax, {g.b_x, g.b_y}, target);
+  draw_text(ax, {g.b_x + 0.1, g.b_y}, "B", label);
+  if (p.real_kickoff) draw_real_kickoff(ax, *p.real_kickoff, setup.is_side_tracking);
+  return {g.a_y, *p.kickoff};
+}
+
+void draw_virtual_point_marker(Figure& ax, const VirtualPoint& vp, bool draw, std::ostream& out) {
+  if (!draw) {
+    out << "✓ 虚拟点坐标: (" << f4(vp.x) << ", " << f4(vp.y) << ")cm，但Key验证失败，不绘制虚拟点\n";
+    return;
+  }
+  const Color purple = color("purple");
+  draw_marker(ax, {vp.x, vp.y}, marker_style(MarkerKind::HollowCircle, 4, purple, purple, 1));
+  draw_text(ax, {vp.x + 0.1, vp.y}, "虚拟点", text_style(8, true, purple, HAlign::Left, VAlign::Center));
+  out << "✓ 绘制虚拟点: (" << f4(vp.x) << ", " << f4(vp.y) << ")cm\n";
+}
+
+// Hole wall coordinate columns of location.csv, x and y.
+std::pair<std::vector<double>, std::vector<double>> hole_wall_values(const Table& t, std::ostream& out) {
+  std::vector<double> xs, ys;
+  for (const auto& c : t.columns()) {
+    const bool is_x = c.find("横坐标") != std::string::npos, is_y = c.find("纵坐标") != std::string::npos;
+    if (c.find("井筒") == std::string::npos || (!is_x && !is_y)) continue;
+    try {
+      std::vector<double> values;
+      for (std::size_t r = 0; r < t.row_count(); ++r)
+        if (auto v = t.numeric(r, c)) values.push_back(*v);
+      (is_x ? xs : ys).insert((is_x ? xs : ys).end(), values.begin(), values.end());
+    } catch (const Error& e) {
+      out << "⚠️ 处理列 " << c << " 时出错: " << e.what() << "\n";
+    }
+  }
+  return {xs, ys};
+}
+
+bool has_hole_wall_columns(const Table& t) {
+  return std::any_of(t.columns().begin(), t.columns().end(), [](const std::string& c) {
+    return c.find("井筒") != std::string::npos &&
+           (c.find("横坐标") != std::string::npos || c.find("纵坐标") != std::string::npos);
+  });
+}
+
+}  // namespace
+
+std::optional<VirtualPoint> virtual_point_from_location(const std::filesystem::path& location_csv, std::ostream& out) {
+  try {
+    const Table t = Table::read(location_csv);
+    if (!has_hole_wall_columns(t)) {
+      out << "⚠️ 未找到井筒坐标列\n";
+      return std::nullopt;
+    }
+    const auto [xs, ys] = hole_wall_values(t, out);
+    if (xs.empty() || ys.empty()) {
+      out << "⚠️ 未找到有效的井筒坐标数据\n";
+      return std::nullopt;
+    }
+    VirtualPoint vp{*std::max_element(xs.begin(), xs.end()), *std::max_element(ys.begin(), ys.end())};
+    out << "✓ 从location.csv计算虚拟点坐标: (" << f4(vp.x) << ", " << f4(vp.y) << ")cm\n";
+    return vp;
+  } catch (const Error& e) {
+    out << "⚠️ 计算虚拟点坐标失败: " << e.what() << "\n";
+    return std::nullopt;
+  }
+}
+
+std::optional<DesignResult> draw_trajectory_design(Figure& ax, const PlotSetup& setup, const Table& deviation_df,
+                                                   double total_height_cm, std::optional<VirtualPoint> virtual_point,
+                                                   bool draw_virtual_point, std::ostream& out) {
+  ax.rect(kTrajectoryStartCm, 0, setup.trajectory_width_cm, total_height_cm, framed_white());
+  const LineStyle design = line_style(red(), 2, 1.0, Dash::Dashed);
+  DesignResult result;
+  if (setup.well_type == WellType::Straight) {
+    const auto mapping = DepthMapping::load_stratigraphy_mapping(setup.file(schema::kStratigraphy), out);
+    const double kickoff = mapping.calculate_mapped_depth(setup.total_depth_m);
+    out << "✓ 直井模式：造斜点设置为总井深 " << as_read(setup.total_depth_value) << "m (映射深度: " << f4(kickoff)
+        << "cm)\n";
+    draw_line(ax, {{kWellAxisX, 0}, {kWellAxisX, kickoff}}, design);
+    result = {kickoff, kickoff};
+  } else {
+    const DesignParameters p = read_design_parameters(deviation_df);
+    if (!design_complete(p, setup.is_horizontal())) {
+      out << "❌ 井眼轨迹数据不完整\n";
+      return std::nullopt;
+    }
+    draw_line(ax, {{kWellAxisX, 0}, {kWellAxisX, *p.kickoff}}, design);
+    result = draw_build_and_hold(ax, p, setup, out);
+  }
+  if (virtual_point) draw_virtual_point_marker(ax, *virtual_point, draw_virtual_point, out);
+  return result;
+}
+
+}  // namespace well::plot_well

@@ -1,0 +1,34 @@
+// The designed well path, as a red dashed line: straight down the well axis
+// to the mapped total depth for a straight well; for a deviated or horizontal
+// well down to the kickoff point, around the build arc to A and along the
+// hold line to B and a tenth beyond, with the A and B markers and the real
+// kickoff marker; and the virtual point in detail mode.
+#pragma once
+
+#include <optional>
+
+#include "drawing_support.h"
+
+namespace well::plot_well {
+
+struct VirtualPoint {
+  double x = 0, y = 0;
+};
+
+// Where the design line puts the points the notes refer to, drawing cm.
+struct DesignResult {
+  double a_y = 0;
+  double kickoff_depth = 0;
+};
+
+// The virtual point from location.csv: the largest hole wall x and y.
+std::optional<VirtualPoint> virtual_point_from_location(const std::filesystem::path& location_csv,
+                                                        std::ostream& out);
+
+// Draws the design; none when the deviation table lacks what the
+// construction needs ("❌ 井眼轨迹数据不完整").
+std::optional<DesignResult> draw_trajectory_design(Figure& ax, const PlotSetup& setup, const Table& deviation_df,
+                                                   double total_height_cm, std::optional<VirtualPoint> virtual_point,
+                                                   bool draw_virtual_point, std::ostream& out);
+
+}  // namespace well::plot_well

@@ -1,0 +1,62 @@
+// What the drawers of the plot share: the plot's set-up (document, switches,
+// well type as drawn, layout), table cells as numbers, and drawing calls
+// that leave out shapes with a missing coordinate rather than hand them to
+// the renderer.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "canvas.h"
+#include "json_io.h"
+#include "plot_layout.h"
+#include "table.h"
+#include "well_type.h"
+
+namespace well::plot_well {
+
+struct PlotSetup {
+  std::filesystem::path folder;
+  Json well_data;
+  Json legend_config;          // the switches with their defaults filled in
+  WellType well_type = WellType::Straight;   // as the trajectory is built
+  WellType drawn_type = WellType::Straight;  // a deviated well of 89° or more is drawn horizontal
+  bool is_side_tracking = false;
+  double total_depth_m = 0;
+  Json total_depth_value = 0;  // totalDepth_m as read, for messages
+  double trajectory_width_cm = 6.0;
+
+  bool is_horizontal() const { return drawn_type == WellType::Horizontal; }
+  bool is_straight() const { return drawn_type == WellType::Straight; }
+  bool switch_on(const std::string& key) const;
+  std::filesystem::path file(const char* name) const { return folder / name; }
+};
+
+// A cell as a number for arithmetic: missing gives NaN (it then flows through
+// like a missing value), a text that is no number is a failure.
+double num(const Cell& cell);
+double num(const Table& t, std::size_t row, const std::string& column);
+
+// Rows sorted by a numeric column, ascending; equal keys keep their order and
+// missing keys go last.
+std::vector<std::size_t> sorted_rows(const Table& t, const std::string& column);
+
+bool finite_points(const std::vector<Point>& points);
+void draw_line(Figure& ax, std::vector<Point> points, const LineStyle& style);
+void draw_text(Figure& ax, Point at, std::string text, const TextStyle& style);
+void draw_marker(Figure& ax, Point at, const MarkerStyle& style);
+
+LineStyle line_style(const Color& c, double width, double opacity = 1.0, Dash dash = Dash::Solid);
+TextStyle text_style(double size, bool bold, const Color& c, HAlign h, VAlign v);
+MarkerStyle marker_style(MarkerKind kind, double size, const Color& face, const Color& edge, double edge_width = 1.0);
+AreaStyle framed_white();
+
+std::string f4(double v);
+
+const Color& black();
+const Color& gray();
+const Color& red();
+
+}  // namespace well::plot_well

@@ -1,0 +1,148 @@
+#include "guide_line.h"
+
+#include <cmath>
+
+#include "depth_mapping.h"
+#include "document.h"
+#include "schema.h"
+
+namespace well::plot_well {
+namespace {
+
+using namespace schema::col;
+
+std::optional<double> given_number(const Json& guide, const char* key, std::string& text) {
+  const Json* v = member(guide, key);
+  if (v == nullptr || v->is_null()) return std::nullopt;
+  text = as_read(*v);
+  return number_or_numeric_text(*v, DocPath(schema::key::kStructure) / schema::key::kPilotGuide / key);
+}
+
+}  // namespace
+
+// Top of the pilot hole when the document leaves it out: the kickoff depth,
+// or only its drawing position when the data stage derived it there.
+std::optional<GuideLineDrawer::GuideValue> GuideLineDrawer::top_from_kickoff(
+    std::optional<double>& mapped_kickoff) const {
+  try {
+    const Table t = Table::read(setup_.file(schema::kDeviation));
+    std::optional<std::size_t> row;
+    for (std::size_t r = 0; r < t.row_count() && !row; ++r)
+      if (t.cell(r, kParameter).str() == "造斜点深度") row = r;
+    const Cell* mapped = row ? &t.cell(*row, kMappedValue_cm) : nullptr;
+    if (mapped == nullptr || mapped->missing()) {
+      out_ << "⚠️ 导眼辅助线topDepth_m缺失且无法从造斜点获取，跳过绘制\n";
+      return std::nullopt;
+    }
+    const Cell& metres = t.cell(*row, kValue_m);
+    if (!metres.missing()) {
+      out_ << "✓ 导眼辅助线topDepth_m缺失，使用造斜点深度: " << metres.str() << "m\n";
+      return GuideValue{num(t, *row, kValue_m), metres.str()};
+    }
+    // The section holding 0 m then gives the diameter.
+    mapped_kickoff = num(t, *row, kMappedValue_cm);
+    out_ << "✓ 导眼辅助线topDepth_m缺失，使用造斜点映射值: " << mapped->str() << "cm\n";
+    return GuideValue{0, "0"};
+  } catch (const Error& e) {
+    out_ << "⚠️ 读取造斜点深度失败: " << e.what() << "，跳过导眼辅助线绘制\n";
+    return std::nullopt;
+  }
+}
+
+std::optional<GuideLineDrawer::GuideValue> GuideLineDrawer::bottom_by_default() const {
+  if (setup_.total_depth_m > 0) {
+    out_ << "✓ 导眼辅助线bottomDepth_m缺失，使用totalDepth_m: " << as_read(setup_.total_depth_value) << "m\n";
+    return GuideValue{setup_.total_depth_m, as_read(setup_.total_depth_value)};
+  }
+  try {
+    const Table strata = Table::read(setup_.file(schema::kStratigraphy));
+    std::optional<std::size_t> deepest;
+    for (std::size_t r = 0; r < strata.row_count(); ++r) {
+      const double v = num(strata, r, kBottom_m);
+      if (!std::isnan(v) && (!deepest || v > num(strata, *deepest, kBottom_m))) deepest = r;
+    }
+    if (!deepest) {
+      out_ << "⚠️ 无法获取导眼辅助线bottomDepth_m的默认值，跳过绘制\n";
+      return std::nullopt;
+    }
+    const Cell& bottom = strata.cell(*deepest, kBottom_m);
+    out_ << "✓ 导眼辅助线bottomDepth_m和totalDepth_m均缺失，使用地层最大深度: " << bottom.str() << "m\n";
+    return GuideValue{num(strata, *deepest, kBottom_m), bottom.str()};
+  } catch (const Error& e) {
+    out_ << "⚠️ 读取地层最大深度失败: " << e.what() << "，跳过导眼辅助线绘制\n";
+    return std::nullopt;
+  }
+}
+
+// Diameter of the hole section holding the top depth (top <= T < bottom).
+std::optional<GuideLineDrawer::GuideValue> GuideLineDrawer::diameter_from_sections(const GuideValue& top) const {
+  try {
+    const Table holes = Table::read(setup_.file(schema::kHoleSectionsRaw));
+    for (std::size_t r = 0; r < holes.row_count(); ++r) {
+      const double t = num(holes, r, kTop_m), b = num(holes, r, kBottom_m);
+      if (!(t <= top.value && top.value < b)) continue;  // missing depths never match
+      const Cell& d = holes.cell(r, kHoleDiameter_mm);
+      out_ << "✓ 导眼辅助线diameter_mm缺失，从井段数据中获取: " << d.str() << "mm (造斜点深度" << top.text
+           << "m所在井段)\n";
+      return GuideValue{num(holes, r, kHoleDiameter_mm), d.str()};
+    }
+    out_ << "⚠️ 导眼辅助线diameter_mm缺失，且无法从井段数据中找到造斜点深度" << top.text << "m对应的井段，跳过绘制\n";
+    return std::nullopt;
+  } catch (const Error& e) {
+    out_ << "⚠️ 读取井段数据失败: " << e.what() << "，跳过导眼辅助线绘制\n";
+    return std::nullopt;
+  }
+}
+
+std::optional<PilotHoleGuideLine> GuideLineDrawer::load_and_map_pilot_hole_guide_line() const {
+  if (setup_.well_type == WellType::Straight) return std::nullopt;
+  const Json* structure = member(setup_.well_data, schema::key::kStructure);
+  const Json* guide = structure ? member(*structure, schema::key::kPilotGuide) : nullptr;
+  if (guide == nullptr || guide->is_null() || guide->empty()) {
+    out_ << "✓ 未找到导眼辅助线数据，跳过绘制\n";
+    return std::nullopt;
+  }
+  if (!is_set(member(*guide, "display"))) {
+    out_ << "✓ 导眼辅助线display为false，跳过绘制\n";
+    return std::nullopt;
+  }
+  std::optional<double> mapped_kickoff;
+  std::optional<GuideValue> top, bottom, diameter;
+  GuideValue given;
+  if (auto v = given_number(*guide, "topDepth_m", given.text)) top = GuideValue{*v, given.text};
+  if (!top && !(top = top_from_kickoff(mapped_kickoff))) return std::nullopt;
+  if (auto v = given_number(*guide, "bottomDepth_m", given.text)) bottom = GuideValue{*v, given.text};
+  if (!bottom && !(bottom = bottom_by_default())) return std::nullopt;
+  if (auto v = given_number(*guide, "diameter_mm", given.text)) diameter = GuideValue{*v, given.text};
+  if (!diameter && !(diameter = diameter_from_sections(*top))) return std::nullopt;
+
+  const auto mapping = DepthMapping::load_stratigraphy_mapping(setup_.file(schema::kStratigraphy), out_);
+  PilotHoleGuideLine line;
+  line.top_depth_m = top->text;
+  line.bottom_depth_m = bottom->text;
+  line.diameter_mm = diameter->text;
+  line.mapped_top_cm = mapped_kickoff ? *mapped_kickoff : mapping.calculate_mapped_depth(top->value);
+  line.mapped_bottom_cm = mapping.calculate_mapped_depth(bottom->value);
+  line.mapped_diameter_cm = diameter->value / 10 / 20;  // the 1:20 diameter scale
+  line.highlight = is_set(member(*guide, "highlight"));
+  out_ << "✓ 导眼辅助线数据已加载并映射:\n"
+       << "  起始深度: " << (mapped_kickoff ? std::string("使用造斜点映射值") : line.top_depth_m + "m") << " -> "
+       << f4(line.mapped_top_cm) << "cm\n"
+       << "  结束深度: " << line.bottom_depth_m << "m -> " << f4(line.mapped_bottom_cm) << "cm\n"
+       << "  直径: " << line.diameter_mm << "mm -> " << f4(line.mapped_diameter_cm) << "cm (映射后)\n"
+       << "  高亮显示: " << (line.highlight ? "True" : "False") << "\n";
+  return line;
+}
+
+void GuideLineDrawer::draw_pilot_hole_guide_line(Figure& ax, double origin_x) const {
+  const auto line = load_and_map_pilot_hole_guide_line();
+  if (!line) return;
+  LineStyle style = line->highlight ? line_style(black(), 1.2, 1.0, Dash::Custom) : line_style(gray(), 1, 0.7, Dash::Custom);
+  style.dash_pattern_pt = line->highlight ? std::vector<double>{6, 4} : std::vector<double>{5, 3};
+  const double half = line->mapped_diameter_cm / 2;
+  for (const double x : {origin_x - half, origin_x + half})
+    draw_line(ax, {{x, line->mapped_top_cm}, {x, line->mapped_bottom_cm}}, style);
+  out_ << "✓ 导眼辅助线已绘制（竖直垂线，" << (line->highlight ? "黑色粗长虚线" : "灰色细虚线") << "）\n";
+}
+
+}  // namespace well::plot_well

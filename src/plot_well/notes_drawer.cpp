@@ -1,0 +1,104 @@
+#include "notes_drawer.h"
+
+#include "color_utils.h"
+#include "schema.h"
+
+namespace well::plot_well {
+namespace {
+
+using namespace schema::col;
+
+bool overlaps(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+
+// Moves a note down (y grows downwards) until its box meets none of the
+// placed ones, and records where it stands.
+Point place_clear_of(const Figure& ax, Point at, const std::string& text, const TextStyle& style,
+                     std::vector<Box>& placed) {
+  for (std::size_t attempt = 0; attempt <= placed.size(); ++attempt) {
+    const Box box = ax.measure_text(at, text, style);
+    const Box* hit = nullptr;
+    for (const Box& other : placed)
+      if (overlaps(box, other)) hit = &other;
+    if (hit == nullptr) {
+      placed.push_back(box);
+      return at;
+    }
+    at.y += hit->y1 - box.y0 + kNoteGapCm;
+  }
+  placed.push_back(ax.measure_text(at, text, style));
+  return at;
+}
+
+void draw_hole_notes(Figure& ax, const PlotSetup& setup, const Table& holes, std::vector<Box>& placed) {
+  const double w = setup.trajectory_width_cm;
+  const double x = kTrajectoryStartCm + (setup.is_horizontal() ? w / 6 : w / 4);
+  const TextStyle style = text_style(8, true, gray(), HAlign::Left, VAlign::Center);
+  for (std::size_t r : sorted_rows(holes, kMappedTop_cm)) {
+    const double t = num(holes, r, kMappedTop_cm);
+    const double b = num(holes, r, kMappedBottom_cm);
+    const Cell& note = holes.cell(r, kNote_in);
+    if (note.missing()) continue;  // no bare label for a section without a note
+    const Point at{x, t + (b - t) * 0.6};
+    draw_text(ax, at, "井筒: " + note.str(), style);
+    if (finite_points({at})) placed.push_back(ax.measure_text(at, "井筒: " + note.str(), style));
+  }
+}
+
+}  // namespace
+
+void draw_hole_and_casing_notes(Figure& ax, const PlotSetup& setup, const Table& hole_sections_df,
+                                const Table& casing_sections_df, std::optional<double> a_y,
+                                std::optional<double> kickoff_depth) {
+  std::vector<Box> placed;
+  if (setup.switch_on("holeLegend") && !hole_sections_df.empty()) draw_hole_notes(ax, setup, hole_sections_df, placed);
+  if (!setup.switch_on("casingLegend") || casing_sections_df.empty()) return;
+
+  const double w = setup.trajectory_width_cm;
+  const double x = kTrajectoryStartCm + (setup.is_straight() ? w * 3 / 4 : w * 2 / 3);
+  const auto order = sorted_rows(casing_sections_df, kMappedTop_cm);
+  const auto colors = color_utils::get_casing_colors(static_cast<int>(order.size()));
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::size_t r = order[i];
+    const double t = num(casing_sections_df, r, kMappedTop_cm);
+    const double b = num(casing_sections_df, r, kMappedBottom_cm);
+    const Cell& note = casing_sections_df.cell(r, kNote_in);
+    // A casing running past A is labelled on the vertical part, not on the bend.
+    double y = t + (b - t) * 0.6;
+    if (a_y && b > *a_y) y = (setup.is_horizontal() && kickoff_depth) ? *kickoff_depth : *a_y;
+    if (note.missing()) continue;
+    const std::string text = "套管: " + note.str();
+    const TextStyle style = text_style(8, true, color_utils::to_color(colors[i]), HAlign::Left, VAlign::Center);
+    if (!finite_points({{x, y}})) continue;
+    draw_text(ax, place_clear_of(ax, {x, y}, text, style, placed), text, style);
+  }
+}
+
+void draw_depth_legend(Figure& ax, const PlotSetup& setup, const Table& deviation_df, double total_height_cm) {
+  std::optional<std::string> a, b, real_kickoff;
+  for (std::size_t r = 0; r < deviation_df.row_count(); ++r) {
+    const std::string name = deviation_df.cell(r, kParameter).str();
+    const Cell& value = deviation_df.cell(r, kValue_m);
+    std::optional<std::string>* target = name == "目标点A深度"     ? &a
+                                         : name == "目标点B深度"   ? &b
+                                         : name == "真实造斜点深度" ? &real_kickoff
+                                                                    : nullptr;
+    if (target == nullptr) continue;
+    const Json as_text = value.str();
+    *target = (value.missing() || !is_given(&as_text)) ? std::nullopt : std::optional<std::string>(value.str());
+  }
+  const double w = setup.trajectory_width_cm;
+  const double x = kTrajectoryStartCm + (setup.is_straight() ? w / 4 : w / 6) + 0.5;
+  double y = total_height_cm - 0.5;
+  auto line = [&](const std::string& text, const Color& c) {
+    draw_text(ax, {x, y}, text, text_style(9, true, c, HAlign::Right, VAlign::Center));
+    y -= 0.3;
+  };
+  if (setup.switch_on("targetPointsLegend") && b) line("B: " + *b + "m", red());
+  if (setup.switch_on("targetPointsLegend") && a) line("A: " + *a + "m", red());
+  if (setup.switch_on("kickoffLegend") && real_kickoff) {
+    if (setup.is_side_tracking) line("侧钻点: " + *real_kickoff + "m", black());
+    else line("造斜点: " + *real_kickoff + "m", color("blue"));
+  }
+}
+
+}  // namespace well::plot_well

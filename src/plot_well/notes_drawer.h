@@ -1,0 +1,25 @@
+// The notes beside the well and the depth legend. A hole note ("井筒: 12 1/4″")
+// stands at 60 % down its section; a casing note ("套管: 9 5/8″") too, in the
+// casing's colour, except that a casing running past A is noted level with A
+// (with the kickoff point for a horizontal well). Casing notes that would
+// overlap another note are moved down, one below the other, in depth order;
+// the others stay where they are. The legend lists B, A and the real kickoff
+// point upwards from the bottom of the drawing.
+#pragma once
+
+#include <optional>
+
+#include "drawing_support.h"
+
+namespace well::plot_well {
+
+// Space kept between a moved note and the one above it, drawing cm.
+inline constexpr double kNoteGapCm = 0.05;
+
+void draw_hole_and_casing_notes(Figure& ax, const PlotSetup& setup, const Table& hole_sections_df,
+                                const Table& casing_sections_df, std::optional<double> a_y,
+                                std::optional<double> kickoff_depth);
+
+void draw_depth_legend(Figure& ax, const PlotSetup& setup, const Table& deviation_df, double total_height_cm);
+
+}  // namespace well::plot_well

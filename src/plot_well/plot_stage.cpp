@@ -1,0 +1,333 @@
+#include "plot_stage.h"
+
+#include <cmath>
+
+#include "build_hold.h"
+#include "casing_drawer.h"
+#include "detail_mode.h"
+#include "document.h"
+#include "files.h"
+#include "guide_line.h"
+#include "notes_drawer.h"
+#include "numfmt.h"
+#include "schema.h"
+#include "strata_drawer.h"
+
+namespace well::plot_well {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+Table required_table(const std::filesystem::path& file, const char* failure_prefix, const char* loaded_words,
+                     std::ostream& out) {
+  try {
+    Table t = Table::read(file);
+    out << "✓ 成功加载 " << t.row_count() << loaded_words;
+    return t;
+  } catch (const Error& e) {
+    fail(failure_prefix + std::string(e.what()));
+  }
+}
+
+Table optional_table(const std::filesystem::path& file, const char* failure_prefix, const char* loaded_words,
+                     std::ostream& out) {
+  try {
+    Table t = Table::read(file);
+    out << "✓ 成功加载 " << t.row_count() << loaded_words;
+    return t;
+  } catch (const Error& e) {
+    out << "⚠️ " << failure_prefix << e.what() << "\n";
+    return Table();
+  }
+}
+
+// The side-tracking switch of the pilot hole guide line.
+bool side_tracking(const Json& document, std::ostream& out) {
+  try {
+    // An absent member counts as empty; one that is present must be an object.
+    const Json* structure = member(document, schema::key::kStructure);
+    if (structure != nullptr) expect_object(*structure, DocPath(schema::key::kStructure));
+    const Json* guide = structure ? member(*structure, schema::key::kPilotGuide) : nullptr;
+    if (guide != nullptr && guide->is_object() && !guide->empty()) {
+      const bool on = is_set(member(*guide, "side_tracking"));
+      out << "✓ 检测到侧钻状态: " << (on ? "侧钻" : "造斜") << "\n";
+      return on;
+    }
+    out << "✓ pilotHoleGuideLine 缺失或 side_tracking 缺失，默认侧钻状态: 造斜\n";
+  } catch (const Error& e) {
+    out << "⚠️ 检测侧钻状态失败: " << e.what() << "，默认侧钻状态: 造斜\n";
+  }
+  return false;
+}
+
+// The document with a kickoff point for the construction: kickoffPoint_m,
+// else REAL_kickoffPoint_m, else the total depth, else 0.
+Json with_kickoff(Json document, double total_depth_m, const Json& total_depth_value, std::ostream& out) {
+  Json* deviation = nullptr;
+  Json detached = Json::object();
+  if (const Json* given = member(document, schema::key::kDeviation)) {
+    expect_object(*given, DocPath(schema::key::kDeviation));
+    deviation = &document[schema::key::kDeviation];
+  } else {
+    deviation = &detached;
+  }
+  if (is_given(member(*deviation, "kickoffPoint_m"))) return document;
+  Json kickoff = 0;
+  if (const Json* real = member(*deviation, "REAL_kickoffPoint_m")) {
+    kickoff = *real;
+    out << "✓ kickoffPoint_m为空，使用REAL_kickoffPoint_m: " << as_read(kickoff) << "m\n";
+  } else if (total_depth_m > 0) {
+    kickoff = total_depth_value;
+    out << "✓ kickoffPoint_m为空，使用totalDepth_m: " << as_read(kickoff) << "m\n";
+  } else {
+    out << "✓ kickoffPoint_m为空，使用默认值0\n";
+  }
+  (*deviation)["kickoffPoint_m"] = kickoff;
+  return document;
+}
+
+void print_straight_defaults(const Json& total_depth_value, std::ostream& out) {
+  const std::string t = as_read(total_depth_value);
+  out << "✓ 直井模式：设置deviationData默认值\n"
+      << "  井斜角度: 0度\n"
+      << "  造斜点深度: " << t << "m\n"
+      << "  目标点A深度: " << t << "m\n"
+      << "  A点垂深: " << t << "m\n"
+      << "  真实造斜点深度: " << t << "m\n"
+      << "  目标点B深度: " << t << "m\n"
+      << "  AB点距离: 0m\n";
+}
+
+// The mapped angle of a deviated well, for the 89° rule.
+std::optional<double> mapped_angle(const std::filesystem::path& deviation_csv, std::ostream& out) {
+  try {
+    const Table t = Table::read(deviation_csv);
+    for (std::size_t r = 0; r < t.row_count(); ++r) {
+      if (t.cell(r, schema::col::kParameter).str() != "井斜角度") continue;
+      const auto angle = t.numeric(r, schema::col::kMappedValue_cm);
+      if (angle && *angle >= kDrawnHorizontalFromDeg) {
+        out << "✓ 检测到deviated well井斜角度≥89° (" << t.cell(r, schema::col::kMappedValue_cm).str()
+            << "°)，按horizontal well处理\n";
+      }
+      return angle;
+    }
+  } catch (const Error& e) {
+    out << "⚠️ 读取井斜角度失败: " << e.what() << "，按常规deviated well处理\n";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const std::vector<std::string>& plot_font_families() {
+  static const std::vector<std::string> families{"SimHei", "Microsoft YaHei", "DejaVu Sans"};
+  return families;
+}
+
+Json StratigraphyPlotter::load_legend_config(const Json& document) const {
+  static const std::vector<std::pair<std::string, bool>> defaults = {
+      {"casingLegend", true}, {"holeLegend", true}, {"kickoffLegend", true}, {"targetPointsLegend", true},
+      {"fill", false}};
+  Json config = Json::object();
+  try {
+    if (const Json* given = member(document, schema::key::kLegend)) {
+      config = expect_object(*given, DocPath(schema::key::kLegend));
+    }
+    for (const auto& [key, value] : defaults)
+      if (!config.contains(key)) config[key] = value;
+    // The access code a user entered is never echoed.
+    Json shown = config;
+    shown.erase(schema::key::kDetailKey);
+    out_ << "✓ 图例配置加载完成: " << as_read(shown) << "\n";
+  } catch (const Error& e) {
+    out_ << "⚠️ 加载图例配置失败，使用默认配置: " << e.what() << "\n";
+    config = Json::object();
+    for (const auto& [key, value] : defaults) config[key] = value;
+  }
+  return config;
+}
+
+PlotSetup StratigraphyPlotter::load_setup(const Json& document) const {
+  PlotSetup setup;
+  setup.folder = context_.folder;
+  setup.well_data = document;
+  const Json* total = member(document, schema::key::kTotalDepth);
+  setup.total_depth_value = total ? *total : Json(0);
+  setup.total_depth_m = total && total->is_number() ? total->get<double>() : 0.0;
+  out_ << "✓ 总井深: " << as_read(setup.total_depth_value) << "m\n";
+  setup.is_side_tracking = side_tracking(document, out_);
+
+  const DeclaredWellType declared = declared_well_type(document);
+  if (declared.type == WellType::Deviated || declared.type == WellType::Horizontal) {
+    setup.well_type =
+        trajectory_well_type(with_kickoff(document, setup.total_depth_m, setup.total_depth_value, out_), out_);
+  } else {
+    setup.well_type = trajectory_well_type(document, out_);
+    if (declared.type == WellType::Straight) print_straight_defaults(setup.total_depth_value, out_);
+  }
+  out_ << "✓ 检测到井类型: " << well_type_text(setup.well_type) << "\n";
+  const std::optional<double> angle =
+      setup.well_type == WellType::Deviated ? mapped_angle(setup.file(schema::kDeviation), out_) : std::nullopt;
+  setup.drawn_type = drawn_well_type(setup.well_type, angle);
+  setup.trajectory_width_cm = trajectory_width_cm(setup.drawn_type);
+  if (setup.drawn_type != WellType::Straight) {
+    out_ << "✓ " << well_type_text(setup.drawn_type) << "模式：井身结构绘图区宽度调整为 "
+         << real_form(setup.trajectory_width_cm) << "cm\n";
+  }
+  return setup;
+}
+
+PlotTables StratigraphyPlotter::load_tables(const PlotSetup& setup) const {
+  PlotTables t;
+  t.strata = required_table(setup.file(schema::kStratigraphy), "读取地层数据失败: ", " 个地层数据\n", out_);
+  t.fluid = required_table(setup.file(schema::kDrillingFluid), "读取钻井液数据失败: ", " 个钻井液段数据\n", out_);
+  if (setup.well_type == WellType::Straight) {
+    out_ << "✓ 直井模式：跳过井眼轨迹数据加载\n";
+  } else {
+    try {
+      t.deviation = Table::read(setup.file(schema::kDeviation));
+      out_ << "✓ 成功加载井眼轨迹数据\n";
+    } catch (const Error& e) {
+      fail(std::string("读取井眼轨迹数据失败: ") + e.what());
+    }
+  }
+  t.holes = optional_table(setup.file(schema::kHoleSections), "读取井筒段数据失败: ", " 个井筒段数据\n", out_);
+  t.casings = optional_table(setup.file(schema::kCasingSections), "读取套管段数据失败: ", " 个套管段数据\n", out_);
+  return t;
+}
+
+bool StratigraphyPlotter::decide_detail_mode(const Json& document) const {
+  const Json* config = member(document, schema::key::kLegend);
+  if (config == nullptr) {
+    out_ << "✓ 未找到legendConfig，不绘制虚拟点但使用虚拟点进行窗口调整\n";
+    return false;
+  }
+  const Json* key = member(*config, schema::key::kDetailKey);
+  if (key != nullptr && key->is_string() && is_detail_access_code(key->get<std::string>(), context_.settings.detail_code)) {
+    out_ << "✓ Key验证通过，将绘制虚拟点\n";
+    return true;
+  }
+  out_ << "✓ Key为'" << (key ? as_read(*key) : std::string("None")) << "'，不绘制虚拟点但使用虚拟点进行窗口调整\n";
+  return false;
+}
+
+StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
+    PlotSetup& setup, const PlotTables& tables, std::optional<VirtualPoint> virtual_point,
+    bool draw_virtual_point) const {
+  double H = kNaN;
+  for (std::size_t r = 0; r < tables.strata.row_count(); ++r) {
+    const double b = num(tables.strata, r, schema::col::kMappedBottom_cm);
+    if (!std::isnan(b) && (std::isnan(H) || b > H)) H = b;
+  }
+  if (virtual_point) {
+    H = std::isnan(H) ? H : std::max(H, virtual_point->y + 0.5);
+    const double end = kTrajectoryStartCm + setup.trajectory_width_cm;
+    if (virtual_point->x > end) {
+      const double extra = virtual_point->x - end + 1.0;
+      const double old_width = setup.trajectory_width_cm;
+      setup.trajectory_width_cm += extra;
+      out_ << "✓ 虚拟点超出井身结构绘图区，扩展宽度 " << f4(extra) << "cm\n"
+           << "  原宽度: " << f4(old_width) << "cm\n"
+           << "  新宽度: " << f4(setup.trajectory_width_cm) << "cm\n"
+           << "  虚拟点X坐标: " << f4(virtual_point->x) << "cm\n"
+           << "  井身结构绘图区范围: [" << f4(kTrajectoryStartCm) << ", "
+           << f4(kTrajectoryStartCm + setup.trajectory_width_cm) << "]cm\n";
+    }
+  }
+  const double W = kTrajectoryStartCm + setup.trajectory_width_cm;
+  const double x_max = W + W / 60.0;
+  const double y_max = H + H / 60.0;
+  if (!std::isfinite(x_max) || !std::isfinite(y_max) || x_max <= 0 || y_max <= 0) {
+    fail("地层数据为空或映射深度无效，无法确定图形尺寸");
+  }
+  auto fig = std::make_unique<Figure>(x_max / 2.54, y_max / 2.54);
+  Figure& ax = *fig;
+  ax.set_axes_rect(0, 0, 1, 1);
+  ax.set_default_families(plot_font_families());
+  // Limits first, so that notes can be measured where they will stand.
+  ax.set_limits(0, x_max, 0, y_max, true, true);
+
+  draw_stratigraphy_column(ax, tables.strata);
+  draw_drilling_fluid_design(ax, tables.fluid, H);
+  const auto design =
+      draw_trajectory_design(ax, setup, tables.deviation, H, virtual_point, draw_virtual_point, out_);
+  if (!design) fail("井眼轨迹数据不完整，无法生成组合图");
+  if (!tables.location.empty()) {
+    CasingDrawer(setup, out_).draw_hole_and_casing(ax, tables.location);
+    GuideLineDrawer(setup, out_).draw_pilot_hole_guide_line(ax, kWellAxisX);
+  }
+  draw_hole_and_casing_notes(ax, setup, tables.holes, tables.casings, design->a_y, design->kickoff_depth);
+  draw_depth_legend(ax, setup, tables.deviation, H);
+
+  if (virtual_point) {
+    out_ << "✓ 使用基础显示区域:\n"
+         << "  虚拟点坐标: (" << f4(virtual_point->x) << ", " << f4(virtual_point->y) << ")cm\n"
+         << "  显示区域: X[0, " << f4(x_max) << "]cm, Y[0, " << f4(y_max) << "]cm\n";
+  }
+  const TextStyle title = text_style(12, true, black(), HAlign::Center, VAlign::Top);
+  draw_text(ax, {kLayerWidthCm / 2, -0.5}, "地层", title);
+  draw_text(ax, {kTrajectoryStartCm + setup.trajectory_width_cm / 2, -0.5}, "井身结构", title);
+  return {std::move(fig), H};
+}
+
+void StratigraphyPlotter::run() const {
+  Json document;
+  try {
+    document = load_json_object(context_.document_path());
+  } catch (const Error& e) {
+    out_ << "⚠️ 读取井数据失败: " << e.what() << "\n";
+    fail(std::string("读取井数据失败: ") + e.what());
+  }
+  const Json legend = load_legend_config(document);
+  out_ << "开始处理文件:\n"
+       << "  地层数据: " << schema::kStratigraphy << "\n"
+       << "  钻井液数据: " << schema::kDrillingFluid << "\n"
+       << "  井眼轨迹数据: " << schema::kDeviation << "\n"
+       << "  井筒段数据: " << schema::kHoleSections << "\n"
+       << "  套管段数据: " << schema::kCasingSections << "\n"
+       << "  井数据: " << context_.document << "\n"
+       << "  轨迹点数据: " << schema::kLocation << "\n";
+  PlotSetup setup = load_setup(document);
+  setup.legend_config = legend;
+  PlotTables tables = load_tables(setup);
+  const auto virtual_point = virtual_point_from_location(context_.file(schema::kLocation), out_);
+  const bool detail = decide_detail_mode(document);
+  out_ << "\n生成地层分层图、钻井液设计图、井眼轨迹图、井筒和套管...\n";
+  try {
+    tables.location = Table::read(context_.file(schema::kLocation));
+    out_ << "✓ 成功加载轨迹点数据，共 " << tables.location.row_count() << " 个点\n";
+  } catch (const Error& e) {
+    out_ << "⚠️ 读取轨迹点数据失败: " << e.what() << "\n";
+  }
+  const CombinedFigure combined = build_combined_figure(setup, tables, virtual_point, detail);
+  combined.figure->save_png(os::to_utf8(context_.file(schema::kPlot)), 300, true, 0.0);
+  const double W = kTrajectoryStartCm + setup.trajectory_width_cm;
+  out_ << "✓ 组合图已保存到 " << schema::kPlot << "\n"
+       << "  图形尺寸: " << fixed(W + W / 60.0, 3) << "cm × " << fixed(combined.height_cm, 3) << "cm\n";
+  out_ << "\n绘图完成！\n";
+}
+
+StageResult StratigraphyPlotter::process() const {
+  try {
+    run();
+    out_.flush();
+    return StageResult::success();
+  } catch (const std::exception& e) {
+    out_ << "❌ 绘图失败: " << e.what() << "\n";
+    out_.flush();
+    return StageResult::failure("图形绘制", e.what());
+  }
+}
+
+StageResult main(const StageContext& context) {
+  if (!path_exists(context.document_path())) {
+    context.out << "错误: 输入文件 '" << context.document << "' 不存在\n"
+                << "使用方法: plot_well <well_data.json>\n"
+                << "示例: plot_well well_data.json\n";
+    context.out.flush();
+    return StageResult::failure("输入检查", "输入文件 '" + context.document + "' 不存在");
+  }
+  return StratigraphyPlotter(context).process();
+}
+
+}  // namespace well::plot_well

@@ -1,0 +1,58 @@
+// The plot stage: draws the well structure diagram well_structure_plot.png
+// at true scale (1 drawing cm = 1 cm of paper) and 300 dpi from the tables
+// the earlier stages wrote: the stratigraphy column, the drilling fluid
+// column, the designed well path, and the hole and casing outlines with their
+// notes and depth legend. Any failure ends the stage with "❌ 绘图失败: {e}"
+// and a failed result; the picture is then left as it was.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "canvas.h"
+#include "design_drawer.h"
+#include "drawing_support.h"
+#include "stage.h"
+
+namespace well::plot_well {
+
+// The diagram's font families: Chinese text needs a CJK font.
+const std::vector<std::string>& plot_font_families();
+
+// The tables the diagram is drawn from.
+struct PlotTables {
+  Table strata, fluid, deviation, holes, casings, location;
+};
+
+class StratigraphyPlotter {
+ public:
+  explicit StratigraphyPlotter(const StageContext& context) : context_(context), out_(context.out) {}
+
+  StageResult process() const;
+
+  // The set-up of a document: switches, well type as drawn, side tracking.
+  PlotSetup load_setup(const Json& document) const;
+  // Draws the whole diagram, unsaved; the trajectory area may widen for the
+  // virtual point. Fails when the design line cannot be drawn or the column
+  // is empty.
+  struct CombinedFigure {
+    std::unique_ptr<Figure> figure;
+    double height_cm = 0;  // the drawing's height before its margin
+  };
+  CombinedFigure build_combined_figure(PlotSetup& setup, const PlotTables& tables,
+                                       std::optional<VirtualPoint> virtual_point, bool draw_virtual_point) const;
+
+ private:
+  void run() const;
+  Json load_legend_config(const Json& document) const;
+  PlotTables load_tables(const PlotSetup& setup) const;
+  bool decide_detail_mode(const Json& document) const;
+
+  const StageContext& context_;
+  std::ostream& out_;
+};
+
+// Stage entry: a missing document prints the usage lines.
+StageResult main(const StageContext& context);
+
+}  // namespace well::plot_well
