@@ -207,6 +207,8 @@ std::string describe_value(const Json& v) {
 }
 
 bool same_value(const Json& a, const Json& b) {
+  // Integers read as unsigned and integers set by the program are the same form.
+  if (a.is_number_integer() && b.is_number_integer()) return a == b;
   if (a.type() != b.type()) return false;
   if (a.is_object()) {
     if (a.size() != b.size()) return false;

@@ -1,14 +1,17 @@
-// In-process tests of the data stage: stratigraphy and drilling fluid
+// The data stage in this process: the stratigraphy and drilling fluid
 // extractors, the Markdown report, the straight-well write-back, the report
-// decision and the coordinate calculation.
-#include <cstdlib>
+// decision and the coordinate calculation of detail mode.
 #include <functional>
 #include <regex>
 
 #include <gtest/gtest.h>
 
 #include "csv.h"
-#include "data_process.h"
+#include "data_process/data_stage.h"
+#include "data_process/drilling_fluid_extractor.h"
+#include "data_process/report.h"
+#include "data_process/stratigraphy_extractor.h"
+#include "depth_mapping.h"
 #include "files.h"
 #include "test_support.h"
 
@@ -21,24 +24,21 @@ using test::read_file;
 using test::TempWorkDir;
 using test::write_file;
 
-const std::string kBom = "\xEF\xBB\xBF";
-
 // Console output of `body`, and the message of the error it raised ("" if none).
 struct Outcome {
   std::string console;
   std::string error;
 };
 
-Outcome run_captured(const std::function<void()>& body) {
+Outcome run_captured(const std::function<void(std::ostream&)>& body) {
   Outcome o;
-  testing::internal::CaptureStdout();
+  std::ostringstream out;
   try {
-    body();
+    body(out);
   } catch (const std::exception& e) {
     o.error = e.what();
   }
-  std::cout.flush();
-  o.console = testing::internal::GetCapturedStdout();
+  o.console = out.str();
   return o;
 }
 
@@ -46,11 +46,16 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 // Runs both stratigraphy steps on a document given as JSON text.
 Outcome map_stratigraphy(const std::string& document) {
-  return run_captured([&] {
-    StratigraphyExtractor ex("well_data.json");
+  return run_captured([&](std::ostream& out) {
+    const StratigraphyExtractor ex("well_data.json", {{}, out});
     ex.process_step1_extract_with_data(parse_json_text(document));
     ex.process_step2_map();
   });
+}
+
+DepthMapping load_mapping() {
+  std::ostringstream quiet;
+  return DepthMapping::load_stratigraphy_mapping("stratigraphy.csv", quiet);
 }
 
 // ---------------------------------------------------------------------------
@@ -69,13 +74,11 @@ TEST(Stratigraphy, TwoLayerColumnAndDepthMapping) {
   EXPECT_TRUE(contains(o.console, "总实际厚度: 3000.0m\n总映射厚度: 10.0cm\n"));
   EXPECT_TRUE(contains(o.console, "✓ 所有地层映射厚度均大于最小值\n"));
 
-  testing::internal::CaptureStdout();
-  const auto mapping = DepthMappingMixin::load_stratigraphy_mapping("stratigraphy.csv");
-  testing::internal::GetCapturedStdout();
-  EXPECT_NEAR(DepthMappingMixin::calculate_mapped_depth(500, mapping), 1.66665, 1e-12);
-  EXPECT_DOUBLE_EQ(DepthMappingMixin::calculate_mapped_depth(1000, mapping), 3.3333);
-  EXPECT_NEAR(DepthMappingMixin::calculate_mapped_depth(2000, mapping), 6.66665, 1e-12);
-  EXPECT_DOUBLE_EQ(DepthMappingMixin::calculate_mapped_depth(3300, mapping), 11.0);
+  const auto mapping = load_mapping();
+  EXPECT_NEAR(mapping.calculate_mapped_depth(500), 1.66665, 1e-12);
+  EXPECT_DOUBLE_EQ(mapping.calculate_mapped_depth(1000), 3.3333);
+  EXPECT_NEAR(mapping.calculate_mapped_depth(2000), 6.66665, 1e-12);
+  EXPECT_DOUBLE_EQ(mapping.calculate_mapped_depth(3300), 11.0);
 }
 
 TEST(Stratigraphy, ThinLayerIsRaisedToTheMinimumAndTheColumnGrows) {
@@ -100,11 +103,9 @@ TEST(Stratigraphy, FirstLayerBelowZeroStillStartsTheColumn) {
       {"name": "B", "topDepth_m": 1050, "bottomDepth_m": 2050}]})");
   ASSERT_EQ(o.error, "");
   EXPECT_TRUE(contains(read_file("stratigraphy.csv"), "\r\n1,A,50.0,1050.0,1000.0,5.0,0.0,5.0,"));
-  testing::internal::CaptureStdout();
-  const auto mapping = DepthMappingMixin::load_stratigraphy_mapping("stratigraphy.csv");
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(DepthMappingMixin::calculate_mapped_depth(0, mapping), 0.0);
-  EXPECT_EQ(DepthMappingMixin::calculate_mapped_depth(50, mapping), 0.0);
+  const auto mapping = load_mapping();
+  EXPECT_EQ(mapping.calculate_mapped_depth(0), 0.0);
+  EXPECT_EQ(mapping.calculate_mapped_depth(50), 0.0);
 }
 
 TEST(Stratigraphy, RawFileSortsKeepsFormsAndSkipsIncompleteLayers) {
@@ -144,10 +145,7 @@ TEST(Stratigraphy, EmptyListGivesHeaderOnlyFilesAndNoMapping) {
   EXPECT_EQ(read_file("stratigraphy_raw.csv"), csv_text({"序号,地层名称,顶部深度_m,底部深度_m"}));
   EXPECT_EQ(read_file("stratigraphy.csv"),
             csv_text({"序号,地层名称,顶部深度_m,底部深度_m,厚度_m,映射厚度_cm,映射顶部_cm,映射底部_cm,备注"}));
-  testing::internal::CaptureStdout();
-  const auto mapping = DepthMappingMixin::load_stratigraphy_mapping("stratigraphy.csv");
-  testing::internal::GetCapturedStdout();
-  EXPECT_THROW(DepthMappingMixin::calculate_mapped_depth(100, mapping), std::runtime_error);
+  EXPECT_THROW(load_mapping().calculate_mapped_depth(100), Error);
 }
 
 TEST(Stratigraphy, OverflowingTotalStaysInfiniteAndRaisesEveryLayer) {
@@ -173,21 +171,28 @@ TEST(Stratigraphy, FailuresAreReportedAndPassedOn) {
       {"absent", "{}", "❌ 第一步失败: ", "JSON数据中缺少 'stratigraphy' 字段"},
       {"not a list", R"({"stratigraphy": {"name": "A"}})", "❌ 第一步失败: ", "stratigraphy字段应该是一个列表"},
       {"sort key missing", R"({"stratigraphy": [{"name": "A", "topDepth_m": 0, "bottomDepth_m": 1},
-          {"name": "B", "bottomDepth_m": 2}]})", "❌ 第一步失败: ", "'topDepth_m'"},
+          {"name": "B", "bottomDepth_m": 2}]})", "❌ 第一步失败: ", "stratigraphy[1].topDepth_m 缺失"},
       {"sort key null", R"({"stratigraphy": [{"name": "A", "topDepth_m": 0, "bottomDepth_m": 1},
-          {"name": "B", "topDepth_m": null, "bottomDepth_m": 2}]})", "❌ 第一步失败: ", "'<' not supported between instances of 'NoneType' and 'int'"},
+          {"name": "B", "topDepth_m": null, "bottomDepth_m": 2}]})", "❌ 第一步失败: ",
+       "stratigraphy[1].topDepth_m 应为数字，实际为空值 null"},
+      {"sort key text among numbers", R"({"stratigraphy": [{"name": "A", "topDepth_m": "abc", "bottomDepth_m": 1},
+          {"name": "B", "topDepth_m": 5, "bottomDepth_m": 2}]})", "❌ 第一步失败: ",
+       "stratigraphy[0].topDepth_m 应为数字，实际为文本 \"abc\""},
+      {"entry not an object", R"({"stratigraphy": [{"name": "A", "topDepth_m": 0, "bottomDepth_m": 1}, 7]})",
+       "❌ 第一步失败: ", "stratigraphy[1] 应为对象，实际为数字 7"},
       {"zero thickness", R"({"stratigraphy": [{"name": "A", "topDepth_m": 100, "bottomDepth_m": 100}]})",
        "❌ 第二步失败: ", "总实际厚度为0，无法计算映射厚度"},
       {"not a number", R"({"stratigraphy": [{"name": "A", "topDepth_m": "abc", "bottomDepth_m": 100}]})",
-       "❌ 第二步失败: ", "读取原始CSV文件失败: could not convert string to float: 'abc'"},
+       "❌ 第二步失败: ", "读取原始CSV文件失败: 第2行 顶部深度_m 不是数字: 'abc'"},
       {"raw file missing", nullptr, "❌ 第二步失败: ", "原始数据文件 stratigraphy_raw.csv 不存在"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
     TempWorkDir dir;
-    Outcome o = c.document ? map_stratigraphy(c.document)
-                           : run_captured([] { StratigraphyExtractor("well_data.json").process_step2_map(); });
-    EXPECT_EQ(o.error.rfind(c.message, 0), 0u) << o.error;
+    Outcome o = c.document ? map_stratigraphy(c.document) : run_captured([](std::ostream& out) {
+      StratigraphyExtractor("well_data.json", {{}, out}).process_step2_map();
+    });
+    EXPECT_EQ(o.error, c.message);
     EXPECT_TRUE(contains(o.console, c.step_line + o.error + "\n"));
     EXPECT_FALSE(fs::exists("stratigraphy.csv"));
   }
@@ -198,8 +203,8 @@ TEST(Stratigraphy, FailuresAreReportedAndPassedOn) {
 
 Outcome run_fluid(const std::string& document, bool map_too) {
   write_file("well_data.json", document);
-  return run_captured([&] {
-    DrillingFluidExtractor ex("well_data.json");
+  return run_captured([&](std::ostream& out) {
+    const DrillingFluidExtractor ex("well_data.json", {{}, out});
     ex.process_step1_extract();
     if (map_too) ex.process_step2_map();
   });
@@ -221,7 +226,7 @@ TEST(DrillingFluid, EmptyWindowBoundIsAnEmptyCellAndStopsTheMapping) {
   EXPECT_EQ(read_file("drilling_fluid_pressure_raw.csv"),
             csv_text({"序号,顶部深度_m,底部深度_m,孔隙压力_gcm3,泥浆密度窗口最小值_gcm3,泥浆密度窗口最大值_gcm3",
                       "1,0,500,1,1.1,1.2", "2,500,2400,1.2,,1.4"}));
-  EXPECT_EQ(o.error, "读取原始CSV文件失败: could not convert string to float: ''");
+  EXPECT_EQ(o.error, "读取原始CSV文件失败: 第3行 泥浆密度窗口最小值_gcm3 不是数字: ''");
   EXPECT_TRUE(contains(o.console, "❌ 第二步失败: " + o.error + "\n"));
   EXPECT_FALSE(fs::exists("drilling_fluid_pressure.csv"));
 }
@@ -238,44 +243,47 @@ TEST(DrillingFluid, MapsBelowTheColumnProportionally) {
 }
 
 TEST(DrillingFluid, FailuresAreReportedAndPassedOn) {
-  const FailureCase cases[] = {
-      {"document missing", nullptr, "❌ 第一步失败: ", "文件 well_data.json 不存在"},
-      {"bad JSON", "{", "❌ 第一步失败: ", "JSON文件格式错误: "},
-      {"absent", "{}", "❌ 第一步失败: ", "JSON数据中缺少 'drillingFluidAndPressure' 字段"},
-      {"not a list", R"({"drillingFluidAndPressure": 3})", "❌ 第一步失败: ", "drillingFluidAndPressure字段应该是一个列表"},
-      {"window without max", R"({"drillingFluidAndPressure": [{"topDepth_m": 0, "bottomDepth_m": 1,
-          "porePressure_gcm3": 1, "pressureWindow_gcm3": {"min": 1}}]})",
-       "❌ 第一步失败: ", "导出原始CSV文件失败: 'max'"},
-      {"window a number", R"({"drillingFluidAndPressure": [{"topDepth_m": 0, "bottomDepth_m": 1,
-          "porePressure_gcm3": 1, "pressureWindow_gcm3": 1.5}]})",
-       "❌ 第一步失败: ", "导出原始CSV文件失败: 'float' object is not subscriptable"},
-      {"window a list", R"({"drillingFluidAndPressure": [{"topDepth_m": 0, "bottomDepth_m": 1,
-          "porePressure_gcm3": 1, "pressureWindow_gcm3": [1, 2]}]})",
-       "❌ 第一步失败: ", "导出原始CSV文件失败: list indices must be integers or slices, not str"},
-      {"window a text", R"({"drillingFluidAndPressure": [{"topDepth_m": 0, "bottomDepth_m": 1,
-          "porePressure_gcm3": 1, "pressureWindow_gcm3": "1-2"}]})",
-       "❌ 第一步失败: ", "导出原始CSV文件失败: string indices must be integers, not 'str'"},
+  const std::string window = R"({"drillingFluidAndPressure": [{"topDepth_m": 0, "bottomDepth_m": 1,
+      "porePressure_gcm3": 1, "pressureWindow_gcm3": )";
+  const std::string end = "}]}";
+  const std::string cases[][3] = {
+      {"document missing", "", "文件 well_data.json 不存在"},
+      {"bad JSON", "{", "JSON文件格式错误: "},
+      {"absent", "{}", "JSON数据中缺少 'drillingFluidAndPressure' 字段"},
+      {"not a list", R"({"drillingFluidAndPressure": 3})", "drillingFluidAndPressure字段应该是一个列表"},
+      {"window without max", window + R"({"min": 1})" + end,
+       "导出原始CSV文件失败: drillingFluidAndPressure[0].pressureWindow_gcm3.max 缺失"},
+      {"window a number", window + "1.5" + end,
+       "导出原始CSV文件失败: drillingFluidAndPressure[0].pressureWindow_gcm3 应为对象，实际为数字 1.5"},
+      {"window a list", window + "[1, 2]" + end,
+       "导出原始CSV文件失败: drillingFluidAndPressure[0].pressureWindow_gcm3 应为对象，实际为列表"},
+      {"window a text", window + "\"1-2\"" + end,
+       "导出原始CSV文件失败: drillingFluidAndPressure[0].pressureWindow_gcm3 应为对象，实际为文本 \"1-2\""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.title);
+  for (const auto& [title, document, message] : cases) {
+    SCOPED_TRACE(title);
     TempWorkDir dir;
-    Outcome o = c.document ? run_fluid(c.document, false)
-                           : run_captured([] { DrillingFluidExtractor("well_data.json").process_step1_extract(); });
-    EXPECT_EQ(o.error.rfind(c.message, 0), 0u) << o.error;
-    EXPECT_TRUE(contains(o.console, c.step_line + o.error + "\n"));
+    Outcome o = !document.empty() ? run_fluid(document, false) : run_captured([](std::ostream& out) {
+      DrillingFluidExtractor("well_data.json", {{}, out}).process_step1_extract();
+    });
+    EXPECT_EQ(o.error.rfind(message, 0), 0u) << o.error;
+    EXPECT_TRUE(contains(o.console, "❌ 第一步失败: " + o.error + "\n"));
+    EXPECT_FALSE(fs::exists("drilling_fluid_pressure_raw.csv"));
   }
 }
 
-TEST(DrillingFluid, RowsBeforeABadWindowStayInTheRawFile) {
+// A failed export writes nothing, so a partial table is never mapped as if
+// it were complete, and an earlier file stays as it was.
+TEST(DrillingFluid, ABadWindowLeavesNoPartialRawFile) {
   TempWorkDir dir;
+  write_file("drilling_fluid_pressure_raw.csv", "earlier run");
   auto o = run_fluid(R"({"drillingFluidAndPressure": [
       {"topDepth_m": 500, "bottomDepth_m": 900, "porePressure_gcm3": 1.2, "pressureWindow_gcm3": {"max": 1.4}},
       {"topDepth_m": 0, "bottomDepth_m": 500, "porePressure_gcm3": 1, "pressureWindow_gcm3": {"min": 1.1, "max": 1.2}}]})",
                      false);
-  EXPECT_EQ(o.error, "导出原始CSV文件失败: 'min'");
-  EXPECT_EQ(read_file("drilling_fluid_pressure_raw.csv"),
-            csv_text({"序号,顶部深度_m,底部深度_m,孔隙压力_gcm3,泥浆密度窗口最小值_gcm3,泥浆密度窗口最大值_gcm3",
-                      "1,0,500,1,1.1,1.2"}));
+  EXPECT_EQ(o.error, "导出原始CSV文件失败: drillingFluidAndPressure[0].pressureWindow_gcm3.min 缺失");
+  EXPECT_EQ(read_file("drilling_fluid_pressure_raw.csv"), "earlier run");
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2) << "no temporary file is left";
 }
 
 TEST(DrillingFluid, EmptyListGivesHeaderOnlyFiles) {
@@ -297,9 +305,11 @@ std::string without_times(const std::string& report) {
 TEST(Report, ConciseReportOfANormalisedStraightWell) {
   TempWorkDir dir;
   write_file("stratigraphy.csv", "abcde");
+  write_file("hole_sections.csv", "earlier");
   MarkdownReportGenerator gen;
   gen.add_success("地层原始数据提取: 文件生成成功");
   gen.add_warning("不出现在报告中");
+  gen.mark_written("stratigraphy.csv");
   const Json doc = parse_json_text(R"({"wellName": "报告井", "wellType": "straight well", "totalDepth_m": 1500.0,
       "stratigraphy": [{"name": "L1", "topDepth_m": 0, "bottomDepth_m": 100}, {"name": "L2", "topDepth_m": 100},
         {"topDepth_m": 200, "bottomDepth_m": 300}, {"name": "L4", "topDepth_m": 300, "bottomDepth_m": 400},
@@ -319,7 +329,8 @@ TEST(Report, ConciseReportOfANormalisedStraightWell) {
             "| 执行时间 | <T> |\n| 执行状态 | 成功 |\n\n---\n"
             "## 处理步骤\n- 地层原始数据提取: 文件生成成功\n---\n"
             "## 生成文件\n- `stratigraphy.csv` (5 bytes)\n- `drilling_fluid_pressure.csv` (未生成)\n"
-            "- `deviationData.csv` (未生成)\n- `hole_sections.csv` (未生成)\n- `casing_sections.csv` (未生成)\n---\n"
+            "- `deviationData.csv` (未生成)\n- `hole_sections.csv` (7 bytes，之前运行的文件，本次未更新)\n"
+            "- `casing_sections.csv` (未生成)\n---\n"
             "*报告生成完成*\n");
 }
 
@@ -343,101 +354,112 @@ TEST(Report, CoordinatesOnlyInDetailModeAndErrorsTurnTheStatus) {
 
 TEST(Report, MalformedMembersFailTheRendering) {
   MarkdownReportGenerator gen;
-  EXPECT_THROW(gen.generate_report(parse_json_text(R"({"stratigraphy": 5})")), std::runtime_error);
-  EXPECT_THROW(gen.generate_report(parse_json_text(R"({"deviationData": []})")), std::runtime_error);
   const std::pair<const char*, const char*> cases[] = {
-      {R"({"deviationData": null})", "'NoneType' object has no attribute 'get'"},
-      {R"({"deviationData": [1]})", "'list' object has no attribute 'get'"},
-      {R"({"stratigraphy": [{"name": "A"}, 7]})", "'int' object has no attribute 'get'"},
+      {R"({"stratigraphy": 5})", "stratigraphy 应为列表，实际为数字 5"},
+      {R"({"deviationData": []})", "deviationData 应为对象，实际为列表"},
+      {R"({"deviationData": null})", "deviationData 应为对象，实际为空值 null"},
+      {R"({"stratigraphy": [{"name": "A"}, 7]})", "stratigraphy[1] 应为对象，实际为数字 7"},
   };
   for (const auto& [document, message] : cases) {
     SCOPED_TRACE(document);
-    EXPECT_EQ(run_captured([&] { gen.generate_report(parse_json_text(document)); }).error, message);
+    EXPECT_EQ(run_captured([&](std::ostream&) { gen.generate_report(parse_json_text(document)); }).error, message);
   }
 }
 
 // ---------------------------------------------------------------------------
-// Straight-well normalisation and write-back
+// The stage on a document: straight-well normalisation and write-back
 
-Json normalised(const std::string& document, std::string* console = nullptr) {
-  WellStructureDataPipeline p;
-  p.well_data = parse_json_text(document);
-  auto o = run_captured([&] { p._normalize_straight_well_data(); });
-  if (!o.error.empty()) throw std::runtime_error(o.error);
-  if (console) *console = o.console;
-  return p.well_data;
+const char* const kTwoLayers =
+    R"("stratigraphy": [{"name": "A", "topDepth_m": 0, "bottomDepth_m": 500},
+                        {"name": "B", "topDepth_m": 500, "bottomDepth_m": 1000}])";
+
+test::StageRun run_data_stage(const std::string& document, const std::string& path = "well_data.json",
+                              StageSettings settings = {}) {
+  write_file(path, document);
+  return test::run_stage(data_process::main, path, std::move(settings));
 }
 
+// The document as the stage left it, parsed.
+Json rewritten(const std::string& path = "well_data.json") { return parse_json_text(read_file(path)); }
+
 TEST(Normalisation, TotalDepthAndDeviationParameters) {
-  std::string console;
-  Json doc = normalised(R"({"wellType": " Straight WELL ", "totalDepth_m": 0, "wellboreStructure": {
-      "holeSections": [{"bottomDepth_m": 1200}, {"topDepth_m": 0}], "casingSections": [{"bottomDepth_m": 1500}]}})",
-                        &console);
-  EXPECT_EQ(doc["totalDepth_m"], 1500);
-  EXPECT_EQ(dump_json_pretty(doc["deviationData"]),
+  TempWorkDir dir;
+  auto run = run_data_stage(R"({"wellType": " Straight WELL ", "totalDepth_m": 0, "wellboreStructure": {
+      "holeSections": [{"bottomDepth_m": 1200}, {"topDepth_m": 0}], "casingSections": [{"bottomDepth_m": 1500}]}, )" +
+                            std::string(kTwoLayers) + "}");
+  EXPECT_EQ(rewritten()["totalDepth_m"], 1500);
+  EXPECT_EQ(dump_json_pretty(rewritten()["deviationData"]),
             "{\n  \"kickoffPoint_m\": 1500,\n  \"deviationAngle_deg\": 0,\n  \"targetPointA_m\": null,\n"
             "  \"targetPointB_m\": null,\n  \"targetPointA_verticalDepth_m\": null,\n  \"DistanceAB_m\": null\n}");
-  EXPECT_TRUE(contains(console, "✓ 检测到直井类型，开始标准化处理...\n"
+  EXPECT_TRUE(contains(run.out, "✓ 检测到直井类型，开始标准化处理...\n"
                                 "  ✓ 自动设置 totalDepth_m = 1500m (来自 wellboreStructure 最大深度)\n"
                                 "  ✓ 设置 kickoffPoint_m = 1500m\n  ✓ 设置 deviationAngle_deg = 0°\n"
                                 "  ✓ 设置其他井眼轨迹参数为 null\n✓ 直井数据标准化处理完成\n"));
 
-  doc = normalised(R"({"wellType": "straight well"})", &console);
-  EXPECT_FALSE(doc.contains("totalDepth_m"));
-  EXPECT_EQ(doc["deviationData"]["kickoffPoint_m"], 0);
-  EXPECT_TRUE(contains(console, "  ⚠️ 无法从 wellboreStructure 获取深度信息，保持原值\n"));
-
-  const std::string deviated = R"({"wellType": "deviated well", "totalDepth_m": 0})";
-  EXPECT_EQ(normalised(deviated), parse_json_text(deviated));
-  EXPECT_THROW(normalised(R"({"wellType": "straight well", "deviationData": []})"), std::runtime_error);
-  EXPECT_THROW(normalised(R"({"wellType": 5})"), std::runtime_error);
+  run = run_data_stage(std::string(R"({"wellType": "straight well", )") + kTwoLayers + "}");
+  EXPECT_FALSE(rewritten().contains("totalDepth_m"));
+  EXPECT_EQ(rewritten()["deviationData"]["kickoffPoint_m"], 0);
+  EXPECT_TRUE(contains(run.out, "  ⚠️ 无法从 wellboreStructure 获取深度信息，保持原值\n"));
 }
 
-TEST(Normalisation, MalformedMembersFailWithTheLookupError) {
+TEST(Normalisation, MalformedMembersFailTheStageNamingTheMember) {
   const std::pair<const char*, const char*> cases[] = {
-      {R"({"wellType": 5})", "'int' object has no attribute 'strip'"},
-      {R"({"wellType": null})", "'NoneType' object has no attribute 'strip'"},
-      {R"({"wellType": ["straight well"]})", "'list' object has no attribute 'strip'"},
-      {R"({"wellType": "straight well", "deviationData": []})", "list indices must be integers or slices, not str"},
-      {R"({"wellType": "straight well", "deviationData": null})", "'NoneType' object does not support item assignment"},
-      {R"({"wellType": "straight well", "deviationData": "x"})", "'str' object does not support item assignment"},
+      {R"({"wellType": 5})", "wellType 应为文本，实际为数字 5"},
+      {R"({"wellType": null})", "wellType 应为文本，实际为空值 null"},
+      {R"({"wellType": ["straight well"]})", "wellType 应为文本，实际为列表"},
+      {R"({"wellType": "straight well", "deviationData": []})", "deviationData 应为对象，实际为列表"},
+      {R"({"wellType": "straight well", "deviationData": null})", "deviationData 应为对象，实际为空值 null"},
+      {R"({"wellType": "straight well", "deviationData": "x"})", "deviationData 应为对象，实际为文本 \"x\""},
   };
   for (const auto& [document, message] : cases) {
     SCOPED_TRACE(document);
-    WellStructureDataPipeline p;
-    p.well_data = parse_json_text(document);
-    EXPECT_EQ(run_captured([&] { p._normalize_straight_well_data(); }).error, message);
+    TempWorkDir dir;
+    auto run = run_data_stage(document);
+    EXPECT_FALSE(run.result.ok);
+    EXPECT_TRUE(run.result.ends_run);
+    EXPECT_EQ(run.result.message, message);
+    EXPECT_TRUE(contains(run.out, std::string("❌ 流水线执行失败: ") + message + "\n")) << run.out;
+    EXPECT_EQ(read_file("well_data.json"), document) << "the document is never touched";
   }
 }
 
-TEST(Normalisation, DocumentThatIsNoObjectIsNotLoaded) {
-  TempWorkDir dir;
-  const std::pair<const char*, const char*> cases[] = {
-      {"[1, 2]", "⚠️ 井数据加载失败: 'list' object has no attribute 'get'\n"},
-      {"\"text\"", "⚠️ 井数据加载失败: 'str' object has no attribute 'get'\n"},
-      {"null", "⚠️ 井数据加载失败: 'NoneType' object has no attribute 'get'\n"},
-      {"{}", "✓ 井数据加载成功: 未知井名\n"},
-      {R"({"wellName": null})", "✓ 井数据加载成功: None\n"},
+// A document that cannot be read stops the stage with the reason last.
+TEST(Normalisation, UnreadableDocumentStopsWithItsReason) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"[1, 2]", "文档顶层应为对象，实际为列表"},
+      {"\"text\"", "文档顶层应为对象，实际为文本 \"text\""},
+      {"null", "文档顶层应为对象，实际为空值 null"},
+      {"\xEF\xBB\xBF{}", "Unexpected UTF-8 BOM"},
+      {"{\"a\": NaN}", "syntax error"},
+      {"", "syntax error"},
+  };
+  for (const auto& [document, reason] : cases) {
+    SCOPED_TRACE(document);
+    TempWorkDir dir;
+    auto run = run_data_stage(document);
+    ASSERT_FALSE(run.result.ok);
+    // The failure line, then the logged step: the reason stands last.
+    const std::string last_line = run.out.substr(run.out.rfind("❌"));
+    EXPECT_EQ(last_line.rfind("❌ 流水线执行: 井数据加载失败: ", 0), 0u) << last_line;
+    EXPECT_TRUE(contains(run.out, "❌ 流水线执行失败: 井数据加载失败: "));
+    EXPECT_TRUE(contains(last_line, reason)) << last_line;
+    EXPECT_FALSE(contains(run.out, "JSON数据中缺少 'stratigraphy' 字段"));
+    EXPECT_FALSE(fs::exists("well_structure_report.md")) << "nothing was loaded, so no report is due";
+  }
+}
+
+TEST(Normalisation, LoadedDocumentNamesTheWell) {
+  const std::pair<std::string, const char*> cases[] = {
+      {std::string("{") + kTwoLayers + "}", "✓ 井数据加载成功: 未知井名\n"},
+      {std::string(R"({"wellName": null, )") + kTwoLayers + "}", "✓ 井数据加载成功: None\n"},
   };
   for (const auto& [document, line] : cases) {
-    SCOPED_TRACE(document);
-    write_file("well_data.json", document);
-    WellStructureDataPipeline p;
-    EXPECT_EQ(run_captured([&] { p._load_well_data(); }).console, line);
-    EXPECT_TRUE(p.well_data.is_object());
+    TempWorkDir dir;
+    EXPECT_TRUE(contains(run_data_stage(document).out, line));
   }
 }
 
-Outcome load_normalise_save(const std::string& path) {
-  WellStructureDataPipeline p(path);
-  return run_captured([&] {
-    p._load_well_data();
-    p._normalize_straight_well_data();
-    p._save_normalized_data();
-  });
-}
-
-TEST(Normalisation, WriteBackIsExactAndKeepsABackup) {
+TEST(Normalisation, WriteBackIsExactAndKeepsTheFirstBackup) {
   TempWorkDir dir;
   const std::string original =
       "{\"wellName\": \"直井-\\u03b1\", \"wellType\": \" STRAIGHT well\", \"totalDepth_m\": 1234.50,\n"
@@ -446,8 +468,7 @@ TEST(Normalisation, WriteBackIsExactAndKeepsABackup) {
       " \"stratigraphy\": [], \"tail\": null}\n";
   write_file("well_data.json", original);
   const auto original_mtime = fs::last_write_time("well_data.json");
-  auto o = load_normalise_save("well_data.json");
-  ASSERT_EQ(o.error, "");
+  auto run = test::run_stage(data_process::main);
   const std::string expected = to_platform_text(R"({
   "wellName": "直井-α",
   "wellType": " STRAIGHT well",
@@ -482,30 +503,30 @@ TEST(Normalisation, WriteBackIsExactAndKeepsABackup) {
   EXPECT_EQ(read_file("well_data.json"), expected);
   EXPECT_EQ(read_file("well_data_backup.json"), original);
   EXPECT_EQ(fs::last_write_time("well_data_backup.json"), original_mtime);
-  EXPECT_TRUE(contains(o.console, "✓ 已创建备份文件: well_data_backup.json\n"
-                                  "✓ 标准化后的数据已保存到: well_data.json\n"));
+  EXPECT_TRUE(contains(run.out, "✓ 已创建备份文件: well_data_backup.json\n"
+                                "✓ 标准化后的数据已保存到: well_data.json\n"));
 
-  // A second run backs up the already normalised document.
-  ASSERT_EQ(load_normalise_save("well_data.json").error, "");
-  EXPECT_EQ(read_file("well_data_backup.json"), expected);
+  // A second run finds nothing to change: the backup keeps the user's original.
+  run = test::run_stage(data_process::main);
+  EXPECT_EQ(read_file("well_data_backup.json"), original);
   EXPECT_EQ(read_file("well_data.json"), expected);
+  EXPECT_TRUE(contains(run.out, "✓ 文档已是标准化数据，无需改写: well_data.json\n"));
+  EXPECT_FALSE(contains(run.out, "✓ 已创建备份文件"));
 }
 
 TEST(Normalisation, PathWithoutJsonSuffixIsLeftUntouched) {
   TempWorkDir dir;
-  const std::string original = R"({"wellType": "straight well", "totalDepth_m": 10})";
-  write_file("well_data.txt", original);
-  auto o = load_normalise_save("well_data.txt");
-  EXPECT_TRUE(contains(o.console, "⚠️ 保存标准化数据失败: 'well_data.txt' and 'well_data.txt' are the same file\n"));
+  const std::string original = std::string(R"({"wellType": "straight well", "totalDepth_m": 10, )") + kTwoLayers + "}";
+  auto run = run_data_stage(original, "well_data.txt");
+  EXPECT_TRUE(contains(run.out, "⚠️ 保存标准化数据失败: 'well_data.txt' and 'well_data.txt' are the same file\n"));
   EXPECT_EQ(read_file("well_data.txt"), original);
-  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+  EXPECT_FALSE(fs::exists("well_data_backup.txt"));
 }
 
 TEST(Normalisation, OtherWellTypesAreNeverRewritten) {
   TempWorkDir dir;
-  const std::string original = R"({"wellType": "horizontal well", "totalDepth_m": 0})";
-  write_file("well_data.json", original);
-  ASSERT_EQ(load_normalise_save("well_data.json").error, "");
+  const std::string original = std::string(R"({"wellType": "horizontal well", "totalDepth_m": 0, )") + kTwoLayers + "}";
+  run_data_stage(original);
   EXPECT_EQ(read_file("well_data.json"), original);
   EXPECT_FALSE(fs::exists("well_data_backup.json"));
 }
@@ -515,109 +536,105 @@ TEST(Normalisation, OtherWellTypesAreNeverRewritten) {
 
 const char* const kTestDetailCode = "zz00000042";
 
-class DetailCode : public testing::Test {
- protected:
-  void SetUp() override { setenv("WELL_DETAIL_KEY", kTestDetailCode, 1); }
-  void TearDown() override { unsetenv("WELL_DETAIL_KEY"); }
-};
+StageSettings with_code() {
+  StageSettings s;
+  s.detail_code = kTestDetailCode;
+  return s;
+}
 
-TEST_F(DetailCode, ReportDecision) {
+TEST(ReportDecision, ModeFollowsTheKeyAndNeverEchoesTheCode) {
   struct Case {
-    const char* document;
-    bool report, detailed;
+    std::string members;
+    bool detailed;
     const char* line;
   } cases[] = {
-      {"{}", false, false, ""},
-      {R"({"wellName": "W"})", true, false, "✓ 检测到简洁报告生成条件，将生成简洁Markdown报告 (Key: 缺失)\n"},
-      {R"({"legendConfig": {"Key": ""}})", true, false, "(Key: 缺失)\n"},
-      {R"({"legendConfig": {"Key": "null"}})", true, false, "(Key: null)\n"},
-      {R"({"legendConfig": {"Key": "abc"}})", true, false, "(Key: abc)\n"},
-      {R"({"legendConfig": {"Key": "ZZ00000042"}})", true, false, "(Key: ZZ00000042)\n"},
-      {R"({"legendConfig": {"Key": "zz00000042"}})", true, true, "✓ 检测到详细报告生成条件，将生成详细Markdown报告\n"},
+      {"", false, "✓ 检测到简洁报告生成条件，将生成简洁Markdown报告 (Key: 缺失)\n"},
+      {R"("legendConfig": {"Key": ""}, )", false, "(Key: 缺失)\n"},
+      {R"("legendConfig": {"Key": "null"}, )", false, "(Key: null)\n"},
+      {R"("legendConfig": {"Key": "abc"}, )", false, "(Key: abc)\n"},
+      {R"("legendConfig": {"Key": "ZZ00000042"}, )", false, "(Key: ZZ00000042)\n"},
+      {R"("legendConfig": {"Key": "zz00000042"}, )", true, "✓ 检测到详细报告生成条件，将生成详细Markdown报告\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.document);
-    WellStructureDataPipeline p;
-    p.well_data = parse_json_text(c.document);
-    auto o = run_captured([&] { p._check_report_requirement(); });
-    EXPECT_EQ(p.should_generate_report, c.report);
-    EXPECT_EQ(p.detailed_report, c.detailed);
-    EXPECT_TRUE(contains(o.console, c.line)) << o.console;
-    if (c.report) {
-      EXPECT_EQ(c.detailed, !contains(o.console, "Key:"));
-    }
-    EXPECT_FALSE(contains(o.console, kTestDetailCode));
+    SCOPED_TRACE(c.members);
+    TempWorkDir dir;
+    auto run = run_data_stage("{" + c.members + kTwoLayers + "}", "well_data.json", with_code());
+    EXPECT_TRUE(contains(run.out, c.line)) << run.out;
+    EXPECT_EQ(c.detailed, !contains(run.out, "Key:"));
+    EXPECT_FALSE(contains(run.out, kTestDetailCode));
+    EXPECT_TRUE(contains(run.out, c.detailed ? "✓ 详细Markdown报告已保存" : "✓ 简洁Markdown报告已保存"));
+    EXPECT_TRUE(fs::exists("well_structure_report.md"));
   }
-  for (const auto& [document, message] :
-       {std::pair{R"({"legendConfig": []})", "'list' object has no attribute 'get'"},
-        std::pair{R"({"legendConfig": null})", "'NoneType' object has no attribute 'get'"}}) {
-    WellStructureDataPipeline p;
-    p.well_data = parse_json_text(document);
-    EXPECT_EQ(run_captured([&] { p._check_report_requirement(); }).error, message);
+  // Without a configured code the right key is just another key.
+  TempWorkDir dir;
+  EXPECT_TRUE(contains(run_data_stage(std::string(R"({"legendConfig": {"Key": "zz00000042"}, )") + kTwoLayers + "}").out,
+                       "(Key: zz00000042)\n"));
+  for (const auto& [member, message] :
+       {std::pair{R"("legendConfig": [], )", "legendConfig 应为对象，实际为列表"},
+        std::pair{R"("legendConfig": null, )", "legendConfig 应为对象，实际为空值 null"}}) {
+    auto run = run_data_stage(std::string("{") + member + kTwoLayers + "}");
+    EXPECT_EQ(run.result.message, message);
   }
 }
 
-std::vector<std::string> coordinates_for(const std::string& well_type, const std::vector<std::string>& rows,
-                                         std::string* console) {
-  std::vector<std::string> lines = {"参数名称,数值_m,直接映射_cm,映射值_cm,单位,备注"};
-  lines.insert(lines.end(), rows.begin(), rows.end());
-  write_file("deviationData.csv", csv_text(lines));
-  WellStructureDataPipeline p;
-  p.detailed_report = true;
-  p.well_data = parse_json_text(well_type.empty() ? "{}" : R"({"wellType": ")" + well_type + "\"}");
-  *console = run_captured([&] { p._calculate_and_add_coordinates(); }).console;
-  return p.report_generator.coordinate_calculations;
+// A well in detail mode with the given deviation members (none: no
+// deviationData), on a column of 0.01 cm per metre.
+test::StageRun detailed_run(const std::string& type, const std::string& deviation) {
+  const std::string type_member = type.empty() ? "" : R"("wellType": ")" + type + "\", ";
+  const std::string deviation_member = deviation.empty() ? "" : R"("deviationData": )" + deviation + ", ";
+  return run_data_stage("{" + type_member + R"("legendConfig": {"Key": "zz00000042"}, )" + deviation_member +
+                            R"("stratigraphy": [{"name": "A", "topDepth_m": 0, "bottomDepth_m": 1000}]})",
+                        "well_data.json", with_code());
+}
+
+std::string coordinate_section(const std::string& report) {
+  const auto at = report.find("## 关键坐标计算过程");
+  return at == std::string::npos ? "" : report.substr(at, report.find("---", at) - at);
 }
 
 TEST(Coordinates, DeviatedNearVerticalUsesThirtyDegrees) {
   TempWorkDir dir;
-  std::string console;
-  auto lines = coordinates_for("deviated well",
-                               {"造斜点深度,x,x,2.0,m,", "井斜角度,x,x,0.5,deg,", "目标点A深度,x,x,6.0,m,",
-                                "目标点B深度,x,x,9.0,m,", "A点垂深,x,x,4.0,m,", "AB点距离,x,x,null,m,"},
-                               &console);
-  EXPECT_EQ(lines, (std::vector<std::string>{"辅助圆半径 R = (4.0000 - 2.0000) / sin(30.0°) = 4.0000cm",
-                                             "辅助圆圆心坐标 = (12.1230, 2.0000)cm", "A点坐标 = (8.6589, 4.0000)cm",
-                                             "B点坐标 = (10.1589, 6.5981)cm", "虚拟点坐标: (9.4089, 7.0981)cm",
-                                             "造斜点坐标 = (8.1230, 2.0000)cm"}));
-  EXPECT_TRUE(contains(console, "✓ 定向井模式：检测到井斜角度≤1° (0.5°)，按30°处理\n"));
-  EXPECT_TRUE(contains(console, "✓ 坐标计算完成并添加到报告中\n"));
+  auto run = detailed_run("deviated well", R"({"kickoffPoint_m": 200, "deviationAngle_deg": 0.5,
+      "targetPointA_m": 600, "targetPointB_m": 900, "targetPointA_verticalDepth_m": 400})");
+  EXPECT_EQ(coordinate_section(read_file("well_structure_report.md")),
+            "## 关键坐标计算过程\n以下是井眼轨迹关键坐标的计算过程：\n"
+            "- 辅助圆半径 R = (4.0000 - 2.0000) / sin(30.0°) = 4.0000cm\n"
+            "- 辅助圆圆心坐标 = (12.1230, 2.0000)cm\n- A点坐标 = (8.6589, 4.0000)cm\n"
+            "- B点坐标 = (10.1589, 6.5981)cm\n- 虚拟点坐标: (9.4089, 7.0981)cm\n- 造斜点坐标 = (8.1230, 2.0000)cm\n");
+  EXPECT_TRUE(contains(run.out, "✓ 定向井模式：检测到井斜角度≤1° (0.5°)，按30°处理\n"));
+  EXPECT_TRUE(contains(run.out, "✓ 坐标计算完成并添加到报告中\n"));
 }
 
 TEST(Coordinates, ZeroAngleUsesTheFallbackDivisor) {
   TempWorkDir dir;
-  std::string console;
-  auto lines = coordinates_for("horizontal well",
-                               {"造斜点深度,x,x,2.0,m,", "井斜角度,x,x,0.0,deg,", "目标点A深度,x,x,6.0,m,",
-                                "目标点B深度,x,x,9.0,m,", "A点垂深,x,x,4.0,m,"},
-                               &console);
-  ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(lines[0], "辅助圆半径 R = (6.0000 - 2.0000) / π = 1.2733cm");
-  EXPECT_EQ(lines[1], "辅助圆圆心坐标 = (9.3963, 2.0000)cm");
-  EXPECT_EQ(lines[4], "虚拟点坐标: (8.1230, 5.5000)cm");
+  detailed_run("horizontal well", R"({"kickoffPoint_m": 200, "deviationAngle_deg": 0.0,
+      "targetPointA_m": 600, "targetPointB_m": 900, "targetPointA_verticalDepth_m": 400})");
+  const std::string section = coordinate_section(read_file("well_structure_report.md"));
+  EXPECT_TRUE(contains(section, "- 辅助圆半径 R = (6.0000 - 2.0000) / π = 1.2733cm\n")) << section;
+  EXPECT_TRUE(contains(section, "- 辅助圆圆心坐标 = (9.3963, 2.0000)cm\n"));
+  EXPECT_TRUE(contains(section, "- 虚拟点坐标: (8.1230, 5.5000)cm\n"));
 }
 
 TEST(Coordinates, SkippedOrFailedWithoutStoppingTheStage) {
-  TempWorkDir dir;
-  std::string console;
-  const std::vector<std::string> all = {"造斜点深度,x,x,2.0,m,", "井斜角度,x,x,30.0,deg,", "目标点A深度,x,x,6.0,m,",
-                                        "目标点B深度,x,x,9.0,m,", "A点垂深,x,x,4.0,m,"};
-  EXPECT_TRUE(coordinates_for("", all, &console).empty());
-  EXPECT_TRUE(contains(console, "✓ 直井模式：跳过坐标计算\n"));
-  EXPECT_TRUE(coordinates_for(" deviated well", {all[0], all[1], all[2], all[3], "A点垂深,x,x,null,m,"}, &console)
-                  .empty());
-  EXPECT_TRUE(contains(console, "⚠️ 缺少必要的井眼轨迹参数，跳过坐标计算\n"));
-  EXPECT_TRUE(coordinates_for("deviated well", {all[0], "井斜角度,x,x,abc,deg,"}, &console).empty());
-  EXPECT_TRUE(contains(console, "⚠️ 坐标计算失败: could not convert string to float: 'abc'\n"));
-  write_file("deviationData.csv", csv_text({"参数,映射值_cm", "造斜点深度,"}));
-  WellStructureDataPipeline q;
-  q.detailed_report = true;
-  EXPECT_TRUE(contains(run_captured([&] { q._calculate_and_add_coordinates(); }).console,
-                       "⚠️ 坐标计算失败: '参数名称'\n"));
-  fs::remove("deviationData.csv");
-  WellStructureDataPipeline p;
-  p.detailed_report = true;
-  EXPECT_TRUE(contains(run_captured([&] { p._calculate_and_add_coordinates(); }).console, "⚠️ 坐标计算失败: "));
+  const std::string all = R"({"kickoffPoint_m": 200, "deviationAngle_deg": 30,
+      "targetPointA_m": 600, "targetPointB_m": 900, "targetPointA_verticalDepth_m": 400})";
+  const std::string cases[][3] = {
+      // A well without a type is straight for the coordinates.
+      {"", all, "✓ 直井模式：跳过坐标计算\n"},
+      // Neither A nor its vertical depth can be derived.
+      {"deviated well", R"({"kickoffPoint_m": 200, "deviationAngle_deg": 30, "targetPointB_m": 900})",
+       "⚠️ 缺少必要的井眼轨迹参数，跳过坐标计算\n"},
+      // No deviation table of this run to read.
+      {"deviated well", "", "⚠️ 坐标计算失败: deviationData.csv 未在本次运行中生成\n"},
+  };
+  for (const auto& [type, deviation, line] : cases) {
+    SCOPED_TRACE(line);
+    TempWorkDir dir;
+    auto run = detailed_run(type, deviation);
+    EXPECT_TRUE(contains(run.out, line)) << run.out;
+    EXPECT_TRUE(run.result.ok);
+    EXPECT_EQ(coordinate_section(read_file("well_structure_report.md")), "");
+  }
 }
 
 }  // namespace

@@ -71,6 +71,17 @@ RunResult run_executable(const std::string& name, const std::vector<std::string>
   return r;
 }
 
+StageRun run_stage(const std::function<StageResult(const StageContext&)>& entry, const std::string& document,
+                   StageSettings settings) {
+  std::ostringstream out, err;
+  const StageContext context{{}, document, std::move(settings), out, err, Interrupt()};
+  StageRun run;
+  run.result = entry(context);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
 void write_two_layer_stratigraphy() {
   write_file("stratigraphy.csv", csv_text({"顶部深度_m,底部深度_m,映射顶部_cm,映射底部_cm", "0.0,1000.0,0.0,4.0",
                                            "1000.0,3000.0,4.0,9.0"}));

@@ -6,8 +6,12 @@
 
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "stage.h"
 
 namespace well::test {
 
@@ -41,24 +45,34 @@ struct RunResult {
 RunResult run_executable(const std::string& name, const std::vector<std::string>& args = {},
                          const std::vector<std::pair<std::string, std::string>>& env = {});
 
+// A stage run in this process, in the working directory, with its console
+// text and error descriptions captured.
+struct StageRun {
+  StageResult result;
+  std::string out;
+  std::string err;
+};
+StageRun run_stage(const std::function<StageResult(const StageContext&)>& entry,
+                   const std::string& document = "well_data.json", StageSettings settings = {});
+
 // Writes stratigraphy.csv with two layers: 0–1000 m → 0–4 cm and
 // 1000–3000 m → 4–9 cm (below 3000 m the extension gives 0.003 cm/m).
 void write_two_layer_stratigraphy();
 
-// Runs a step and returns what() of the error it throws, checking that the
-// step printed the same text on its failure line after the prefix.
+// Runs a step that prints to `out` and returns what() of the error it
+// throws, checking that the step printed the same text on its failure line
+// after the prefix.
 template <typename Step>
-std::string step_failure(const std::string& prefix, Step&& step) {
-  testing::internal::CaptureStdout();
+std::string step_failure(std::ostringstream& out, const std::string& prefix, Step&& step) {
+  out.str("");
   std::string what;
   try {
     step();
   } catch (const std::exception& e) {
     what = e.what();
   }
-  const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(what, "") << "step did not fail";
-  EXPECT_NE(out.find(prefix + what + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.str().find(prefix + what + "\n"), std::string::npos) << out.str();
   return what;
 }
 

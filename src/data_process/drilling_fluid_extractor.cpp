@@ -67,17 +67,21 @@ void DrillingFluidExtractor::export_raw_data(const Json& data) const {
   const DocPath list_path(key::kDrillingFluid);
   const auto order = sorted_entries(data, list_path, key::kTop);
   std::vector<std::vector<std::string>> rows{{kNumber, kTop_m, kBottom_m, kPorePressure, kWindowMin, kWindowMax}};
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const Json& iv = data[order[i]];
-    if (!present_not_null(iv, key::kTop) || !present_not_null(iv, key::kBottom) ||
-        !present_not_null(iv, key::kPorePressure) || !present_not_null(iv, key::kWindow)) {
-      continue;  // not exported, but it keeps its number
+  try {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const Json& iv = data[order[i]];
+      if (!present_not_null(iv, key::kTop) || !present_not_null(iv, key::kBottom) ||
+          !present_not_null(iv, key::kPorePressure) || !present_not_null(iv, key::kWindow)) {
+        continue;  // not exported, but it keeps its number
+      }
+      const DocPath window_path = list_path[order[i]] / key::kWindow;
+      const Json& window = iv[key::kWindow];
+      rows.push_back({std::to_string(i + 1), raw_cell(iv[key::kTop]), raw_cell(iv[key::kBottom]),
+                      raw_cell(iv[key::kPorePressure]), window_bound(window, window_path, "min"),
+                      window_bound(window, window_path, "max")});
     }
-    const DocPath window_path = list_path[order[i]] / key::kWindow;
-    const Json& window = iv[key::kWindow];
-    rows.push_back({std::to_string(i + 1), raw_cell(iv[key::kTop]), raw_cell(iv[key::kBottom]),
-                    raw_cell(iv[key::kPorePressure]), window_bound(window, window_path, "min"),
-                    window_bound(window, window_path, "max")});
+  } catch (const Error& e) {
+    fail(std::string("导出原始CSV文件失败: ") + e.what());
   }
   write_csv_file(place_.file(schema::kDrillingFluidRaw), rows, "导出原始CSV文件失败");
   place_.out << "✓ 原始钻井液数据已导出到 " << schema::kDrillingFluidRaw << "\n";
