@@ -3,16 +3,16 @@
 
 #include <cmath>
 
-#include "core_function.h"
+#include "color_utils.h"
 
-namespace well {
+namespace well::color_utils {
 namespace {
 
 std::string text_of(const CasingColor& c) { return std::get<std::string>(c); }
 
 TEST(ColorUtils, FirstCasingsTakeThePaletteInOrder) {
-  EXPECT_TRUE(ColorUtils::get_casing_colors(0).empty());
-  const auto three = ColorUtils::get_casing_colors(3);
+  EXPECT_TRUE(get_casing_colors(0).empty());
+  const auto three = get_casing_colors(3);
   ASSERT_EQ(three.size(), 3u);
   EXPECT_EQ(text_of(three[0]), "#228B22");
   EXPECT_EQ(text_of(three[1]), "#FF8C00");
@@ -20,13 +20,13 @@ TEST(ColorUtils, FirstCasingsTakeThePaletteInOrder) {
   const std::vector<std::string> palette{"#228B22", "#FF8C00", "#8B008B", "#20B2AA", "#FF1493", "#32CD32", "#FF4500",
                                          "#9370DB", "#00CED1", "#FF6347", "#40E0D0", "#DA70D6", "#00FA9A", "#FF69B4",
                                          "#98FB98", "#F0E68C", "#DDA0DD", "#90EE90", "#FFA07A", "#87CEFA"};
-  const auto twenty = ColorUtils::get_casing_colors(20);
+  const auto twenty = get_casing_colors(20);
   ASSERT_EQ(twenty.size(), 20u);
   for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(text_of(twenty[i]), palette[i]) << i;
 }
 
 TEST(ColorUtils, MoreThanTwentyCasingsShareSet2ColoursInRuns) {
-  const auto colors = ColorUtils::get_casing_colors(21);
+  const auto colors = get_casing_colors(21);
   ASSERT_EQ(colors.size(), 21u);
   // floor(8 i / 21): runs of three or two.
   const std::vector<int> expected{0, 0, 0, 1, 1, 1, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 6, 7, 7};
@@ -36,7 +36,7 @@ TEST(ColorUtils, MoreThanTwentyCasingsShareSet2ColoursInRuns) {
     EXPECT_EQ(std::get<Color>(colors[i]).a, 1.0);
   }
   EXPECT_EQ(set2_palette()[0].hex(), "#66c2a5");
-  EXPECT_EQ(ColorUtils::to_color(colors[0]), set2_palette()[0]);
+  EXPECT_EQ(to_color(colors[0]), set2_palette()[0]);
 }
 
 TEST(ColorUtils, DarkenAndLighten) {
@@ -51,11 +51,10 @@ TEST(ColorUtils, DarkenAndLighten) {
       {"FFFFFF", true, 1.5, "#ffffff"},     {"#abc", true, 0.7, "#000080"},     {"#228B22CC", true, 0.7, "#176117"},
       {"#GG8B22", true, 0.7, "#000080"},    {"#abc", false, 0.4, "#E0E0E0"},    {"", false, 0.4, "#E0E0E0"},
       {set2_palette()[0], true, 0.7, "#000080"}, {set2_palette()[0], false, 0.4, "#E0E0E0"},
-      // A channel pair reads as a base-16 integer: white space and a sign
-      // around the digits are accepted, a negative channel clamps to 0.
-      {"# f-f\tf", true, 1.0, "#0f000f"},     {"\u3000f2020", true, 1.0, "#0f2020"}, {"+f+f+f", true, 1.0, "#0f0f0f"},
-      // Characters, not bytes: six non-ASCII characters are six characters
-      // (which fail as digits), two are too few.
+      // Each channel is two hexadecimal digits: blanks and signs are not.
+      {"# f-f\tf", true, 1.0, "#000080"},     {"\u3000f2020", true, 1.0, "#000080"}, {"+f+f+f", true, 1.0, "#000080"},
+      {"#228b22", true, 0.7, "#176117"},
+      // Non-ASCII characters are no digits, however many bytes they take.
       {"#éééééé", true, 0.7, "#000080"},       {"#éé", false, 0.4, "#E0E0E0"},
       // Results that are no finite number fail; huge ones clamp.
       {"#228B22", true, std::nan(""), "#000080"}, {"#228B22", true, INFINITY, "#000080"},
@@ -64,13 +63,13 @@ TEST(ColorUtils, DarkenAndLighten) {
   };
   for (const auto& c : cases) {
     const std::string got =
-        c.darken ? ColorUtils::darken_color(c.color, c.factor) : ColorUtils::lighten_color(c.color, c.factor);
+        c.darken ? darken_color(c.color, c.factor) : lighten_color(c.color, c.factor);
     EXPECT_EQ(got, c.expected) << (c.darken ? "darken " : "lighten ")
                                << (std::holds_alternative<std::string>(c.color) ? text_of(c.color) : "Set2");
   }
-  EXPECT_EQ(ColorUtils::darken_color(std::string("#228B22")), "#176117");  // default factors
-  EXPECT_EQ(ColorUtils::lighten_color(std::string("#228B22")), "#a6d0a6");
+  EXPECT_EQ(darken_color(std::string("#228B22")), "#176117");  // default factors
+  EXPECT_EQ(lighten_color(std::string("#228B22")), "#a6d0a6");
 }
 
 }  // namespace
-}  // namespace well
+}  // namespace well::color_utils

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core_function.h"
+#include "data_process/deviation_extractor.h"
+#include "well_type.h"
 #include "test_support.h"
 
 namespace well {
@@ -43,30 +44,30 @@ TEST(DeviationStep1, CopiesGivenValuesInTheirDocumentForm) {
   const Json doc = parse_json_text(R"({"deviationData": {
     "DistanceAB_m": 1234.5, "REAL_kickoffPoint_m": "abc", "targetPointB_m": "", "targetPointA_m": "NuLl",
     "targetPointA_verticalDepth_m": null, "deviationAngle_deg": 30.0, "kickoffPoint_m": 3000}})");
-  DeviationDataExtractor ex("well.json");
-  testing::internal::CaptureStdout();
+  std::ostringstream out;
+  DeviationDataExtractor ex("well.json", {{}, out});
   ex.process_step1_extract_with_data(doc);
-  const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(read_file("deviationData_raw.csv"),
             raw_csv({"造斜点深度,3000,m", "井斜角度,30.0,deg", "真实造斜点深度,abc,m", "AB点距离,1234.5,m"}));
-  EXPECT_EQ(out,
+  EXPECT_EQ(out.str(),
             "【第一步】提取原始井斜数据: 使用标准化后的数据\n✓ 数据已提供\n✓ 井斜数据提取成功\n"
             "✓ 原始井斜数据已导出到 deviationData_raw.csv\n  总共导出 4 个参数\n✓ 第一步完成！\n\n");
 
-  testing::internal::CaptureStdout();
+  out.str("");
   ex.process_step1_extract_with_data(parse_json_text(R"({"deviationData": {}})"));
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("  总共导出 0 个参数\n"), std::string::npos);
+  EXPECT_NE(out.str().find("  总共导出 0 个参数\n"), std::string::npos);
   EXPECT_EQ(read_file("deviationData_raw.csv"), raw_csv({}));
 }
 
 TEST(DeviationStep1, FailuresKeepEarlierRawFile) {
   TempWorkDir dir;
   write_file("deviationData_raw.csv", "earlier run");
-  DeviationDataExtractor ex("well.json");
-  EXPECT_EQ(step_failure("❌ 第一步失败: ",
+  std::ostringstream out;
+  DeviationDataExtractor ex("well.json", {{}, out});
+  EXPECT_EQ(step_failure(out, "❌ 第一步失败: ",
                          [&] { ex.process_step1_extract_with_data(parse_json_text(R"({"wellType": "deviated well"})")); }),
             "\"JSON数据中缺少 'deviationData' 字段\"");
-  EXPECT_EQ(step_failure("❌ 第一步失败: ",
+  EXPECT_EQ(step_failure(out, "❌ 第一步失败: ",
                          [&] { ex.process_step1_extract_with_data(parse_json_text(R"({"deviationData": [1]})")); }),
             "deviationData字段应该是一个字典");
   EXPECT_EQ(read_file("deviationData_raw.csv"), "earlier run");
@@ -87,16 +88,16 @@ TEST_P(DeviationMapping, WritesTheSevenRows) {
   write_two_layer_stratigraphy();
   if (c.document) write_file("well.json", c.document);
   write_file("deviationData_raw.csv", raw_csv(c.raw_rows));
-  DeviationDataExtractor ex("well.json");
-  testing::internal::CaptureStdout();
+  std::ostringstream out;
+  DeviationDataExtractor ex("well.json", {{}, out});
+  out.str("");
   ex.process_step2_map();
-  const std::string out = testing::internal::GetCapturedStdout();
   std::vector<std::string> expected{kMappedHeader};
   expected.insert(expected.end(), c.mapped_rows.begin(), c.mapped_rows.end());
   EXPECT_EQ(read_file("deviationData.csv"), csv_text(expected));
-  EXPECT_NE(out.find("✓ 映射后的井斜数据已导出到 deviationData.csv\n  总共导出 7 个参数\n✓ 第二步完成！\n\n"),
+  EXPECT_NE(out.str().find("✓ 映射后的井斜数据已导出到 deviationData.csv\n  总共导出 7 个参数\n✓ 第二步完成！\n\n"),
             std::string::npos)
-      << out;
+      << out.str();
 }
 
 const char* const kDeviated = R"({"wellType": " Deviated Well "})";
@@ -201,24 +202,23 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DeviationMappingConsole, ReportsAngleRulesAndWellTypeFailure) {
   TempWorkDir dir;
   write_two_layer_stratigraphy();
-  DeviationDataExtractor ex("well.json");
+  std::ostringstream out;
+  DeviationDataExtractor ex("well.json", {{}, out});
   write_file("deviationData_raw.csv", raw_csv({"井斜角度,0.8,deg"}));
   write_file("well.json", kDeviated);
-  testing::internal::CaptureStdout();
+  out.str("");
   ex.process_step2_map();
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("【第二步】映射井斜数据: deviationData_raw.csv -> deviationData.csv\n\n开始从 deviationData_raw.csv "
+  EXPECT_NE(out.str().find("【第二步】映射井斜数据: deviationData_raw.csv -> deviationData.csv\n\n开始从 deviationData_raw.csv "
                      "读取原始数据...\n✓ 读取到 1 个井斜参数\n✓ 定向井模式：检测到井斜角度≤1° (0.8°)，按30°处理\n"),
             std::string::npos)
-      << out;
+      << out.str();
 
   write_file("deviationData_raw.csv", raw_csv({}));
   write_file("well.json", R"({"wellType": 7})");
-  testing::internal::CaptureStdout();
+  out.str("");
   ex.process_step2_map();
-  out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("⚠️ 读取井类型失败: 'int' object has no attribute 'strip'，井斜角度默认为0度\n"), std::string::npos)
-      << out;
+  EXPECT_NE(out.str().find("⚠️ 读取井类型失败: wellType 应为文本，实际为数字 7，井斜角度默认为0度\n"), std::string::npos)
+      << out.str();
 }
 
 // The well type as every stage reads it, and the failure texts of the reading.
@@ -234,23 +234,24 @@ TEST(WellType, StrippedAndLowerCasedOrFailing) {
       {"{\"wellType\": \"\\u001cStraight Well\\u2003\"}", "straight well", ""},
       {R"({"wellType": "  "})", "", ""},
       {R"({})", "", ""},
-      {R"({"wellType": "ÉTÉ Ｗell ΟΔΟΣ"})", "été ｗell οδος", ""},
+      // Only ASCII letters are lowered: the type names to match are ASCII.
+      {R"({"wellType": "ÉTÉ Ｗell ΟΔΟΣ"})", "ÉtÉ Ｗell ΟΔΟΣ", ""},
       {R"({"wellType": "定向井"})", "定向井", ""},
-      {R"({"wellType": "İŁ"})", "i\u0307ł", ""},
-      {R"({"wellType": null})", nullptr, "'NoneType' object has no attribute 'strip'"},
-      {R"({"wellType": 1.5})", nullptr, "'float' object has no attribute 'strip'"},
-      {R"({"wellType": ["deviated well"]})", nullptr, "'list' object has no attribute 'strip'"},
-      {R"({"wellType": {}})", nullptr, "'dict' object has no attribute 'strip'"},
-      {R"({"wellType": false})", nullptr, "'bool' object has no attribute 'strip'"},
+      {R"({"wellType": "İŁ"})", "İŁ", ""},
+      {R"({"wellType": null})", nullptr, "wellType 应为文本，实际为空值 null"},
+      {R"({"wellType": 1.5})", nullptr, "wellType 应为文本，实际为数字 1.5"},
+      {R"({"wellType": ["deviated well"]})", nullptr, "wellType 应为文本，实际为列表"},
+      {R"({"wellType": {}})", nullptr, "wellType 应为文本，实际为对象"},
+      {R"({"wellType": false})", nullptr, "wellType 应为文本，实际为布尔值 false"},
   };
   for (const Case& c : cases) {
     const Json doc = parse_json_text(c.document);
     if (c.type) {
-      EXPECT_EQ(normalized_well_type(doc), c.type) << c.document;
+      EXPECT_EQ(declared_well_type(doc).text, c.type) << c.document;
       continue;
     }
     try {
-      normalized_well_type(doc);
+      declared_well_type(doc).text;
       ADD_FAILURE() << "no failure for " << c.document;
     } catch (const std::exception& e) {
       EXPECT_STREQ(e.what(), c.failure) << c.document;
@@ -267,20 +268,20 @@ TEST(DeviationMappingConsole, UnreadableWellTypeWarnings) {
   };
   const std::vector<Case> cases = {
       {nullptr, "[Errno 2] No such file or directory: 'well.json'"},
-      {R"({"wellType": null})", "'NoneType' object has no attribute 'strip'"},
-      {R"(["deviated well"])", "'list' object has no attribute 'get'"},
+      {R"({"wellType": null})", "wellType 应为文本，实际为空值 null"},
+      {R"(["deviated well"])", "文档顶层应为对象，实际为列表"},
   };
   for (const Case& c : cases) {
     TempWorkDir dir;
     write_two_layer_stratigraphy();
     if (c.document) write_file("well.json", c.document);
     write_file("deviationData_raw.csv", raw_csv({"造斜点深度,1000,m"}));
-    DeviationDataExtractor ex("well.json");
-    testing::internal::CaptureStdout();
+    std::ostringstream out;
+    DeviationDataExtractor ex("well.json", {{}, out});
+    out.str("");
     ex.process_step2_map();
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find(std::string("⚠️ 读取井类型失败: ") + c.failure + "，井斜角度默认为0度\n"), std::string::npos)
-        << out;
+      EXPECT_NE(out.str().find(std::string("⚠️ 读取井类型失败: ") + c.failure + "，井斜角度默认为0度\n"), std::string::npos)
+        << out.str();
     EXPECT_EQ(read_file("deviationData.csv"),
               csv_text({kMappedHeader, kK1000, "井斜角度,null,null,0.0,deg,原始数据缺失，使用默认值", kNullA, kNullB,
                         kNullAv, kNullReal, kNullAB}));
@@ -296,11 +297,12 @@ TEST(DeviationSteps, NormalisedStraightWellEndToEnd) {
     "kickoffPoint_m": 3000, "deviationAngle_deg": 0, "targetPointA_m": null, "targetPointB_m": null,
     "targetPointA_verticalDepth_m": null, "DistanceAB_m": null}})";
   write_file("well.json", doc);
-  DeviationDataExtractor ex("well.json");
-  testing::internal::CaptureStdout();
+  std::ostringstream out;
+  DeviationDataExtractor ex("well.json", {{}, out});
+  out.str("");
   ex.process_step1_extract_with_data(parse_json_text(doc));
   ex.process_step2_map();
-  testing::internal::GetCapturedStdout();
+  out.str();
   EXPECT_EQ(read_file("deviationData_raw.csv"), raw_csv({"造斜点深度,3000,m", "井斜角度,0,deg"}));
   EXPECT_EQ(read_file("deviationData.csv"),
             csv_text({kMappedHeader, "造斜点深度,3000.0,9.0,9.0,m,由地层映射", "井斜角度,0.0,0.0,0.0,deg,角度值不作单位转换",
@@ -312,23 +314,25 @@ TEST(DeviationStep2, FailuresLeaveEarlierMappedFile) {
   write_two_layer_stratigraphy();
   write_file("well.json", kDeviated);
   write_file("deviationData.csv", "earlier run");
-  DeviationDataExtractor ex("well.json");
-  EXPECT_EQ(step_failure("❌ 第二步失败: ", [&] { ex.process_step2_map(); }),
+  std::ostringstream out;
+  DeviationDataExtractor ex("well.json", {{}, out});
+  EXPECT_EQ(step_failure(out, "❌ 第二步失败: ", [&] { ex.process_step2_map(); }),
             "原始数据文件 deviationData_raw.csv 不存在");
 
   write_file("deviationData_raw.csv", raw_csv({"造斜点深度,abc,m"}));
-  EXPECT_EQ(step_failure("❌ 第二步失败: ", [&] { ex.process_step2_map(); }),
-            "读取原始CSV文件失败: could not convert string to float: 'abc'");
+  EXPECT_EQ(step_failure(out, "❌ 第二步失败: ", [&] { ex.process_step2_map(); }),
+            "读取原始CSV文件失败: 第2行 数值 不是数字: 'abc'");
 
   write_file("deviationData_raw.csv", raw_csv({"井斜角度,30,deg", "目标点B深度,0,m", "AB点距离,500,m"}));
-  EXPECT_EQ(step_failure("❌ 第二步失败: ", [&] { ex.process_step2_map(); }),
-            "float division by zero");
+  EXPECT_EQ(step_failure(out, "❌ 第二步失败: ", [&] { ex.process_step2_map(); }),
+            "目标点B深度为0m，无法按比例映射AB点距离");
   write_file("deviationData_raw.csv", raw_csv({"井斜角度,30,deg", "目标点A深度,0.0,m", "AB点距离,500,m"}));
-  EXPECT_EQ(step_failure("❌ 第二步失败: ", [&] { ex.process_step2_map(); }), "float division by zero");
+  EXPECT_EQ(step_failure(out, "❌ 第二步失败: ", [&] { ex.process_step2_map(); }),
+            "目标点A深度为0m，无法按比例映射AB点距离");
 
   write_file("deviationData_raw.csv", raw_csv({"井斜角度,30,deg"}));
   std::filesystem::remove("stratigraphy.csv");
-  EXPECT_EQ(step_failure("❌ 第二步失败: ", [&] { ex.process_step2_map(); }), "地层映射文件 stratigraphy.csv 不存在");
+  EXPECT_EQ(step_failure(out, "❌ 第二步失败: ", [&] { ex.process_step2_map(); }), "地层映射文件 stratigraphy.csv 不存在");
   EXPECT_EQ(read_file("deviationData.csv"), "earlier run");
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core_function.h"
+#include "data_process/sections_extractor.h"
 #include "test_support.h"
 
 namespace well {
@@ -29,11 +29,10 @@ TEST(HoleSections, SortsSkipsIncompleteAndMapsAtOneToTwenty) {
     {"topDepth_m": 200.3, "bottomDepth_m": 2500.0, "diameter_mm": 215.9, "note_in": null},
     {"topDepth_m": 100.1, "bottomDepth_m": 200.3, "diameter_mm": 444.5, "note_in": "17-1/2\", 表层"},
     {"topDepth_m": 0, "bottomDepth_m": 100.1, "diameter_mm": 660, "note_in": "26\""}]}})");
-  HoleSectionsExtractor ex("well.json");
-  testing::internal::CaptureStdout();
+  std::ostringstream out;
+  HoleSectionsExtractor ex("well.json", {{}, out});
   ex.process_step1_extract();
   ex.process_step2_map();
-  const std::string out = testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(read_file("hole_sections_raw.csv"), csv_text({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in",
                                                      "1,0,100.1,660,\"26\"\"\"",
@@ -52,7 +51,7 @@ TEST(HoleSections, SortsSkipsIncompleteAndMapsAtOneToTwenty) {
                            "【第二步】映射井眼段数据: hole_sections_raw.csv -> hole_sections.csv\n\n开始从",
                            "✓ 读取到 4 个井眼段\n",
                            "✓ 映射后的井眼段数据已导出到 hole_sections.csv\n  总共导出 4 个井眼段\n✓ 第二步完成！\n\n"}) {
-    EXPECT_NE(out.find(line), std::string::npos) << line;
+    EXPECT_NE(out.str().find(line), std::string::npos) << line;
   }
 }
 
@@ -62,11 +61,10 @@ TEST(CasingSections, SortByBottomWithOuterDiameterColumns) {
   write_file("well.json", R"({"wellboreStructure": {"casingSections": [
     {"topDepth_m": 0, "bottomDepth_m": 2000, "od_mm": 244.5},
     {"topDepth_m": 0, "bottomDepth_m": 500, "od_mm": 339.7, "note_in": "13-3/8"}]}})");
-  SectionsExtractor ex(casing_section_kind(), "well.json");
-  testing::internal::CaptureStdout();
+  std::ostringstream out;
+  SectionsExtractor ex(casing_section_kind(), "well.json", {{}, out});
   ex.process_step1_extract();
   ex.process_step2_map();
-  const std::string out = testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(read_file("casing_sections_raw.csv"),
             csv_text({"序号,顶部深度_m,底部深度_m,外径_mm,备注_in", "1,0,500,339.7,13-3/8", "2,0,2000,244.5,"}));
@@ -74,19 +72,18 @@ TEST(CasingSections, SortByBottomWithOuterDiameterColumns) {
             csv_text({"序号,顶部深度_m,底部深度_m,长度_m,外径_cm,备注_in,映射顶部_cm,映射底部_cm,映射外径_cm,备注",
                  "1,0.0,500.0,500.0,33.97,13-3/8,0.0,2.0,1.6985,由地层0.0m-500.0m映射，外径缩放比例1:20",
                  "2,0.0,2000.0,2000.0,24.45,,0.0,6.5,1.2225,由地层0.0m-2000.0m映射，外径缩放比例1:20"}));
-  EXPECT_NE(out.find("【第一步】提取原始套管段数据: well.json\n"), std::string::npos);
-  EXPECT_NE(out.find("✓ 映射后的套管段数据已导出到 casing_sections.csv\n"), std::string::npos);
+  EXPECT_NE(out.str().find("【第一步】提取原始套管段数据: well.json\n"), std::string::npos);
+  EXPECT_NE(out.str().find("✓ 映射后的套管段数据已导出到 casing_sections.csv\n"), std::string::npos);
 }
 
 TEST(HoleSections, EmptyListGivesHeaderOnlyFiles) {
   TempWorkDir dir;
   write_two_layer_stratigraphy();
   write_file("well.json", R"({"wellboreStructure": {"holeSections": []}})");
-  HoleSectionsExtractor ex("well.json");
-  testing::internal::CaptureStdout();
+  std::ostringstream out;
+  HoleSectionsExtractor ex("well.json", {{}, out});
   ex.process_step1_extract();
   ex.process_step2_map();
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(read_file("hole_sections_raw.csv"), csv_text({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in"}));
   EXPECT_EQ(read_file("hole_sections.csv"),
             csv_text({"序号,顶部深度_m,底部深度_m,长度_m,直径_cm,备注_in,映射顶部_cm,映射底部_cm,映射直径_cm,备注"}));
@@ -102,40 +99,44 @@ TEST(HoleSections, Step1FailuresNameTheProblem) {
       {R"({})", "\"JSON数据中缺少 'wellboreStructure' 字段\""},
       {R"({"wellboreStructure": {"casingSections": []}})", "\"wellboreStructure中缺少 'holeSections' 字段\""},
       {R"({"wellboreStructure": {"holeSections": {}}})", "holeSections字段应该是一个列表"},
-      // The sort fails as a lookup by key and a comparison of the values do.
-      {R"({"wellboreStructure": {"holeSections": [{"bottomDepth_m": 5, "diameter_mm": 1}]}})", "'topDepth_m'"},
+      // Every entry is looked up before any comparison; failures name the entry.
+      {R"({"wellboreStructure": {"holeSections": [{"bottomDepth_m": 5, "diameter_mm": 1}]}})",
+       "wellboreStructure.holeSections[0].topDepth_m 缺失"},
       {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": 1}, {"topDepth_m": null}]}})",
-       "'<' not supported between instances of 'NoneType' and 'int'"},
-      // Keys are all looked up before any comparison.
-      {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": null}, {"topDepth_m": 1}, {}]}})", "'topDepth_m'"},
-      // A descending leading run, then the null compared inside the run.
+       "wellboreStructure.holeSections[1].topDepth_m 应为数字，实际为空值 null"},
+      {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": null}, {"topDepth_m": 1}, {}]}})",
+       "wellboreStructure.holeSections[2].topDepth_m 缺失"},
       {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": 900.5}, {"topDepth_m": 500}, {"topDepth_m": null}]}})",
-       "'<' not supported between instances of 'NoneType' and 'int'"},
-      // The insertion of the last key compares it with the middle of the run.
+       "wellboreStructure.holeSections[2].topDepth_m 应为数字，实际为空值 null"},
       {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": 0}, {"topDepth_m": 500.0}, {"topDepth_m": 100},
           {"topDepth_m": "abc"}]}})",
-       "'<' not supported between instances of 'str' and 'int'"},
-      {R"({"wellboreStructure": {"holeSections": [7]}})", "'int' object is not subscriptable"},
-      {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": 0}, null]}})", "'NoneType' object is not subscriptable"},
-      {R"({"wellboreStructure": {"holeSections": [[1]]}})", "list indices must be integers or slices, not str"},
-      // A structure that is no object: searched as a list or text, or not at all.
-      {R"({"wellboreStructure": null})", "argument of type 'NoneType' is not iterable"},
-      {R"({"wellboreStructure": 3})", "argument of type 'int' is not iterable"},
-      {R"({"wellboreStructure": ["casingSections"]})", "\"wellboreStructure中缺少 'holeSections' 字段\""},
-      {R"({"wellboreStructure": "none"})", "\"wellboreStructure中缺少 'holeSections' 字段\""},
+       "wellboreStructure.holeSections[3].topDepth_m 应为数字，实际为文本 \"abc\""},
+      {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": 2}, {"topDepth_m": true}, {"topDepth_m": 0}]}})",
+       "wellboreStructure.holeSections[1].topDepth_m 应为数字，实际为布尔值 true"},
+      {R"({"wellboreStructure": {"holeSections": [7]}})", "wellboreStructure.holeSections[0] 应为对象，实际为数字 7"},
+      {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": 0}, null]}})",
+       "wellboreStructure.holeSections[1] 应为对象，实际为空值 null"},
+      {R"({"wellboreStructure": {"holeSections": [[1]]}})", "wellboreStructure.holeSections[0] 应为对象，实际为列表"},
+      // A structure that is no object.
+      {R"({"wellboreStructure": null})", "wellboreStructure 应为对象，实际为空值 null"},
+      {R"({"wellboreStructure": 3})", "wellboreStructure 应为对象，实际为数字 3"},
+      {R"({"wellboreStructure": ["casingSections"]})", "wellboreStructure 应为对象，实际为列表"},
+      {R"({"wellboreStructure": "none"})", "wellboreStructure 应为对象，实际为文本 \"none\""},
       {R"([1, 2])", "\"JSON数据中缺少 'wellboreStructure' 字段\""},
   };
   for (const Case& c : cases) {
     TempWorkDir dir;
     if (c.document) write_file("well.json", c.document);
-    HoleSectionsExtractor ex("well.json");
-    EXPECT_EQ(step_failure("❌ 第一步失败: ", [&] { ex.process_step1_extract(); }), c.message);
+    std::ostringstream out;
+    HoleSectionsExtractor ex("well.json", {{}, out});
+    EXPECT_EQ(step_failure(out, "❌ 第一步失败: ", [&] { ex.process_step1_extract(); }), c.message);
     EXPECT_FALSE(std::filesystem::exists("hole_sections_raw.csv"));
   }
   TempWorkDir dir;
   write_file("well.json", "{\"wellboreStructure\": ");
-  HoleSectionsExtractor ex("well.json");
-  EXPECT_EQ(step_failure("❌ 第一步失败: ", [&] { ex.process_step1_extract(); }).rfind("JSON文件格式错误: ", 0), 0u);
+  std::ostringstream out;
+  HoleSectionsExtractor ex("well.json", {{}, out});
+  EXPECT_EQ(step_failure(out, "❌ 第一步失败: ", [&] { ex.process_step1_extract(); }).rfind("JSON文件格式错误: ", 0), 0u);
 }
 
 // Values copied as read: texts sort among themselves by code point, a single
@@ -158,18 +159,13 @@ TEST(HoleSections, RawFileKeepsValuesAsRead) {
            {"topDepth_m": 400.0, "bottomDepth_m": 500.0, "diameter_mm": 152.4, "note_in": ""}])",
        {"1,0,100,660,26", "2,100,200,444.5,17.5", "3,200,300,311.1,True", "4,300,400,215.9,\"a,\"\"b\"\"\"",
         "5,400.0,500.0,152.4,"}},
-      // True sorts as 1, between 0 and 2.
-      {R"([{"topDepth_m": 2, "bottomDepth_m": 3, "diameter_mm": 1}, {"topDepth_m": true, "bottomDepth_m": 2,
-           "diameter_mm": 1}, {"topDepth_m": 0, "bottomDepth_m": 1, "diameter_mm": 1}])",
-       {"1,0,1,1,", "2,True,2,1,", "3,2,3,1,"}},
   };
   for (const Case& c : cases) {
     TempWorkDir dir;
     write_file("well.json", std::string(R"({"wellboreStructure": {"holeSections": )") + c.sections + "}}");
-    HoleSectionsExtractor ex("well.json");
-    testing::internal::CaptureStdout();
+    std::ostringstream out;
+    HoleSectionsExtractor ex("well.json", {{}, out});
     ex.process_step1_extract();
-    testing::internal::GetCapturedStdout();
     std::vector<std::string> lines{"序号,顶部深度_m,底部深度_m,直径_mm,备注_in"};
     lines.insert(lines.end(), c.rows.begin(), c.rows.end());
     EXPECT_EQ(read_file("hole_sections_raw.csv"), csv_text(lines)) << c.sections;
@@ -182,10 +178,9 @@ TEST(HoleSections, MappedFileKeepsRawRowOrder) {
   write_two_layer_stratigraphy();
   write_file("hole_sections_raw.csv", csv_text({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in", "7,1000,3000,215.9,b",
                                                 "2,0,1000,311.1,a", "2,0,1000,311.1,a"}));
-  HoleSectionsExtractor ex("well.json");
-  testing::internal::CaptureStdout();
+  std::ostringstream out;
+  HoleSectionsExtractor ex("well.json", {{}, out});
   ex.process_step2_map();
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(read_file("hole_sections.csv"),
             csv_text({"序号,顶部深度_m,底部深度_m,长度_m,直径_cm,备注_in,映射顶部_cm,映射底部_cm,映射直径_cm,备注",
                       "1,1000.0,3000.0,2000.0,21.59,b,4.0,9.0,1.0795,由地层1000.0m-3000.0m映射，直径缩放比例1:20",
@@ -197,12 +192,13 @@ TEST(HoleSections, Step2FailuresLeaveEarlierMappedFile) {
   TempWorkDir dir;
   write_two_layer_stratigraphy();
   write_file("hole_sections.csv", "earlier run");
-  HoleSectionsExtractor ex("well.json");
-  EXPECT_EQ(step_failure("❌ 第二步失败: ", [&] { ex.process_step2_map(); }), "原始数据文件 hole_sections_raw.csv 不存在");
+  std::ostringstream out;
+  HoleSectionsExtractor ex("well.json", {{}, out});
+  EXPECT_EQ(step_failure(out, "❌ 第二步失败: ", [&] { ex.process_step2_map(); }), "原始数据文件 hole_sections_raw.csv 不存在");
 
   write_file("hole_sections_raw.csv", csv_text({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in", "1,0,abc,311.1,"}));
-  EXPECT_EQ(step_failure("❌ 第二步失败: ", [&] { ex.process_step2_map(); }),
-            "读取原始CSV文件失败: could not convert string to float: 'abc'");
+  EXPECT_EQ(step_failure(out, "❌ 第二步失败: ", [&] { ex.process_step2_map(); }),
+            "读取原始CSV文件失败: 第2行 底部深度_m 不是数字: 'abc'");
   EXPECT_EQ(read_file("hole_sections.csv"), "earlier run");
 }
 
