@@ -94,12 +94,17 @@ TEST(DataStage, MissingDocumentFailsWithoutAReport) {
   TempWorkDir dir;
   auto r = run_executable("data_process", {"absent.json"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.out, "⚠️ 井数据加载失败: "));
+  EXPECT_TRUE(contains(r.out, "⚠️ 井数据加载失败: [Errno 2] No such file or directory: 'absent.json'\n"));
+  // The cause stands last, not a missing member of an empty document.
+  EXPECT_TRUE(contains(r.out, "❌ 流水线执行: 井数据加载失败: [Errno 2] No such file or directory: 'absent.json'\n"));
+  EXPECT_FALSE(contains(r.out, "stratigraphy"));
   EXPECT_FALSE(fs::exists("well_structure_report.md"));
   EXPECT_FALSE(fs::exists("stratigraphy_raw.csv"));
 }
 
-TEST(DataStage, FailingExtractorIsLoggedAndAnEarlierRawFileIsStillMapped) {
+// A raw file left by an earlier run belongs to another document: it is not
+// mapped into this one.
+TEST(DataStage, FailingExtractorIsLoggedAndAnEarlierRawFileIsNotMapped) {
   TempWorkDir dir;
   Json doc = parse_json_text(read_file(fixture("horizontal", "well_data.json")));
   doc.erase("drillingFluidAndPressure");
@@ -117,8 +122,9 @@ TEST(DataStage, FailingExtractorIsLoggedAndAnEarlierRawFileIsStillMapped) {
   write_file("drilling_fluid_pressure_raw.csv", read_file(fixture("horizontal", "expected/drilling_fluid_pressure_raw.csv")));
   r = run_executable("data_process", {"my well.json"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(read_file("drilling_fluid_pressure.csv"),
-            read_file(fixture("horizontal", "expected/drilling_fluid_pressure.csv")));
+  EXPECT_TRUE(contains(r.out, "⚠️ 原始文件 drilling_fluid_pressure_raw.csv 不是本次运行生成的（保留的是之前运行的文件），"
+                              "跳过钻井液数据映射\n"));
+  EXPECT_FALSE(fs::exists("drilling_fluid_pressure.csv"));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
+// The pipeline driver with stand-in stages: step order, what each stage is
+// given, the input and output checks (an output must be renewed by this
+// run), the log, the summary and the end of a run.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <sstream>
 
-#include "main.h"
-#include "process.h"
+#include "main/pipeline.h"
 #include "test_support.h"
 
 namespace well {
@@ -12,21 +14,31 @@ namespace {
 using test::TempWorkDir;
 using test::write_file;
 
-// Stages that only write their output files, so the driver logic runs alone.
-void fake_all_stages(WellStructurePipeline& p, std::vector<std::vector<std::string>>* seen_args = nullptr) {
-  auto writer = [seen_args](std::vector<std::string> files) {
-    return [files, seen_args] {
-      if (seen_args) seen_args->push_back(process_args());
-      for (const auto& f : files) write_file(f, "x");
-    };
+const std::vector<std::string> kDataOutputs = {"stratigraphy.csv",      "drilling_fluid_pressure.csv",
+                                               "deviationData.csv",     "hole_sections.csv",
+                                               "casing_sections.csv",   "hole_sections_raw.csv",
+                                               "casing_sections_raw.csv"};
+
+// A stand-in stage that writes its files and succeeds, noting the document it was given.
+WellStructurePipeline::StageEntry writer(std::vector<std::string> files, std::vector<std::string>* seen = nullptr) {
+  return [files, seen](const StageContext& context) {
+    if (seen) seen->push_back(context.document);
+    for (const auto& f : files) write_file(context.file(f.c_str()), "x");
+    return StageResult::success();
   };
-  p.set_stage_entry("data_process", writer({"stratigraphy.csv", "drilling_fluid_pressure.csv", "deviationData.csv",
-                                            "hole_sections.csv", "casing_sections.csv", "hole_sections_raw.csv",
-                                            "casing_sections_raw.csv"}));
-  p.set_stage_entry("print_inf", writer({"well_info.png"}));
-  p.set_stage_entry("location", writer({"location.csv"}));
-  p.set_stage_entry("plot", writer({"well_structure_plot.png"}));
 }
+
+void fake_all_stages(WellStructurePipeline& p, std::vector<std::string>* seen = nullptr) {
+  p.set_stage_entry("data_process", writer(kDataOutputs, seen));
+  p.set_stage_entry("print_inf", writer({"well_info.png"}, seen));
+  p.set_stage_entry("location", writer({"location.csv"}, seen));
+  p.set_stage_entry("plot", writer({"well_structure_plot.png"}, seen));
+}
+
+struct DriverRun {
+  std::ostringstream out, err;
+  StageContext context{{}, "doc.json", {}, out, err, Interrupt()};
+};
 
 TEST(Driver, MissingDocumentGivesUsageAndStatusOne) {
   TempWorkDir dir;
@@ -38,53 +50,52 @@ TEST(Driver, MissingDocumentGivesUsageAndStatusOne) {
                 "示例: well_structure well_data.json\n");
 }
 
-TEST(Driver, AllStepsPassWithArgumentListsAndSummary) {
+TEST(Driver, AllStepsPassWithTheirDocumentsAndSummary) {
   TempWorkDir dir;
   write_file("doc.json", "{}");
-  process_args() = {"well_structure", "doc.json"};
-  WellStructurePipeline p("doc.json");
-  std::vector<std::vector<std::string>> seen;
+  DriverRun run;
+  WellStructurePipeline p(run.context);
+  std::vector<std::string> seen;
   fake_all_stages(p, &seen);
-  testing::internal::CaptureStdout();
   EXPECT_TRUE(p.run_pipeline());
-  std::string out = testing::internal::GetCapturedStdout();
-  ASSERT_EQ(seen.size(), 4u);
-  EXPECT_EQ(seen[0], (std::vector<std::string>{"main", "doc.json"}));
-  EXPECT_EQ(seen[1], (std::vector<std::string>{"main"}));
-  EXPECT_EQ(seen[3], (std::vector<std::string>{"main", "doc.json"}));
-  EXPECT_EQ(process_args(), (std::vector<std::string>{"well_structure", "doc.json"}));
+  const std::string out = run.out.str();
+  // The information image is never given the document.
+  EXPECT_EQ(seen, (std::vector<std::string>{"doc.json", "", "doc.json", "doc.json"}));
   EXPECT_NE(out.find("[执行] 模块: print_inf (无参数)"), std::string::npos);
   EXPECT_NE(out.find("[执行] 模块: location (参数: doc.json)"), std::string::npos);
   EXPECT_NE(out.find("执行状态: 成功"), std::string::npos);
   EXPECT_NE(out.find("  [成功] well_structure_plot.png (1 bytes)"), std::string::npos);
+  EXPECT_EQ(out.find("之前运行留下的文件"), std::string::npos);
   EXPECT_EQ(p.generated_files().size(), 8u);
 }
 
 TEST(Driver, FailedStepStopsTheRunAndIsLogged) {
   struct Case {
     const char* name;
-    std::function<void(WellStructurePipeline&)> setup;
+    WellStructurePipeline::StageEntry location;
+    const char* check_line;
     const char* log_message;
   };
   const Case cases[] = {
-      {"stage throws", [](WellStructurePipeline& p) { p.set_stage_entry("location", [] { throw std::runtime_error("boom"); }); },
-       "脚本执行失败，耗时 "},
-      {"stage writes nothing", [](WellStructurePipeline& p) { p.set_stage_entry("location", [] {}); }, "输出文件检查失败"},
+      {"stage fails", [](const StageContext&) { return StageResult::failure("轨迹点生成", "boom"); },
+       "[失败] 执行模块 location 时发生异常: boom", "脚本执行失败，耗时 "},
+      {"stage writes nothing", [](const StageContext&) { return StageResult::success(); },
+       "[失败] 缺少输出文件: location.csv", "输出文件检查失败"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     TempWorkDir dir;
     write_file("doc.json", "{}");
-    WellStructurePipeline p("doc.json");
+    DriverRun run;
+    WellStructurePipeline p(run.context);
     fake_all_stages(p);
-    c.setup(p);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(p.run_pipeline()) << c.name;
-    std::string out = testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    ASSERT_EQ(p.steps_log().size(), 3u) << c.name;
+    p.set_stage_entry("location", c.location);
+    EXPECT_FALSE(p.run_pipeline());
+    const std::string out = run.out.str();
+    ASSERT_EQ(p.steps_log().size(), 3u);
     EXPECT_EQ(p.steps_log()[2].status, "error");
     EXPECT_EQ(p.steps_log()[2].message.rfind(c.log_message, 0), 0u) << p.steps_log()[2].message;
+    EXPECT_NE(out.find(c.check_line), std::string::npos) << out;
     EXPECT_NE(out.find("步骤 location 失败，流水线终止"), std::string::npos);
     EXPECT_NE(out.find("执行状态: 失败"), std::string::npos);
     EXPECT_EQ(out.find("[执行] 模块: plot"), std::string::npos) << "no step after the failure";
@@ -93,47 +104,68 @@ TEST(Driver, FailedStepStopsTheRunAndIsLogged) {
   }
 }
 
+// An earlier run's output that a stage leaves in place is not this run's:
+// the step fails naming it, and the summary lists what is stale.
+TEST(Driver, OutputOfAnEarlierRunFailsTheStep) {
+  TempWorkDir dir;
+  write_file("doc.json", "{}");
+  write_file("location.csv", "earlier well");
+  write_file("well_structure_plot.png", "earlier picture");
+  DriverRun run;
+  WellStructurePipeline p(run.context);
+  fake_all_stages(p);
+  p.set_stage_entry("location", [](const StageContext&) { return StageResult::success(); });
+  EXPECT_FALSE(p.run_pipeline());
+  const std::string out = run.out.str();
+  EXPECT_NE(out.find("[失败] location.csv 未更新（保留的是之前运行的文件）"), std::string::npos) << out;
+  EXPECT_EQ(p.steps_log().back().message, "输出文件检查失败：输出文件未更新");
+  EXPECT_NE(out.find("之前运行留下的文件（本次未更新，不属于本次结果）:\n  [过期] location.csv\n"
+                     "  [过期] well_structure_plot.png\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("[成功] location.csv"), std::string::npos);
+  EXPECT_EQ(test::read_file("location.csv"), "earlier well") << "earlier files are kept for the user";
+}
+
 TEST(Driver, MissingInputIsLoggedWithoutDuration) {
   TempWorkDir dir;
   write_file("doc.json", "{}");
-  WellStructurePipeline p("doc.json");
+  DriverRun run;
+  WellStructurePipeline p(run.context);
   fake_all_stages(p);
-  p.set_stage_entry("data_process", [] { write_file("stratigraphy.csv", "x"); });
-  testing::internal::CaptureStdout();
+  p.set_stage_entry("data_process", writer({"stratigraphy.csv"}));
   EXPECT_FALSE(p.run_pipeline());
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("[失败] 缺少输出文件: drilling_fluid_pressure.csv, deviationData.csv, hole_sections.csv, "
-                     "casing_sections.csv"),
+  EXPECT_NE(run.out.str().find("[失败] 缺少输出文件: drilling_fluid_pressure.csv, deviationData.csv, "
+                               "hole_sections.csv, casing_sections.csv"),
             std::string::npos);
-  // Old outputs of an earlier run satisfy the checks: only inputs matter here.
-  write_file("drilling_fluid_pressure.csv", "x");
-  write_file("deviationData.csv", "x");
-  write_file("hole_sections.csv", "x");
-  write_file("casing_sections.csv", "x");
-  WellStructurePipeline q("doc.json");
+
+  DriverRun second;
+  WellStructurePipeline q(second.context);
   fake_all_stages(q);
-  q.set_stage_entry("data_process", [] {});
-  testing::internal::CaptureStdout();
+  q.set_stage_entry("data_process", writer({"stratigraphy.csv", "drilling_fluid_pressure.csv", "deviationData.csv",
+                                            "hole_sections.csv", "casing_sections.csv"}));
   EXPECT_FALSE(q.run_pipeline());
-  out = testing::internal::GetCapturedStdout();
+  const std::string out = second.out.str();
   EXPECT_NE(out.find("[失败] 缺少输入文件: hole_sections_raw.csv, casing_sections_raw.csv"), std::string::npos);
   ASSERT_EQ(q.steps_log().size(), 2u);
   EXPECT_EQ(q.steps_log()[1].duration, 0.0);
   EXPECT_NE(out.find("print_inf: 输入文件检查失败\n"), std::string::npos) << "no duration suffix";
 }
 
-TEST(Driver, ProcessExitPassesThroughAndArgumentsAreRestored) {
+// The data stage's failure ends the program: no log entry, no summary.
+TEST(Driver, DataStageFailureEndsTheRun) {
   TempWorkDir dir;
   write_file("doc.json", "{}");
-  process_args() = {"prog", "doc.json"};
-  WellStructurePipeline p("doc.json");
-  p.set_stage_entry("data_process", [] { throw ProcessExit{1}; });
-  testing::internal::CaptureStdout();
-  EXPECT_THROW(p.run_pipeline(), ProcessExit);
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out.find("流水线执行总结"), std::string::npos);
+  DriverRun run;
+  WellStructurePipeline p(run.context);
+  fake_all_stages(p);
+  p.set_stage_entry("data_process",
+                    [](const StageContext&) { return StageResult::failure("流水线执行", "x", true); });
+  EXPECT_FALSE(p.run_pipeline());
+  EXPECT_TRUE(p.run_ended());
+  EXPECT_EQ(run.out.str().find("流水线执行总结"), std::string::npos);
+  EXPECT_EQ(run.out.str().find("步骤 data_process 失败"), std::string::npos);
   EXPECT_TRUE(p.steps_log().empty());
-  EXPECT_EQ(process_args(), (std::vector<std::string>{"prog", "doc.json"}));
 }
 
 }  // namespace

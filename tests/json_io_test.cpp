@@ -50,17 +50,42 @@ TEST(JsonRead, RejectsBomInvalidJsonAndNonObjects) {
   EXPECT_THROW(load_json_file("missing.json"), std::runtime_error);
 }
 
-TEST(PyStr, ValuesAsRead) {
+TEST(JsonRead, NestingBeyondTheLimitIsRefusedWithoutACrash) {
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_NO_THROW(parse_json_text(nested(kMaxJsonDepth)));
+  for (int depth : {kMaxJsonDepth + 1, 100000}) {
+    try {
+      parse_json_text("{\"legendConfig\": {\"Key\": " + nested(depth) + "}}");
+      ADD_FAILURE() << depth << " levels were accepted";
+    } catch (const JsonError& e) {
+      EXPECT_NE(std::string(e.what()).find("JSON嵌套层数超过上限 256 层"), std::string::npos) << e.what();
+    }
+  }
+  // Brackets inside texts are not nesting.
+  EXPECT_NO_THROW(parse_json_text("{\"a\": \"" + nested(1000) + "\\\"[\"}"));
+}
+
+TEST(JsonValues, SameValueTellsFormsApart) {
+  const Json doc = parse_json_text(R"({"a": 0, "b": 1500, "c": 1500.0, "d": {"x": 1, "y": 2}, "e": {"y": 2, "x": 1}})");
+  EXPECT_TRUE(same_value(doc["a"], Json(0)));  // read unsigned, set signed: the same integer
+  EXPECT_FALSE(same_value(doc["b"], doc["c"]));
+  EXPECT_FALSE(same_value(doc["d"], doc["e"])) << "member order is part of the form";
+  EXPECT_TRUE(same_value(doc, parse_json_text(doc.dump())));
+  EXPECT_EQ(describe_value(doc["c"]), "数字 1500.0");
+  EXPECT_EQ(describe_value(Json("a\"b")), "文本 \"a\\\"b\"");
+}
+
+TEST(JsonValues, ShownAsRead) {
   Json doc = parse_json_text(R"({"i": 500, "r": 500.0, "n": null, "t": true, "f": false, "s": "12 1/4\"",
     "l": [1, "a"], "o": {"k": 0.5}})");
-  EXPECT_EQ(py_str(doc["i"]), "500");
-  EXPECT_EQ(py_str(doc["r"]), "500.0");
-  EXPECT_EQ(py_str(doc["n"]), "None");
-  EXPECT_EQ(py_str(doc["t"]), "True");
-  EXPECT_EQ(py_str(doc["f"]), "False");
-  EXPECT_EQ(py_str(doc["s"]), "12 1/4\"");
-  EXPECT_EQ(py_str(doc["l"]), "[1, 'a']");
-  EXPECT_EQ(py_str(doc["o"]), "{'k': 0.5}");
+  EXPECT_EQ(as_read(doc["i"]), "500");
+  EXPECT_EQ(as_read(doc["r"]), "500.0");
+  EXPECT_EQ(as_read(doc["n"]), "None");
+  EXPECT_EQ(as_read(doc["t"]), "True");
+  EXPECT_EQ(as_read(doc["f"]), "False");
+  EXPECT_EQ(as_read(doc["s"]), "12 1/4\"");
+  EXPECT_EQ(as_read(doc["l"]), "[1, 'a']");
+  EXPECT_EQ(as_read(doc["o"]), "{'k': 0.5}");
 }
 
 TEST(IsGiven, NullEmptyAndNullTextAreAbsent) {
