@@ -523,8 +523,10 @@ TEST(TrajectoryStage, FailuresKeepAnEarlierFile) {
       {"null value", "", deviation_csv(null_ab), true, "井斜参数 AB点距离 没有映射值", ""},
       {"text value", "", deviation_csv(bad_value), true,
        "井斜参数 造斜点深度 的映射值无效: deviationData.csv 第2行 映射值_cm 不是数字: 'abc'", ""},
-      {"no deviation table", "", "", true, "读取井眼轨迹数据失败: ", ""},
-      {"no hole table", "", deviation_csv(rows), false, "读取井筒段数据失败: ", ""},
+      {"no deviation table", "", "", true,
+       "读取井眼轨迹数据失败: [Errno 2] No such file or directory: 'deviationData.csv'", ""},
+      {"no hole table", "", deviation_csv(rows), false,
+       "读取井筒段数据失败: [Errno 2] No such file or directory: 'hole_sections.csv'", ""},
       {"missing column", "", kBom + "参数名称,数值_m\r\n造斜点深度,1500.0\r\n", true,
        "deviationData.csv 缺少列 映射值_cm", ""},
       {"damaged table", "", kBom + "参数名称,数值_m\r\n\"造斜点深度,1\r\n", true, "读取井眼轨迹数据失败: ", ""},
@@ -532,8 +534,10 @@ TEST(TrajectoryStage, FailuresKeepAnEarlierFile) {
       {"deviation data not an object", R"({"wellType": "deviated well", "deviationData": [1]})",
        deviation_csv(rows), true, "deviationData 应为对象，实际为列表", ""},
       // A document that cannot be read describes no well: no straight well is made up.
-      {"invalid document", "{\"wellType\": ", deviation_csv(rows), true, "读取井数据失败: ", "⚠️ 读取井数据失败: "},
-      {"document not an object", "[1, 2]", deviation_csv(rows), true, "读取井数据失败: ", "⚠️ 读取井数据失败: "},
+      {"invalid document", "{\"wellType\": ", deviation_csv(rows), true, "读取井数据失败: parse error at line 1, ",
+       "⚠️ 读取井数据失败: parse error at line 1, "},
+      {"document not an object", "[1, 2]", deviation_csv(rows), true, "读取井数据失败: 文档顶层应为对象，实际为列表",
+       "⚠️ 读取井数据失败: 文档顶层应为对象，实际为列表\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -569,8 +573,9 @@ TEST(TrajectoryStage, UnreadableDocumentFolderFails) {
   write_sections({{"0.0", "100.0", "0.6"}}, {});
   const auto run = test::run_executable("location");
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("⚠️ 读取井数据失败: "), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("❌ 轨迹点生成失败: 读取井数据失败: "), std::string::npos) << run.out;
+  const std::string why = "[Errno 21] Is a directory: 'well_data.json'\n";
+  EXPECT_NE(run.out.find("⚠️ 读取井数据失败: " + why + "❌ 轨迹点生成失败: 读取井数据失败: " + why), std::string::npos)
+      << run.out;
   EXPECT_EQ(run.out.find("straight well"), std::string::npos) << run.out;
   EXPECT_FALSE(fs::exists("location.csv"));
 }

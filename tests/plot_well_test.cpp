@@ -307,7 +307,9 @@ TEST(PlotterSetup, SideTrackingStatus) {
         parse_json_text(c.structure_json.empty() ? "{}" : "{\"wellboreStructure\": " + c.structure_json + "}"));
     EXPECT_EQ(setup.is_side_tracking, c.side_tracking);
     EXPECT_CONTAINS(p.out.str(), c.message);
-    if (c.structure_json == "null") EXPECT_CONTAINS(p.out.str(), "，默认侧钻状态: 造斜\n");
+    if (c.structure_json == "null") {
+      EXPECT_CONTAINS(p.out.str(), "，默认侧钻状态: 造斜\n");
+    }
   }
 }
 
@@ -646,7 +648,9 @@ TEST(HoleAndCasing, LinerHangersAndCasingWithoutHole) {
       expect_point(square[3], 8.75, 11.8);
       EXPECT_CONTAINS(out.str(), "✓ 绘制第2层悬挂器\n");
     } else {
-      EXPECT_LACKS(out.str(), "悬挂器");
+      // A casing outside any hole layer gets neither head nor hanger.
+      EXPECT_LACKS(out.str(), "第2层套管头三角形");
+      EXPECT_LACKS(out.str(), "第2层悬挂器");
     }
   }
 }
@@ -838,7 +842,9 @@ TEST(NotesAndLegend, CasingNotesNeverOverlap) {
       const Item* note = text_item(*fig, c.notes[i]);
       ASSERT_NE(note, nullptr);
       EXPECT_DOUBLE_EQ(note->points[0].x, x);
-      if (i == 0 || !c.collide) EXPECT_NEAR(note->points[0].y, c.unmoved_y[i], 1e-9);
+      if (i == 0 || !c.collide) {
+        EXPECT_NEAR(note->points[0].y, c.unmoved_y[i], 1e-9);
+      }
       boxes.push_back(fig->text_extent(*note));
     }
     for (std::size_t i = 1; i < boxes.size(); ++i) {
@@ -847,7 +853,9 @@ TEST(NotesAndLegend, CasingNotesNeverOverlap) {
       // The deeper casing's note is the lower one.
       EXPECT_GT(boxes[i].y0, boxes[i - 1].y0);
       // A moved note stands just below the one it met.
-      if (c.collide) EXPECT_NEAR(boxes[i].y0 - boxes[i - 1].y1, kNoteGapCm, 1e-9);
+      if (c.collide) {
+        EXPECT_NEAR(boxes[i].y0 - boxes[i - 1].y1, kNoteGapCm, 1e-9);
+      }
     }
   }
 }
@@ -925,7 +933,7 @@ void write_horizontal_inputs() {
   write_file("deviationData.csv", horizontal_deviation());
 }
 
-TEST(PlotStage, FailuresLeaveTheEarlierPicture) {
+TEST(PlotStage, FailuresLeaveNoImage) {
   struct Case {
     std::string name;
     std::function<void()> prepare;
@@ -934,7 +942,7 @@ TEST(PlotStage, FailuresLeaveTheEarlierPicture) {
   };
   const std::vector<Case> cases = {
       {"missing stratigraphy", [] { write_file("well_data.json", R"({"totalDepth_m": 2501.5})"); },
-       "读取地层数据失败: ", {}},
+       "读取地层数据失败: [Errno 2] No such file or directory: 'stratigraphy.csv'", {}},
       {"incomplete deviation table",
        [] {
          write_horizontal_inputs();
@@ -959,20 +967,21 @@ TEST(PlotStage, FailuresLeaveTheEarlierPicture) {
          write_horizontal_inputs();
          write_file("well_data.json", "{\"wellType\": ");
        },
-       "读取井数据失败: ", {"⚠️ 读取井数据失败: "}},
+       "读取井数据失败: parse error at line 1, ", {"⚠️ 读取井数据失败: parse error at line 1, "}},
       {"document not an object",
        [] {
          write_horizontal_inputs();
          write_file("well_data.json", "[1, 2]");
        },
-       "读取井数据失败: ", {"⚠️ 读取井数据失败: "}},
+       "读取井数据失败: 文档顶层应为对象，实际为列表", {"⚠️ 读取井数据失败: 文档顶层应为对象，实际为列表\n"}},
       {"document a folder",
        [] {
          write_horizontal_inputs();
          fs::remove("well_data.json");
          fs::create_directory("well_data.json");
        },
-       "读取井数据失败: ", {"⚠️ 读取井数据失败: "}},
+       "读取井数据失败: [Errno 21] Is a directory: 'well_data.json'",
+       {"⚠️ 读取井数据失败: [Errno 21] Is a directory: 'well_data.json'\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

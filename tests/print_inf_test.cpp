@@ -8,7 +8,7 @@
 
 #include "csv.h"
 #include "png_io.h"
-#include "print_inf.h"
+#include "print_inf/info_image.h"
 #include "test_support.h"
 
 namespace well::print_inf {
@@ -31,10 +31,8 @@ const char* const kHoles =
 
 // The entries, without the size lines the stage prints while building them.
 std::vector<InfoItem> items_of(const SectionTable& holes, const SectionTable& casings, bool simple) {
-  testing::internal::CaptureStdout();
-  auto items = build_items(holes, casings, simple);
-  testing::internal::GetCapturedStdout();
-  return items;
+  std::ostringstream quiet;
+  return build_items(holes, casings, simple, quiet);
 }
 
 std::vector<Kind> kinds(const std::vector<InfoItem>& items) {
@@ -83,9 +81,8 @@ TEST(PrintInf, TwoCasingsThreeHoles) {
 
   Figure fig(10, 8);
   fig.set_axes_rect(0.125, 0.11, 0.775, 0.77);
-  testing::internal::CaptureStdout();
-  draw_info_items(fig, items);
-  testing::internal::GetCapturedStdout();
+  std::ostringstream quiet;
+  draw_info_items(fig, items, quiet);
   std::vector<Box> texts;
   std::vector<Item> rules;
   Box frame;
@@ -124,29 +121,27 @@ TEST(PrintInf, TextDepthsPrintAsWrittenButATextSizeFails) {
   const auto items = items_of(table_of("序号,顶部深度_m,底部深度_m,直径_mm,备注_in\r\n1,井口,500,444.5,x\r\n"),
                               SectionTable{}, false);
   EXPECT_EQ(items[1].text, "第1层井筒：Φ444.5mm (17 1/2″) × (井口-500m)");
-  testing::internal::CaptureStdout();
-  EXPECT_THROW(build_items(table_of("序号,顶部深度_m,底部深度_m,直径_mm\r\n1,0,500,大\r\n"), SectionTable{}, false),
-               std::runtime_error);
-  testing::internal::GetCapturedStdout();
+  std::ostringstream quiet;
+  EXPECT_THROW(build_items(table_of("序号,顶部深度_m,底部深度_m,直径_mm\r\n1,0,500,大\r\n"), SectionTable{}, false, quiet),
+               Error);
 }
 
 TEST(PrintInf, WithoutLinesTheFrameIsTheEmptyBoxGrown) {
   Figure fig(10, 8);
-  testing::internal::CaptureStdout();
-  draw_info_items(fig, {});
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "黑框坐标 - 左:0.9700, 右:0.0300, 下:0.9700, 上:0.0300\n");
+  std::ostringstream out;
+  draw_info_items(fig, {}, out);
+  EXPECT_EQ(out.str(), "黑框坐标 - 左:0.9700, 右:0.0300, 下:0.9700, 上:0.0300\n");
 }
 
-// A crop that fails escapes and leaves the temporary picture, whose name has
-// every ".png" replaced.
+// A crop that fails escapes and leaves the temporary picture beside the output.
 TEST(PrintInf, FailedCropKeepsTheTemporaryFile) {
   test::TempWorkDir dir;
-  fs::create_directory("d_temp.png");
-  testing::internal::CaptureStdout();
-  EXPECT_THROW(create_info_image(table_of(kHoles), table_of(kCasings), false, "d.png/info.png"), std::exception);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(fs::exists("d_temp.png/info_temp.png"));
-  EXPECT_NE(out.find("临时图片已保存到: d_temp.png/info_temp.png\n"), std::string::npos) << out;
+  fs::create_directory("info.png");
+  std::ostringstream log;
+  EXPECT_THROW(create_info_image(table_of(kHoles), table_of(kCasings), false, "info.png", log), Error);
+  const std::string out = log.str();
+  EXPECT_TRUE(fs::exists("info_temp.png"));
+  EXPECT_NE(out.find("临时图片已保存到: info_temp.png\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("已删除临时文件"), std::string::npos) << out;
 }
 
@@ -161,8 +156,8 @@ TEST(PrintInf, CropKeepsTheFrameWithTenWhitePixels) {
   paint(2, 2, 60);    // grey 60: not dark
   paint(30, 25, 49);  // dark, inside the frame
   write_png("in.png", img, 72);
-  testing::internal::CaptureStdout();
-  crop_image_by_black_frame("in.png", "out.png");
+  std::ostringstream log;
+  crop_image_by_black_frame("in.png", "out.png", log);
   const RgbaImage out = read_png("out.png");
   EXPECT_EQ(out.width, 30 + 20);
   EXPECT_EQ(out.height, 26 + 20);
@@ -173,17 +168,16 @@ TEST(PrintInf, CropKeepsTheFrameWithTenWhitePixels) {
   // Near an edge the margin is cut short; without dark pixels the file is copied.
   paint(1, 12, 0);
   write_png("edge.png", img, 72);
-  crop_image_by_black_frame("edge.png", "edge_out.png", 10);
+  crop_image_by_black_frame("edge.png", "edge_out.png", log, 10);
   EXPECT_EQ(read_png("edge_out.png").width, 55);
   write_png("white.png", RgbaImage{4, 4, std::vector<std::uint8_t>(64, 255)}, 72);
-  crop_image_by_black_frame("white.png", "white_out.png");
-  const std::string log = testing::internal::GetCapturedStdout();
+  crop_image_by_black_frame("white.png", "white_out.png", log);
   EXPECT_EQ(test::read_file("white_out.png"), test::read_file("white.png"));
   for (const char* line : {"\n正在裁剪图片...\n原始图片尺寸: 80×60 像素\n检测到黑框位置 - 上:12, 下:37, 左:15, 右:44\n"
                            "裁剪区域（含10像素白边） - 上:2, 下:48, 左:5, 右:55\n裁剪后尺寸: 50×46 像素\n"
                            "裁剪完成，已保存到: out.png\n",
                            "警告: 未检测到黑色边框，保存原图\n"}) {
-    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_NE(log.str().find(line), std::string::npos) << log.str();
   }
 }
 
@@ -196,7 +190,7 @@ TEST(PrintInf, SimpleModeSwitch) {
   const std::vector<Case> cases{
       {std::nullopt, false, "警告: 未找到well_data.json文件，使用默认配置（simpleinfo=False）"},
       {"{ not json", false, "警告: 读取well_data.json时出错: "},
-      {R"({"legendConfig": 3})", false, "警告: 读取well_data.json时出错: 'int' object has no attribute 'get'"},
+      {R"({"legendConfig": 3})", false, "警告: 读取well_data.json时出错: legendConfig 应为对象，实际为数字 3"},
       {R"({"wellName": "x"})", false, ""},
       {R"({"legendConfig": {}})", false, ""},
       {R"({"legendConfig": {"simpleinfo": "no"}})", true, ""},
@@ -209,9 +203,9 @@ TEST(PrintInf, SimpleModeSwitch) {
   for (const auto& c : cases) {
     test::TempWorkDir dir;
     if (c.document) test::write_file("well_data.json", *c.document);
-    testing::internal::CaptureStdout();
-    const bool simple = read_well_config();
-    const std::string out = testing::internal::GetCapturedStdout();
+    std::ostringstream log;
+    const bool simple = read_well_config("well_data.json", log);
+    const std::string out = log.str();
     const std::string label = c.document.value_or("(no file)");
     EXPECT_EQ(simple, c.simple) << label;
     if (c.warning.empty()) {

@@ -45,7 +45,7 @@ void write_file(const fs::path& path, const std::string& content) {
   out << content;
 }
 
-static std::string quote(const std::string& s) {
+std::string shell_quote(const std::string& s) {
   std::string out = "'";
   for (char c : s) {
     if (c == '\'') out += "'\\''";
@@ -54,21 +54,30 @@ static std::string quote(const std::string& s) {
   return out + "'";
 }
 
+std::string executable_path(const std::string& name) { return std::string(WELL_BINARY_DIR) + "/" + name; }
+
+RunResult run_command(const std::string& command) {
+  // Captured outside the working directory, so the run sees only its own files.
+  std::random_device rd;
+  const fs::path capture = fs::temp_directory_path() / ("well_run_" + std::to_string(rd()) + std::to_string(rd()));
+  const std::string out = (capture.string() + ".out"), err = (capture.string() + ".err");
+  const int raw = std::system((command + " >" + shell_quote(out) + " 2>" + shell_quote(err)).c_str());
+  RunResult r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = read_file(out);
+  r.err = read_file(err);
+  fs::remove(out);
+  fs::remove(err);
+  return r;
+}
+
 RunResult run_executable(const std::string& name, const std::vector<std::string>& args,
                          const std::vector<std::pair<std::string, std::string>>& env) {
   std::string cmd;
-  for (const auto& [k, v] : env) cmd += k + "=" + quote(v) + " ";
-  cmd += quote(std::string(WELL_BINARY_DIR) + "/" + name);
-  for (const auto& a : args) cmd += " " + quote(a);
-  cmd += " >__stdout.txt 2>__stderr.txt";
-  int raw = std::system(cmd.c_str());
-  RunResult r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = read_file("__stdout.txt");
-  r.err = read_file("__stderr.txt");
-  fs::remove("__stdout.txt");
-  fs::remove("__stderr.txt");
-  return r;
+  for (const auto& [k, v] : env) cmd += k + "=" + shell_quote(v) + " ";
+  cmd += shell_quote(executable_path(name));
+  for (const auto& a : args) cmd += " " + shell_quote(a);
+  return run_command(cmd);
 }
 
 StageRun run_stage(const std::function<StageResult(const StageContext&)>& entry, const std::string& document,

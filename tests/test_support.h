@@ -40,6 +40,16 @@ struct RunResult {
   std::string err;  // standard error
 };
 
+// Runs a shell command in the current working directory, capturing its
+// standard output and error.
+RunResult run_command(const std::string& command);
+
+// The path of an executable of the build (by target output name).
+std::string executable_path(const std::string& name);
+
+// A text quoted for the shell.
+std::string shell_quote(const std::string& text);
+
 // Runs an executable of the build (by target output name, e.g. "location")
 // in the current working directory with the given arguments.
 RunResult run_executable(const std::string& name, const std::vector<std::string>& args = {},
