@@ -43,14 +43,24 @@ TEST(CsvRecords, LookupByNameWithClearErrors) {
     r.rows()[1].number("depth");
     FAIL();
   } catch (const CsvError& e) {
-    EXPECT_STREQ(e.what(), "could not convert string to float: 'abc'");
+    EXPECT_STREQ(e.what(), "第3行 depth 不是数字: 'abc'");  // the row as a spreadsheet numbers it
   }
   try {
     r.rows()[0].at("top");
     FAIL();
   } catch (const MissingColumn& e) {
-    EXPECT_STREQ(e.what(), "'top'");
+    EXPECT_STREQ(e.what(), "缺少列 top");
   }
+  // A table names its file as well.
+  const Table t = Table::from_csv(parse_csv("name,depth\nx,12.5\ny,abc\n"), "sections.csv");
+  EXPECT_EQ(t.numeric(0, "depth"), 12.5);
+  try {
+    t.numeric(1, "depth");
+    FAIL();
+  } catch (const CsvError& e) {
+    EXPECT_STREQ(e.what(), "sections.csv 第3行 depth 不是数字: 'abc'");
+  }
+  EXPECT_THROW(t.column_index("top"), CsvError);
 }
 
 TEST(Table, ColumnTyping) {
