@@ -63,14 +63,12 @@ bool side_tracking(const Json& document, std::ostream& out) {
 // The document with a kickoff point for the construction: kickoffPoint_m,
 // else REAL_kickoffPoint_m, else the total depth, else 0.
 Json with_kickoff(Json document, double total_depth_m, const Json& total_depth_value, std::ostream& out) {
-  Json* deviation = nullptr;
-  Json detached = Json::object();
   if (const Json* given = member(document, schema::key::kDeviation)) {
     expect_object(*given, DocPath(schema::key::kDeviation));
-    deviation = &document[schema::key::kDeviation];
   } else {
-    deviation = &detached;
+    document[schema::key::kDeviation] = Json::object();
   }
+  Json* deviation = &document[schema::key::kDeviation];
   if (is_given(member(*deviation, "kickoffPoint_m"))) return document;
   Json kickoff = 0;
   if (const Json* real = member(*deviation, "REAL_kickoffPoint_m")) {
