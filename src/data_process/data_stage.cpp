@@ -39,14 +39,6 @@ std::string quoted_path(const std::string& path) {
   return q + path + q;
 }
 
-// One extractor step of a phase besides the stratigraphy.
-struct OptionalStep {
-  std::string name;
-  const char* input_file;  // phase 2: the raw file it maps
-  const char* output_file;
-  std::function<void()> call;
-};
-
 }  // namespace
 
 WellStructureDataPipeline::WellStructureDataPipeline(const StageContext& context)
@@ -124,13 +116,12 @@ void WellStructureDataPipeline::run_phases() {
   save_normalized_data();
   check_report_requirement();
 
-  const ExtractorPlace place{context_.folder, out_};
-  const StratigraphyExtractor stratigraphy(context_.document_path(), place);
+  const Extractors extractors(context_.document_path(), {context_.folder, out_});
   print_banner("【第一阶段】原始数据提取");
-  phase1_extract(stratigraphy);
+  phase1_extract(extractors);
   print_banner("【第一阶段完成】所有原始数据已提取");
   print_banner("【第二阶段】数据映射");
-  phase2_map(stratigraphy);
+  phase2_map(extractors);
   print_banner("【第二阶段完成】所有数据已映射");
 
   calculate_and_add_coordinates();
@@ -146,93 +137,75 @@ void WellStructureDataPipeline::run_phases() {
   print_line("  - casing_sections.csv (套管段数据)");
 }
 
-void WellStructureDataPipeline::phase1_extract(const StratigraphyExtractor& stratigraphy) {
+WellStructureDataPipeline::Extractors::Extractors(const std::filesystem::path& document, const ExtractorPlace& place)
+    : stratigraphy(document, place), deviation(document, place), fluid(document, place), holes(document, place),
+      casings(document, place) {}
+
+void WellStructureDataPipeline::phase1_extract(const Extractors& x) {
   print_step_header("步骤1.1：提取地层原始数据");
-  if (!renews(schema::kStratigraphyRaw, [&] { stratigraphy.process_step1_extract_with_data(well_data_); })) {
-    log_step("地层原始数据提取", false, "文件未生成");
-    fail(std::string("原始地层数据文件 ") + schema::kStratigraphyRaw + " 未生成");
-  }
-  log_step("地层原始数据提取", true, "文件生成成功");
+  run_stratigraphy_step("地层原始数据提取", "原始地层数据文件 ", schema::kStratigraphyRaw,
+                        [&] { x.stratigraphy.process_step1_extract_with_data(well_data_); });
 
   print_step_header("步骤1.2：提取其他原始数据");
-  const ExtractorPlace place{context_.folder, out_};
-  const std::filesystem::path document = context_.document_path();
-  const DeviationDataExtractor deviation(document, place);
-  const DrillingFluidExtractor fluid(document, place);
-  const HoleSectionsExtractor holes(document, place);
-  const CasingSectionsExtractor casings(document, place);
-  out_ << "\n提取井眼轨迹原始数据...\n";
-  try {
-    if (!renews(schema::kDeviationRaw, [&] { deviation.process_step1_extract_with_data(well_data_); })) {
-      log_warning(std::string("井眼轨迹原始数据文件 ") + schema::kDeviationRaw + " 未生成，跳过");
-    } else {
-      log_step("井眼轨迹原始数据提取", true, "文件生成成功");
-    }
-  } catch (const std::exception& e) {
-    log_step("井眼轨迹原始数据提取", false, e.what());
-  }
-  const std::vector<OptionalStep> steps = {
-      {"钻井液原始数据", "", schema::kDrillingFluidRaw, [&] { fluid.process_step1_extract(); }},
-      {"井筒段原始数据", "", schema::kHoleSectionsRaw, [&] { holes.process_step1_extract(); }},
-      {"套管段原始数据", "", schema::kCasingSectionsRaw, [&] { casings.process_step1_extract(); }},
+  const OptionalStep steps[] = {
+      {"井眼轨迹原始数据", "", schema::kDeviationRaw, [&] { x.deviation.process_step1_extract_with_data(well_data_); }},
+      {"钻井液原始数据", "", schema::kDrillingFluidRaw, [&] { x.fluid.process_step1_extract(); }},
+      {"井筒段原始数据", "", schema::kHoleSectionsRaw, [&] { x.holes.process_step1_extract(); }},
+      {"套管段原始数据", "", schema::kCasingSectionsRaw, [&] { x.casings.process_step1_extract(); }},
+  };
+  for (const auto& step : steps) run_optional_step(step, "提取", "，跳过");
+}
+
+void WellStructureDataPipeline::phase2_map(const Extractors& x) {
+  print_step_header("步骤2.1：映射地层数据");
+  run_stratigraphy_step("地层数据映射", "映射后的地层数据文件 ", schema::kStratigraphy,
+                        [&] { x.stratigraphy.process_step2_map(); });
+
+  print_step_header("步骤2.2：映射其他数据");
+  const OptionalStep steps[] = {
+      {"钻井液数据", schema::kDrillingFluidRaw, schema::kDrillingFluid, [&] { x.fluid.process_step2_map(); }},
+      {"井眼轨迹数据", schema::kDeviationRaw, schema::kDeviation, [&] { x.deviation.process_step2_map(); }},
+      {"井筒段数据", schema::kHoleSectionsRaw, schema::kHoleSections, [&] { x.holes.process_step2_map(); }},
+      {"套管段数据", schema::kCasingSectionsRaw, schema::kCasingSections, [&] { x.casings.process_step2_map(); }},
   };
   for (const auto& step : steps) {
-    context_.interrupt.check();
-    out_ << "\n提取" << step.name << "...\n";
-    try {
-      if (!renews(step.output_file, step.call)) {
-        log_warning(step.name + "文件 " + step.output_file + " 未生成，跳过");
-      } else {
-        log_step(step.name + "提取", true, "文件生成成功");
-      }
-    } catch (const std::exception& e) {
-      log_step(step.name + "提取", false, e.what());
+    if (written_.count(step.input_file)) {
+      run_optional_step(step, "映射", "");
+      continue;
     }
+    out_ << "\n映射" << step.name << "...\n";
+    // A raw file this run did not write belongs to another document.
+    const std::string why =
+        path_exists(context_.file(step.input_file)) ? " 不是本次运行生成的（保留的是之前运行的文件）" : " 不存在";
+    log_warning(std::string("原始文件 ") + step.input_file + why + "，跳过" + step.name + "映射");
   }
 }
 
-void WellStructureDataPipeline::phase2_map(const StratigraphyExtractor& stratigraphy) {
-  print_step_header("步骤2.1：映射地层数据");
-  if (!renews(schema::kStratigraphy, [&] { stratigraphy.process_step2_map(); })) {
-    log_step("地层数据映射", false, "文件未生成");
-    fail(std::string("映射后的地层数据文件 ") + schema::kStratigraphy + " 未生成");
+// The stratigraphy sets the scale of everything else: without it the stage stops.
+void WellStructureDataPipeline::run_stratigraphy_step(const char* name, const char* file_words, const char* file,
+                                                      const std::function<void()>& call) {
+  if (!renews(file, call)) {
+    log_step(name, false, "文件未生成");
+    fail(std::string(file_words) + file + " 未生成");
   }
-  report_generator_.mark_written(schema::kStratigraphy);
-  log_step("地层数据映射", true, "文件生成成功");
+  report_generator_.mark_written(file);
+  log_step(name, true, "文件生成成功");
+}
 
-  print_step_header("步骤2.2：映射其他数据");
-  const ExtractorPlace place{context_.folder, out_};
-  const std::filesystem::path document = context_.document_path();
-  const DrillingFluidExtractor fluid(document, place);
-  const DeviationDataExtractor deviation(document, place);
-  const HoleSectionsExtractor holes(document, place);
-  const CasingSectionsExtractor casings(document, place);
-  const std::vector<OptionalStep> steps = {
-      {"钻井液数据", schema::kDrillingFluidRaw, schema::kDrillingFluid, [&] { fluid.process_step2_map(); }},
-      {"井眼轨迹数据", schema::kDeviationRaw, schema::kDeviation, [&] { deviation.process_step2_map(); }},
-      {"井筒段数据", schema::kHoleSectionsRaw, schema::kHoleSections, [&] { holes.process_step2_map(); }},
-      {"套管段数据", schema::kCasingSectionsRaw, schema::kCasingSections, [&] { casings.process_step2_map(); }},
-  };
-  for (const auto& step : steps) {
-    context_.interrupt.check();
-    out_ << "\n映射" << step.name << "...\n";
-    if (!written_.count(step.input_file)) {
-      // A raw file this run did not write belongs to another document.
-      const std::string why = path_exists(context_.file(step.input_file)) ? " 不是本次运行生成的（保留的是之前运行的文件）"
-                                                                           : " 不存在";
-      log_warning(std::string("原始文件 ") + step.input_file + why + "，跳过" + step.name + "映射");
-      continue;
+// Logged and skipped on failure: only the stratigraphy is indispensable.
+void WellStructureDataPipeline::run_optional_step(const OptionalStep& step, const char* verb,
+                                                  const char* missing_suffix) {
+  context_.interrupt.check();
+  out_ << "\n" << verb << step.name << "...\n";
+  try {
+    if (!renews(step.output_file, step.call)) {
+      log_warning(step.name + "文件 " + step.output_file + " 未生成" + missing_suffix);
+      return;
     }
-    try {
-      if (!renews(step.output_file, step.call)) {
-        log_warning(step.name + "文件 " + step.output_file + " 未生成");
-      } else {
-        report_generator_.mark_written(step.output_file);
-        log_step(step.name + "映射", true, "文件生成成功");
-      }
-    } catch (const std::exception& e) {
-      log_step(step.name + "映射", false, e.what());
-    }
+    report_generator_.mark_written(step.output_file);
+    log_step(step.name + verb, true, "文件生成成功");
+  } catch (const std::exception& e) {
+    log_step(step.name + verb, false, e.what());
   }
 }
 

@@ -9,16 +9,27 @@
 // wrote, so an earlier run's file is never taken for this document's.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 
+#include "deviation_extractor.h"
+#include "drilling_fluid_extractor.h"
 #include "json_io.h"
 #include "report.h"
+#include "sections_extractor.h"
 #include "stage.h"
+#include "stratigraphy_extractor.h"
 
 namespace well {
 
-class StratigraphyExtractor;
+// One extractor step of a phase besides the stratigraphy.
+struct OptionalStep {
+  std::string name;
+  const char* input_file;  // phase 2: the raw file it maps
+  const char* output_file;
+  std::function<void()> call;
+};
 
 class WellStructureDataPipeline {
  public:
@@ -33,13 +44,26 @@ class WellStructureDataPipeline {
   bool detailed_report() const { return detailed_report_; }
 
  private:
+  // The five extractors of one run.
+  struct Extractors {
+    Extractors(const std::filesystem::path& document, const ExtractorPlace& place);
+    StratigraphyExtractor stratigraphy;
+    DeviationDataExtractor deviation;
+    DrillingFluidExtractor fluid;
+    HoleSectionsExtractor holes;
+    CasingSectionsExtractor casings;
+  };
+
   void run_phases();
   void load_well_data();
   void normalize_straight_well_data();
   void save_normalized_data();
   void check_report_requirement();
-  void phase1_extract(const StratigraphyExtractor& stratigraphy);
-  void phase2_map(const StratigraphyExtractor& stratigraphy);
+  void phase1_extract(const Extractors& extractors);
+  void phase2_map(const Extractors& extractors);
+  void run_stratigraphy_step(const char* name, const char* file_words, const char* file,
+                             const std::function<void()>& call);
+  void run_optional_step(const OptionalStep& step, const char* verb, const char* missing_suffix);
   void calculate_and_add_coordinates();
   void save_report();
 

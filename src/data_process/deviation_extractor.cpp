@@ -190,7 +190,14 @@ CsvRow distance_row(const DeviationValues& m, const DeviationValues& direct, con
 }  // namespace
 
 DeviationDataExtractor::DeviationDataExtractor(std::filesystem::path json_file_path, ExtractorPlace place)
-    : json_file_path_(std::move(json_file_path)), place_(std::move(place)) {}
+    : Extractor(json_file_path, std::move(place), "井斜", schema::kDeviationRaw, schema::kDeviation),
+      json_file_path_(std::move(json_file_path)) {}
+
+const Json& DeviationDataExtractor::extract(const Json& data) const {
+  const Json& deviation = extract_deviation_data(data);
+  place().out << "✓ 井斜数据提取成功\n";
+  return deviation;
+}
 
 const Json& DeviationDataExtractor::extract_deviation_data(const Json& data) const {
   const Json* deviation = member(data, schema::key::kDeviation);
@@ -206,31 +213,22 @@ void DeviationDataExtractor::export_raw_data(const Json& deviation_data) const {
     const Json* value = member(deviation_data, p.key);
     if (is_given(value)) rows.push_back({p.name, as_read(*value), p.unit});
   }
-  write_csv_file(place_.file(schema::kDeviationRaw), rows, "导出原始CSV文件失败");
-  place_.out << "✓ 原始井斜数据已导出到 " << schema::kDeviationRaw << "\n";
-  place_.out << "  总共导出 " << rows.size() - 1 << " 个参数\n";
+  write_csv_file(place().file(schema::kDeviationRaw), rows, "导出原始CSV文件失败");
+  place().out << "✓ 原始井斜数据已导出到 " << schema::kDeviationRaw << "\n";
+  place().out << "  总共导出 " << rows.size() - 1 << " 个参数\n";
 }
 
-void DeviationDataExtractor::process_step1_extract_with_data(const Json& data) const {
-  run_extractor_step(place_.out, "第一步", [&] {
-    place_.out << "【第一步】提取原始井斜数据: 使用标准化后的数据\n✓ 数据已提供\n";
-    const Json& deviation = extract_deviation_data(data);
-    place_.out << "✓ 井斜数据提取成功\n";
-    export_raw_data(deviation);
-    place_.out << "✓ 第一步完成！\n\n";
-  });
-}
 
 void DeviationDataExtractor::map_raw_data() const {
-  std::ostream& out = place_.out;
+  std::ostream& out = place().out;
   out << "\n开始从 " << schema::kDeviationRaw << " 读取原始数据...\n";
-  const RawDeviation raw = read_raw_deviation(place_);
+  const RawDeviation raw = read_raw_deviation(place());
   out << "✓ 读取到 " << std::count(raw.present.begin(), raw.present.end(), true) << " 个井斜参数\n";
   // A row whose value cell is empty counts as absent from here on.
   const DeviationValues& m = raw.values;
   const TypeReading type = read_well_type(json_file_path_);
   const double angle = resolve_angle(m[kAngle], type, out);
-  const auto mapping = DepthMapping::load_stratigraphy_mapping(place_.file(schema::kStratigraphy), out);
+  const auto mapping = DepthMapping::load_stratigraphy_mapping(place().file(schema::kStratigraphy), out);
   const DeviationValues direct = direct_mapping(m, mapping, out);
   DeviationValues cm = direct;
   const std::optional<double> ab_cm = derive_build_arc(cm, angle, out);
@@ -246,17 +244,10 @@ void DeviationDataExtractor::map_raw_data() const {
   rows.push_back(depth_row(kRealKickoff, m[kRealKickoff], cm[kRealKickoff], ""));
   rows.push_back(distance_row(m, direct, ab_cm, out));
 
-  write_csv_file(place_.file(schema::kDeviation), rows, "导出映射CSV文件失败");
+  write_csv_file(place().file(schema::kDeviation), rows, "导出映射CSV文件失败");
   out << "✓ 映射后的井斜数据已导出到 " << schema::kDeviation << "\n";
   out << "  总共导出 " << rows.size() - 1 << " 个参数\n";
 }
 
-void DeviationDataExtractor::process_step2_map() const {
-  run_extractor_step(place_.out, "第二步", [&] {
-    place_.out << "【第二步】映射井斜数据: " << schema::kDeviationRaw << " -> " << schema::kDeviation << "\n";
-    map_raw_data();
-    place_.out << "✓ 第二步完成！\n\n";
-  });
-}
 
 }  // namespace well

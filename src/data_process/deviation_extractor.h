@@ -11,23 +11,21 @@
 
 namespace well {
 
-class DeviationDataExtractor {
+// Step 1 is run on the document in memory (process_step1_extract_with_data).
+class DeviationDataExtractor : public Extractor {
  public:
   DeviationDataExtractor(std::filesystem::path json_file_path, ExtractorPlace place);
 
   // The deviationData object of a loaded document.
   const Json& extract_deviation_data(const Json& data) const;
-  void export_raw_data(const Json& deviation_data) const;
+  void export_raw_data(const Json& deviation_data) const override;
   // Step 2 reads the well type from the document file as it is now (it may
   // have been normalised since step 1).
-  void map_raw_data() const;
-
-  void process_step1_extract_with_data(const Json& data) const;
-  void process_step2_map() const;
+  void map_raw_data() const override;
 
  private:
+  const Json& extract(const Json& data) const override;
   std::filesystem::path json_file_path_;
-  ExtractorPlace place_;
 };
 
 }  // namespace well

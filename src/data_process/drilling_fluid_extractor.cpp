@@ -52,14 +52,11 @@ void write_mapped_intervals(const std::vector<FluidInterval>& intervals, const s
 }  // namespace
 
 DrillingFluidExtractor::DrillingFluidExtractor(std::filesystem::path json_file_path, ExtractorPlace place)
-    : json_file_path_(std::move(json_file_path)), place_(std::move(place)) {}
+    : Extractor(std::move(json_file_path), std::move(place), "钻井液", schema::kDrillingFluidRaw,
+                schema::kDrillingFluid) {}
 
 const Json& DrillingFluidExtractor::extract_drilling_fluid_data(const Json& data) const {
-  const Json* list = member(data, key::kDrillingFluid);
-  if (list == nullptr) fail("JSON数据中缺少 'drillingFluidAndPressure' 字段");
-  if (!list->is_array()) fail("drillingFluidAndPressure字段应该是一个列表");
-  place_.out << "✓ 提取到 " << list->size() << " 个钻井液与压力段\n";
-  return *list;
+  return required_list(data, key::kDrillingFluid, "钻井液与压力段", place().out);
 }
 
 void DrillingFluidExtractor::export_raw_data(const Json& data) const {
@@ -83,53 +80,26 @@ void DrillingFluidExtractor::export_raw_data(const Json& data) const {
   } catch (const Error& e) {
     fail(std::string("导出原始CSV文件失败: ") + e.what());
   }
-  write_csv_file(place_.file(schema::kDrillingFluidRaw), rows, "导出原始CSV文件失败");
-  place_.out << "✓ 原始钻井液数据已导出到 " << schema::kDrillingFluidRaw << "\n";
-  place_.out << "  总共导出 " << data.size() << " 个深度段\n";
+  write_csv_file(place().file(schema::kDrillingFluidRaw), rows, "导出原始CSV文件失败");
+  place().out << "✓ 原始钻井液数据已导出到 " << schema::kDrillingFluidRaw << "\n";
+  place().out << "  总共导出 " << data.size() << " 个深度段\n";
 }
 
 void DrillingFluidExtractor::map_raw_data() const {
-  std::ostream& out = place_.out;
+  std::ostream& out = place().out;
   out << "\n开始从 " << schema::kDrillingFluidRaw << " 读取原始数据...\n";
-  std::vector<FluidInterval> intervals = read_raw_intervals(place_);
+  std::vector<FluidInterval> intervals = read_raw_intervals(place());
   out << "✓ 读取到 " << intervals.size() << " 个钻井液段\n";
-  const auto mapping = DepthMapping::load_stratigraphy_mapping(place_.file(schema::kStratigraphy), out);
+  const auto mapping = DepthMapping::load_stratigraphy_mapping(place().file(schema::kStratigraphy), out);
   out << "计算映射深度...\n";
   for (auto& iv : intervals) {
     iv.mapped_top = mapping.calculate_mapped_depth(iv.top);
     iv.mapped_bottom = mapping.calculate_mapped_depth(iv.bottom);
   }
   out << "✓ 映射深度计算完成\n";
-  write_mapped_intervals(intervals, place_.file(schema::kDrillingFluid));
+  write_mapped_intervals(intervals, place().file(schema::kDrillingFluid));
   out << "✓ 映射后的钻井液数据已导出到 " << schema::kDrillingFluid << "\n";
   out << "  总共导出 " << intervals.size() << " 个深度段\n";
-}
-
-void DrillingFluidExtractor::process_step1_extract() const {
-  place_.out << "【第一步】提取原始钻井液数据: " << os::to_utf8(json_file_path_) << "\n";
-  run_extractor_step(place_.out, "第一步", [&] {
-    const Json data = load_document_for_step(json_file_path_);
-    place_.out << "✓ JSON数据加载成功\n";
-    export_raw_data(extract_drilling_fluid_data(data));
-    place_.out << "✓ 第一步完成！\n\n";
-  });
-}
-
-void DrillingFluidExtractor::process_step1_extract_with_data(const Json& data) const {
-  place_.out << "【第一步】提取原始钻井液数据: 使用标准化后的数据\n";
-  place_.out << "✓ 数据已提供\n";
-  run_extractor_step(place_.out, "第一步", [&] {
-    export_raw_data(extract_drilling_fluid_data(data));
-    place_.out << "✓ 第一步完成！\n\n";
-  });
-}
-
-void DrillingFluidExtractor::process_step2_map() const {
-  place_.out << "【第二步】映射钻井液数据: " << schema::kDrillingFluidRaw << " -> " << schema::kDrillingFluid << "\n";
-  run_extractor_step(place_.out, "第二步", [&] {
-    map_raw_data();
-    place_.out << "✓ 第二步完成！\n\n";
-  });
 }
 
 }  // namespace well

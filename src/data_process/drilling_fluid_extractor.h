@@ -9,21 +9,16 @@
 
 namespace well {
 
-class DrillingFluidExtractor {
+class DrillingFluidExtractor : public Extractor {
  public:
   DrillingFluidExtractor(std::filesystem::path json_file_path, ExtractorPlace place);
 
   const Json& extract_drilling_fluid_data(const Json& data) const;
-  void export_raw_data(const Json& drilling_fluid_data) const;
-  void map_raw_data() const;
-
-  void process_step1_extract() const;
-  void process_step1_extract_with_data(const Json& data) const;
-  void process_step2_map() const;
+  void export_raw_data(const Json& drilling_fluid_data) const override;
+  void map_raw_data() const override;
 
  private:
-  std::filesystem::path json_file_path_;
-  ExtractorPlace place_;
+  const Json& extract(const Json& data) const override { return extract_drilling_fluid_data(data); }
 };
 
 }  // namespace well

@@ -7,13 +7,55 @@
 
 namespace well {
 
-void run_extractor_step(std::ostream& out, const char* step_word, const std::function<void()>& body) {
+Extractor::Extractor(std::filesystem::path json_file_path, ExtractorPlace place, std::string subject,
+                     const char* raw_file, const char* mapped_file)
+    : json_file_path_(std::move(json_file_path)),
+      place_(std::move(place)),
+      subject_(std::move(subject)),
+      raw_file_(raw_file),
+      mapped_file_(mapped_file) {}
+
+void Extractor::run_step(const char* step_word, const std::function<void()>& body) const {
   try {
     body();
   } catch (const std::exception& e) {
-    out << "❌ " << step_word << "失败: " << e.what() << "\n";
+    place_.out << "❌ " << step_word << "失败: " << e.what() << "\n";
     throw;
   }
+}
+
+void Extractor::process_step1_extract() const {
+  place_.out << "【第一步】提取原始" << subject_ << "数据: " << os::to_utf8(json_file_path_) << "\n";
+  run_step("第一步", [&] {
+    const Json data = load_document_for_step(json_file_path_);
+    place_.out << "✓ JSON数据加载成功\n";
+    export_raw_data(extract(data));
+    place_.out << "✓ 第一步完成！\n\n";
+  });
+}
+
+void Extractor::process_step1_extract_with_data(const Json& data) const {
+  place_.out << "【第一步】提取原始" << subject_ << "数据: 使用标准化后的数据\n✓ 数据已提供\n";
+  run_step("第一步", [&] {
+    export_raw_data(extract(data));
+    place_.out << "✓ 第一步完成！\n\n";
+  });
+}
+
+void Extractor::process_step2_map() const {
+  place_.out << "【第二步】映射" << subject_ << "数据: " << raw_file_ << " -> " << mapped_file_ << "\n";
+  run_step("第二步", [&] {
+    map_raw_data();
+    place_.out << "✓ 第二步完成！\n\n";
+  });
+}
+
+const Json& required_list(const Json& data, const char* key, const char* noun, std::ostream& out) {
+  const Json* list = member(data, key);
+  if (list == nullptr) fail(std::string("JSON数据中缺少 '") + key + "' 字段");
+  if (!list->is_array()) fail(std::string(key) + "字段应该是一个列表");
+  out << "✓ 提取到 " << list->size() << " 个" << noun << "\n";
+  return *list;
 }
 
 Json load_document_for_step(const std::filesystem::path& path) {

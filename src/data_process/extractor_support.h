@@ -22,9 +22,42 @@ struct ExtractorPlace {
   std::filesystem::path file(const std::string& name) const { return folder / name; }
 };
 
-// Runs one extractor step. On failure prints "❌ {step_word}失败: {e}" and
-// passes the error on.
-void run_extractor_step(std::ostream& out, const char* step_word, const std::function<void()>& body);
+// The three step operations every extractor offers, framed alike: step 1,
+// from the document file or from a document in memory, writes the raw file;
+// step 2 maps it. Each prints its header and, on failure, "❌ 第一步失败: {e}"
+// or "❌ 第二步失败: {e}" before passing the error on.
+class Extractor {
+ public:
+  virtual ~Extractor() = default;
+
+  void process_step1_extract() const;
+  void process_step1_extract_with_data(const Json& data) const;
+  void process_step2_map() const;
+
+  virtual void export_raw_data(const Json& extracted) const = 0;
+  virtual void map_raw_data() const = 0;
+
+ protected:
+  // subject: what the messages call the data ("地层", "钻井液", "井斜", "井眼段").
+  Extractor(std::filesystem::path json_file_path, ExtractorPlace place, std::string subject, const char* raw_file,
+            const char* mapped_file);
+  // The extractor's part of a loaded document; prints what it found.
+  virtual const Json& extract(const Json& data) const = 0;
+  const ExtractorPlace& place() const { return place_; }
+
+ private:
+  void run_step(const char* step_word, const std::function<void()>& body) const;
+
+  std::filesystem::path json_file_path_;
+  ExtractorPlace place_;
+  std::string subject_;
+  const char* raw_file_;
+  const char* mapped_file_;
+};
+
+// The list under `key` of a document: "JSON数据中缺少 '{key}' 字段" when
+// absent, "{key}字段应该是一个列表" when no list; prints "✓ 提取到 {n} 个{noun}".
+const Json& required_list(const Json& data, const char* key, const char* noun, std::ostream& out);
 
 // Reads and parses the document for an extractor step: "文件 X 不存在" or
 // "JSON文件格式错误: ..." on failure.

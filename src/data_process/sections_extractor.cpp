@@ -50,7 +50,8 @@ const SectionKind& casing_section_kind() {
 
 SectionsExtractor::SectionsExtractor(const SectionKind& kind, std::filesystem::path json_file_path,
                                      ExtractorPlace place)
-    : kind_(&kind), json_file_path_(std::move(json_file_path)), place_(std::move(place)) {}
+    : Extractor(std::move(json_file_path), std::move(place), kind.section_word, kind.raw_file, kind.mapped_file),
+      kind_(&kind) {}
 
 const Json& SectionsExtractor::extract_sections_data(const Json& data) const {
   // The two missing-member failures show their text in double quotes.
@@ -60,6 +61,7 @@ const Json& SectionsExtractor::extract_sections_data(const Json& data) const {
   const Json* sections = member(*structure, kind_->list_key);
   if (sections == nullptr) fail(std::string("\"wellboreStructure中缺少 '") + kind_->list_key + "' 字段\"");
   if (!sections->is_array()) fail(std::string(kind_->list_key) + "字段应该是一个列表");
+  place().out << "✓ 提取到 " << sections->size() << " 个" << kind_->section_word << "\n";
   return *sections;
 }
 
@@ -75,29 +77,18 @@ void SectionsExtractor::export_raw_data(const Json& sections) const {
     rows.push_back({std::to_string(i + 1), as_read(s[key::kTop]), as_read(s[key::kBottom]),
                     as_read(s[kind_->size_key]), note ? raw_cell(*note) : ""});
   }
-  write_csv_file(place_.file(kind_->raw_file), rows, "导出原始CSV文件失败");
-  place_.out << "✓ 原始" << kind_->section_word << "数据已导出到 " << kind_->raw_file << "\n";
-  place_.out << "  总共导出 " << sections.size() << " 个" << kind_->section_word << "\n";
+  write_csv_file(place().file(kind_->raw_file), rows, "导出原始CSV文件失败");
+  place().out << "✓ 原始" << kind_->section_word << "数据已导出到 " << kind_->raw_file << "\n";
+  place().out << "  总共导出 " << sections.size() << " 个" << kind_->section_word << "\n";
 }
 
-void SectionsExtractor::process_step1_extract() const {
-  run_extractor_step(place_.out, "第一步", [&] {
-    place_.out << "【第一步】提取原始" << kind_->section_word << "数据: " << os::to_utf8(json_file_path_) << "\n";
-    const Json data = load_document_for_step(json_file_path_);
-    place_.out << "✓ JSON数据加载成功\n";
-    const Json& sections = extract_sections_data(data);
-    place_.out << "✓ 提取到 " << sections.size() << " 个" << kind_->section_word << "\n";
-    export_raw_data(sections);
-    place_.out << "✓ 第一步完成！\n\n";
-  });
-}
 
 void SectionsExtractor::map_raw_data() const {
-  std::ostream& out = place_.out;
+  std::ostream& out = place().out;
   out << "\n开始从 " << kind_->raw_file << " 读取原始数据...\n";
-  const std::vector<RawSection> sections = read_raw_sections(place_, *kind_);
+  const std::vector<RawSection> sections = read_raw_sections(place(), *kind_);
   out << "✓ 读取到 " << sections.size() << " 个" << kind_->section_word << "\n";
-  const auto mapping = DepthMapping::load_stratigraphy_mapping(place_.file(schema::kStratigraphy), out);
+  const auto mapping = DepthMapping::load_stratigraphy_mapping(place().file(schema::kStratigraphy), out);
 
   out << "计算映射深度...\n";
   std::vector<std::vector<std::string>> rows{{kNumber, kTop_m, kBottom_m, kLength_m, kind_->size_cm_column, kNote_in,
@@ -115,18 +106,10 @@ void SectionsExtractor::map_raw_data() const {
                         "缩放比例1:20"});
   }
   out << "✓ 映射深度计算完成\n";
-  write_csv_file(place_.file(kind_->mapped_file), rows, "导出映射CSV文件失败");
+  write_csv_file(place().file(kind_->mapped_file), rows, "导出映射CSV文件失败");
   out << "✓ 映射后的" << kind_->section_word << "数据已导出到 " << kind_->mapped_file << "\n";
   out << "  总共导出 " << sections.size() << " 个" << kind_->section_word << "\n";
 }
 
-void SectionsExtractor::process_step2_map() const {
-  run_extractor_step(place_.out, "第二步", [&] {
-    place_.out << "【第二步】映射" << kind_->section_word << "数据: " << kind_->raw_file << " -> " << kind_->mapped_file
-               << "\n";
-    map_raw_data();
-    place_.out << "✓ 第二步完成！\n\n";
-  });
-}
 
 }  // namespace well

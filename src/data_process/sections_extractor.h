@@ -28,25 +28,21 @@ struct SectionKind {
 const SectionKind& hole_section_kind();
 const SectionKind& casing_section_kind();
 
-class SectionsExtractor {
+// Step 1 is run from the document file (process_step1_extract).
+class SectionsExtractor : public Extractor {
  public:
   SectionsExtractor(const SectionKind& kind, std::filesystem::path json_file_path, ExtractorPlace place);
 
   // The section list of a loaded document.
   const Json& extract_sections_data(const Json& data) const;
-  void export_raw_data(const Json& sections) const;
-  void map_raw_data() const;
-
-  // Step 1 always reads the document file itself.
-  void process_step1_extract() const;
-  void process_step2_map() const;
+  void export_raw_data(const Json& sections) const override;
+  void map_raw_data() const override;
 
   const SectionKind& kind() const { return *kind_; }
 
  private:
+  const Json& extract(const Json& data) const override { return extract_sections_data(data); }
   const SectionKind* kind_;
-  std::filesystem::path json_file_path_;
-  ExtractorPlace place_;
 };
 
 class HoleSectionsExtractor : public SectionsExtractor {

@@ -82,14 +82,10 @@ bool exported(const Json& layer) {
 }  // namespace
 
 StratigraphyExtractor::StratigraphyExtractor(std::filesystem::path json_file_path, ExtractorPlace place)
-    : json_file_path_(std::move(json_file_path)), place_(std::move(place)) {}
+    : Extractor(std::move(json_file_path), std::move(place), "地层", schema::kStratigraphyRaw, schema::kStratigraphy) {}
 
 const Json& StratigraphyExtractor::extract_stratigraphy(const Json& data) const {
-  const Json* list = member(data, schema::key::kStratigraphy);
-  if (list == nullptr) fail("JSON数据中缺少 'stratigraphy' 字段");
-  if (!list->is_array()) fail("stratigraphy字段应该是一个列表");
-  place_.out << "✓ 提取到 " << list->size() << " 个地层\n";
-  return *list;
+  return required_list(data, schema::key::kStratigraphy, "地层", place().out);
 }
 
 void StratigraphyExtractor::export_raw_data(const Json& stratigraphy) const {
@@ -102,15 +98,16 @@ void StratigraphyExtractor::export_raw_data(const Json& stratigraphy) const {
     rows.push_back({std::to_string(i + 1), as_read(layer["name"]), as_read(layer["topDepth_m"]),
                     as_read(layer["bottomDepth_m"])});
   }
-  write_csv_file(place_.file(schema::kStratigraphyRaw), rows, "导出原始CSV文件失败");
-  place_.out << "✓ 原始地层数据已导出到 " << schema::kStratigraphyRaw << "\n";
-  place_.out << "  总共导出 " << stratigraphy.size() << " 个地层\n";
+  write_csv_file(place().file(schema::kStratigraphyRaw), rows, "导出原始CSV文件失败");
+  place().out << "✓ 原始地层数据已导出到 " << schema::kStratigraphyRaw << "\n";
+  place().out << "  总共导出 " << stratigraphy.size() << " 个地层\n";
 }
 
-void StratigraphyExtractor::map_raw_data(double total_mapped_thickness) const {
-  std::ostream& out = place_.out;
+void StratigraphyExtractor::map_raw_data() const {
+  constexpr double total_mapped_thickness = 10.0;
+  std::ostream& out = place().out;
   out << "\n开始从 " << schema::kStratigraphyRaw << " 读取原始数据...\n";
-  std::vector<MappedLayer> layers = read_raw_layers(place_);
+  std::vector<MappedLayer> layers = read_raw_layers(place());
   out << "✓ 读取到 " << layers.size() << " 个地层\n";
   assign_mapped_thickness(layers, total_mapped_thickness, out);
 
@@ -125,37 +122,10 @@ void StratigraphyExtractor::map_raw_data(double total_mapped_thickness) const {
   }
   out << "✓ 映射深度计算完成\n";
 
-  write_mapped_layers(layers, place_.file(schema::kStratigraphy));
+  write_mapped_layers(layers, place().file(schema::kStratigraphy));
   out << "\n✓ 映射后的地层数据已导出到 " << schema::kStratigraphy << "\n";
   out << "  总共导出 " << layers.size() << " 个地层\n";
   out << "  实际映射厚度总计: " << fixed(compensated_sum(mapped), 4) << "cm\n";
-}
-
-void StratigraphyExtractor::process_step1_extract() const {
-  place_.out << "【第一步】提取原始地层数据: " << os::to_utf8(json_file_path_) << "\n";
-  run_extractor_step(place_.out, "第一步", [&] {
-    const Json data = load_document_for_step(json_file_path_);
-    place_.out << "✓ JSON数据加载成功\n";
-    export_raw_data(extract_stratigraphy(data));
-    place_.out << "✓ 第一步完成！\n\n";
-  });
-}
-
-void StratigraphyExtractor::process_step1_extract_with_data(const Json& data) const {
-  place_.out << "【第一步】提取原始地层数据: 使用标准化后的数据\n";
-  place_.out << "✓ 数据已提供\n";
-  run_extractor_step(place_.out, "第一步", [&] {
-    export_raw_data(extract_stratigraphy(data));
-    place_.out << "✓ 第一步完成！\n\n";
-  });
-}
-
-void StratigraphyExtractor::process_step2_map() const {
-  place_.out << "【第二步】映射地层数据: " << schema::kStratigraphyRaw << " -> " << schema::kStratigraphy << "\n";
-  run_extractor_step(place_.out, "第二步", [&] {
-    map_raw_data(10.0);
-    place_.out << "✓ 第二步完成！\n\n";
-  });
 }
 
 }  // namespace well

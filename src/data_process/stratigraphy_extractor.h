@@ -12,22 +12,18 @@
 
 namespace well {
 
-class StratigraphyExtractor {
+class StratigraphyExtractor : public Extractor {
  public:
   StratigraphyExtractor(std::filesystem::path json_file_path, ExtractorPlace place);
 
   // The layer list of a document ("JSON数据中缺少 'stratigraphy' 字段").
   const Json& extract_stratigraphy(const Json& data) const;
-  void export_raw_data(const Json& stratigraphy) const;
-  void map_raw_data(double total_mapped_thickness = 10.0) const;
-
-  void process_step1_extract() const;
-  void process_step1_extract_with_data(const Json& data) const;
-  void process_step2_map() const;
+  void export_raw_data(const Json& stratigraphy) const override;
+  // A column of 10 cm.
+  void map_raw_data() const override;
 
  private:
-  std::filesystem::path json_file_path_;
-  ExtractorPlace place_;
+  const Json& extract(const Json& data) const override { return extract_stratigraphy(data); }
 };
 
 }  // namespace well

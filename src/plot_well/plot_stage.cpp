@@ -18,24 +18,16 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-Table required_table(const std::filesystem::path& file, const char* failure_prefix, const char* loaded_words,
-                     std::ostream& out) {
+// A table the diagram is drawn from; one that cannot be read fails the stage
+// when it is required, else leaves its part empty with a warning.
+Table load_table(const std::filesystem::path& file, const char* failure_prefix, const char* loaded_words,
+                 bool required, std::ostream& out) {
   try {
     Table t = Table::read(file);
     out << "✓ 成功加载 " << t.row_count() << loaded_words;
     return t;
   } catch (const Error& e) {
-    fail(failure_prefix + std::string(e.what()));
-  }
-}
-
-Table optional_table(const std::filesystem::path& file, const char* failure_prefix, const char* loaded_words,
-                     std::ostream& out) {
-  try {
-    Table t = Table::read(file);
-    out << "✓ 成功加载 " << t.row_count() << loaded_words;
-    return t;
-  } catch (const Error& e) {
+    if (required) fail(failure_prefix + std::string(e.what()));
     out << "⚠️ " << failure_prefix << e.what() << "\n";
     return Table();
   }
@@ -177,8 +169,8 @@ PlotSetup StratigraphyPlotter::load_setup(const Json& document) const {
 
 PlotTables StratigraphyPlotter::load_tables(const PlotSetup& setup) const {
   PlotTables t;
-  t.strata = required_table(setup.file(schema::kStratigraphy), "读取地层数据失败: ", " 个地层数据\n", out_);
-  t.fluid = required_table(setup.file(schema::kDrillingFluid), "读取钻井液数据失败: ", " 个钻井液段数据\n", out_);
+  t.strata = load_table(setup.file(schema::kStratigraphy), "读取地层数据失败: ", " 个地层数据\n", true, out_);
+  t.fluid = load_table(setup.file(schema::kDrillingFluid), "读取钻井液数据失败: ", " 个钻井液段数据\n", true, out_);
   if (setup.well_type == WellType::Straight) {
     out_ << "✓ 直井模式：跳过井眼轨迹数据加载\n";
   } else {
@@ -189,8 +181,8 @@ PlotTables StratigraphyPlotter::load_tables(const PlotSetup& setup) const {
       fail(std::string("读取井眼轨迹数据失败: ") + e.what());
     }
   }
-  t.holes = optional_table(setup.file(schema::kHoleSections), "读取井筒段数据失败: ", " 个井筒段数据\n", out_);
-  t.casings = optional_table(setup.file(schema::kCasingSections), "读取套管段数据失败: ", " 个套管段数据\n", out_);
+  t.holes = load_table(setup.file(schema::kHoleSections), "读取井筒段数据失败: ", " 个井筒段数据\n", false, out_);
+  t.casings = load_table(setup.file(schema::kCasingSections), "读取套管段数据失败: ", " 个套管段数据\n", false, out_);
   return t;
 }
 

@@ -202,30 +202,34 @@ std::string format_section_text(const PrintedNumber& size_mm, const PrintedNumbe
          bottom_m.text + "m)";
 }
 
+namespace {
+
+// The line text of section i of a table, printing its size line.
+std::string section_line(const SectionTable& sections, std::size_t i, const char* kind, const char* size_column,
+                         bool simple, std::ostream& out) {
+  const Table& t = sections.table;
+  const std::size_t r = sections.rows[i];
+  const PrintedNumber size = printed_size(t, r, size_column);
+  out << "  " << kind << i + 1 << ": " << size.text << "mm -> " << mm_to_inch_fraction(size.value) << "″\n";
+  return section_prefix(kind, i + 1, simple) +
+         format_section_text(size, printed_number(t, r, schema::col::kTop_m), printed_number(t, r, schema::col::kBottom_m));
+}
+
+}  // namespace
+
 std::vector<InfoItem> build_items(const SectionTable& holes, const SectionTable& casings, bool simple,
                                   std::ostream& out) {
   const auto colors = color_utils::get_casing_colors(static_cast<int>(casings.size()));
   std::vector<InfoItem> items;
   for (std::size_t i = 0; i < std::max(holes.size(), casings.size()); ++i) {
     if (i < casings.size()) {
-      const Table& t = casings.table;
-      const std::size_t r = casings.rows[i];
-      const PrintedNumber size = printed_size(t, r, "外径_mm");
-      const std::string text = format_section_text(size, printed_number(t, r, "顶部深度_m"),
-                                                   printed_number(t, r, "底部深度_m"));
-      items.push_back({InfoItem::Kind::Casing, section_prefix("套管", i + 1, simple) + text,
-                       color_utils::to_color(colors[i]), 0});
-      out << "  套管" << i + 1 << ": " << size.text << "mm -> " << mm_to_inch_fraction(size.value) << "″\n";
+      const std::string text = section_line(casings, i, "套管", schema::col::kCasingOd_mm, simple, out);
+      items.push_back({InfoItem::Kind::Casing, text, color_utils::to_color(colors[i]), 0});
     }
     if (i < holes.size()) {
-      const Table& t = holes.table;
-      const std::size_t r = holes.rows[i];
-      const PrintedNumber size = printed_size(t, r, "直径_mm");
-      const std::string text = format_section_text(size, printed_number(t, r, "顶部深度_m"),
-                                                   printed_number(t, r, "底部深度_m"));
+      const std::string text = section_line(holes, i, "井筒", schema::col::kHoleDiameter_mm, simple, out);
       items.push_back({InfoItem::Kind::Divider, "", kBlack, 0});
-      items.push_back({InfoItem::Kind::Hole, section_prefix("井筒", i + 1, simple) + text, kBlack, 0});
-      out << "  井筒" << i + 1 << ": " << size.text << "mm -> " << mm_to_inch_fraction(size.value) << "″\n";
+      items.push_back({InfoItem::Kind::Hole, text, kBlack, 0});
     }
   }
   place_items(items);
