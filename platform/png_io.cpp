@@ -37,12 +37,9 @@ void on_png_write(png_structp png, png_bytep data, png_size_t size) {
 
 void on_png_flush(png_structp) {}
 
+// The picture is put in place only once it is complete.
 void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("cannot write '" + path + "'");
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write '" + path + "'");
+  write_file_atomically(os::from_utf8(path), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::uint32_t big_endian32(const unsigned char* p) {
@@ -52,7 +49,7 @@ std::uint32_t big_endian32(const unsigned char* p) {
 }  // namespace
 
 RgbaImage read_png(const std::string& path) {
-  const std::string bytes = read_file_bytes(path);
+  const std::string bytes = read_file_bytes(os::from_utf8(path));
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -124,7 +121,7 @@ void write_png(const std::string& path, const RgbaImage& image, double dpi) {
 }
 
 std::pair<double, double> read_png_dpi(const std::string& path) {
-  const std::string bytes = read_file_bytes(path);
+  const std::string bytes = read_file_bytes(os::from_utf8(path));
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   if (n < 8 || png_sig_cmp(p, 0, 8) != 0) throw std::runtime_error("not a PNG file: '" + path + "'");
