@@ -68,8 +68,10 @@ class PictureView {
   void resize(int w, int h) {
     ww_ = std::max(w, 1);
     wh_ = std::max(h, 1);
-    if (fitted_) fit();
-    else clamp();
+    if (fitted_)
+      fit();
+    else
+      clamp();
   }
 
   void fit() {
@@ -133,6 +135,43 @@ class PictureView {
   bool fitted_ = true;
 };
 
+// What the keys do to the view; each twin maps its own key codes onto these.
+enum class ViewKey { Close, ZoomIn, ZoomOut, Fit, Actual, Left, Right, Up, Down, PageUp, PageDown, Home, End };
+
+// Zooming keys act about the window's centre; arrows move a tenth of the
+// window, pages nine tenths. Close changes nothing here.
+inline void apply_key(PictureView& view, ViewKey key) {
+  const double w = view.window_width(), h = view.window_height();
+  switch (key) {
+    case ViewKey::ZoomIn:
+      return view.zoom(kZoomStep, w / 2, h / 2);
+    case ViewKey::ZoomOut:
+      return view.zoom(1 / kZoomStep, w / 2, h / 2);
+    case ViewKey::Fit:
+      return view.fit();
+    case ViewKey::Actual:
+      return view.set_scale(1.0, w / 2, h / 2);
+    case ViewKey::Left:
+      return view.pan(w / 10, 0);
+    case ViewKey::Right:
+      return view.pan(-w / 10, 0);
+    case ViewKey::Up:
+      return view.pan(0, h / 10);
+    case ViewKey::Down:
+      return view.pan(0, -h / 10);
+    case ViewKey::PageUp:
+      return view.pan(0, h * 0.9);
+    case ViewKey::PageDown:
+      return view.pan(0, -h * 0.9);
+    case ViewKey::Home:
+      return view.scroll_to(view.left(), 0);
+    case ViewKey::End:
+      return view.scroll_to(view.left(), 1e12);  // clamped to the bottom
+    case ViewKey::Close:
+      return;
+  }
+}
+
 // Client size of the window on opening: the picture fitted into the space
 // left (never enlarged), at least a small usable window.
 inline std::pair<int, int> initial_client_size(int iw, int ih, int space_w, int space_h) {
@@ -195,11 +234,12 @@ inline std::vector<PixelLevel> picture_levels(const RgbaImage& image) {
 }
 
 // The level to draw from at a scale: the least reduced one that needs at
-// most a fourfold further reduction, which a box filter still does quickly.
-inline std::size_t level_for_scale(const std::vector<PixelLevel>& levels, double scale) {
+// most a max_reduction-fold further reduction (cairo's box filter copes
+// with 4, GDI's HALFTONE under Wine only with 2).
+inline std::size_t level_for_scale(const std::vector<PixelLevel>& levels, double scale, double max_reduction) {
   std::size_t k = 0;
-  while (k + 1 < levels.size() && double(levels[k].height) / levels[0].height > 4 * scale &&
-         double(levels[k].width) / levels[0].width > 4 * scale) {
+  while (k + 1 < levels.size() && double(levels[k].height) / levels[0].height > max_reduction * scale &&
+         double(levels[k].width) / levels[0].width > max_reduction * scale) {
     ++k;
   }
   return k;

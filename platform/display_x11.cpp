@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "display.h"
 #include "process.h"
@@ -107,8 +108,8 @@ Area work_area(Display* dpy, int screen) {
 }
 
 void set_utf8_property(Display* dpy, Window win, const char* name, const std::string& value) {
-  XChangeProperty(dpy, win, XInternAtom(dpy, name, False), XInternAtom(dpy, "UTF8_STRING", False), 8,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(value.data()), int(value.size()));
+  XChangeProperty(dpy, win, XInternAtom(dpy, name, False), XInternAtom(dpy, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(value.data()), int(value.size()));
 }
 
 // _NET_WM_NAME carries the UTF-8 title for current window managers; WM_NAME
@@ -167,11 +168,11 @@ Window create_window(Display* dpy, const std::string& title, int image_w, int im
   XSetWindowAttributes attributes{};
   attributes.background_pixel = kBackgroundPixel;
   attributes.bit_gravity = NorthWestGravity;  // a resize keeps the old frame until the new one is drawn
-  attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
-                          Button1MotionMask;
-  const Window win = XCreateWindow(dpy, RootWindow(dpy, screen), placed.x, placed.y, unsigned(w), unsigned(h), 0,
-                                   CopyFromParent, InputOutput, CopyFromParent,
-                                   CWBackPixel | CWBitGravity | CWEventMask, &attributes);
+  attributes.event_mask =
+      ExposureMask | StructureNotifyMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask;
+  const Window win =
+      XCreateWindow(dpy, RootWindow(dpy, screen), placed.x, placed.y, unsigned(w), unsigned(h), 0, CopyFromParent,
+                    InputOutput, CopyFromParent, CWBackPixel | CWBitGravity | CWEventMask, &attributes);
   set_hints(dpy, win, placed);
   set_title(dpy, win, title);
   Atom protocols[] = {XInternAtom(dpy, "WM_DELETE_WINDOW", False)};
@@ -183,11 +184,15 @@ Window create_window(Display* dpy, const std::string& title, int image_w, int im
 class Viewer {
  public:
   Viewer(Display* dpy, Window win, const XFailure& failure, std::vector<PixelLevel> levels)
-      : dpy_(dpy), win_(win), failure_(failure), levels_(std::move(levels)), view_(levels_[0].width, levels_[0].height) {
+      : dpy_(dpy),
+        win_(win),
+        failure_(failure),
+        levels_(std::move(levels)),
+        view_(levels_[0].width, levels_[0].height) {
     for (PixelLevel& level : levels_) {
-      level_surfaces_.push_back(cairo_image_surface_create_for_data(
-          reinterpret_cast<unsigned char*>(level.words.data()), CAIRO_FORMAT_RGB24, level.width, level.height,
-          level.width * 4));
+      level_surfaces_.push_back(
+          cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(level.words.data()), CAIRO_FORMAT_RGB24,
+                                              level.width, level.height, level.width * 4));
     }
     wm_protocols_ = XInternAtom(dpy, "WM_PROTOCOLS", False);
     wm_delete_ = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
@@ -195,9 +200,12 @@ class Viewer {
   }
   ~Viewer() {
     if (buffer_) cairo_surface_destroy(buffer_);
-    if (window_surface_) cairo_surface_destroy(window_surface_);
     for (cairo_surface_t* s : level_surfaces_) cairo_surface_destroy(s);
-    if (!failure_.connection_lost) XFreeCursor(dpy_, drag_cursor_);
+    // Without a connection, cairo's flush on destruction would wait forever:
+    // the window surface is left behind then.
+    if (failure_.connection_lost) return;
+    if (window_surface_) cairo_surface_destroy(window_surface_);
+    XFreeCursor(dpy_, drag_cursor_);
   }
   Viewer(const Viewer&) = delete;
   Viewer& operator=(const Viewer&) = delete;
@@ -243,13 +251,13 @@ void Viewer::resize(int w, int h) {
   dirty_ = true;
 }
 
-// Background, then the picture scaled from the level that needs at most
-// halving: box-filtered when reduced, sharp pixels when enlarged.
+// Background, then the picture scaled from the level that needs at most a
+// fourfold reduction: box-filtered when reduced, sharp pixels when enlarged.
 void Viewer::compose(cairo_t* cr) {
   cairo_set_source_rgb(cr, kBackgroundGrey, kBackgroundGrey, kBackgroundGrey);
   cairo_paint(cr);
   const double s = view_.scale();
-  const std::size_t k = display_detail::level_for_scale(levels_, s);
+  const std::size_t k = display_detail::level_for_scale(levels_, s, 4.0);
   const PixelLevel& base = levels_[0];
   const PixelLevel& level = levels_[k];
   const double x0 = std::round(-view_.left() * s), y0 = std::round(-view_.top() * s);
@@ -288,29 +296,56 @@ bool Viewer::render() {
   return true;
 }
 
+// Keys by the symbol they produce with the modifiers held, so '+' arrives as
+// XK_plus whichever key makes it.
+std::optional<display_detail::ViewKey> view_key(KeySym sym) {
+  using display_detail::ViewKey;
+  static const std::pair<KeySym, ViewKey> keys[] = {
+      {XK_Escape, ViewKey::Close},
+      {XK_q, ViewKey::Close},
+      {XK_Q, ViewKey::Close},
+      {XK_plus, ViewKey::ZoomIn},
+      {XK_equal, ViewKey::ZoomIn},
+      {XK_KP_Add, ViewKey::ZoomIn},
+      {XK_minus, ViewKey::ZoomOut},
+      {XK_KP_Subtract, ViewKey::ZoomOut},
+      {XK_0, ViewKey::Fit},
+      {XK_KP_0, ViewKey::Fit},
+      {XK_f, ViewKey::Fit},
+      {XK_F, ViewKey::Fit},
+      {XK_1, ViewKey::Actual},
+      {XK_KP_1, ViewKey::Actual},
+      {XK_Left, ViewKey::Left},
+      {XK_KP_Left, ViewKey::Left},
+      {XK_Right, ViewKey::Right},
+      {XK_KP_Right, ViewKey::Right},
+      {XK_Up, ViewKey::Up},
+      {XK_KP_Up, ViewKey::Up},
+      {XK_Down, ViewKey::Down},
+      {XK_KP_Down, ViewKey::Down},
+      {XK_Page_Up, ViewKey::PageUp},
+      {XK_KP_Page_Up, ViewKey::PageUp},
+      {XK_Page_Down, ViewKey::PageDown},
+      {XK_KP_Page_Down, ViewKey::PageDown},
+      {XK_Home, ViewKey::Home},
+      {XK_KP_Home, ViewKey::Home},
+      {XK_End, ViewKey::End},
+      {XK_KP_End, ViewKey::End},
+  };
+  for (const auto& [s, key] : keys) {
+    if (s == sym) return key;
+  }
+  return std::nullopt;
+}
+
 void Viewer::on_key(XKeyEvent& event) {
   char text[8];
   KeySym sym = NoSymbol;
-  XLookupString(&event, text, sizeof text, &sym, nullptr);  // applies Shift, so '+' arrives as XK_plus
-  const double cx = view_.window_width() / 2.0, cy = view_.window_height() / 2.0;
-  const double step_x = view_.window_width() / 10.0, step_y = view_.window_height() / 10.0;
-  const double page = view_.window_height() * 0.9;
-  switch (sym) {
-    case XK_Escape: case XK_q: case XK_Q: closed_ = true; return;
-    case XK_plus: case XK_equal: case XK_KP_Add: view_.zoom(display_detail::kZoomStep, cx, cy); break;
-    case XK_minus: case XK_KP_Subtract: view_.zoom(1.0 / display_detail::kZoomStep, cx, cy); break;
-    case XK_0: case XK_KP_0: case XK_f: case XK_F: view_.fit(); break;
-    case XK_1: case XK_KP_1: view_.set_scale(1.0, cx, cy); break;
-    case XK_Left: case XK_KP_Left: view_.pan(step_x, 0); break;
-    case XK_Right: case XK_KP_Right: view_.pan(-step_x, 0); break;
-    case XK_Up: case XK_KP_Up: view_.pan(0, step_y); break;
-    case XK_Down: case XK_KP_Down: view_.pan(0, -step_y); break;
-    case XK_Page_Up: case XK_KP_Page_Up: view_.pan(0, page); break;
-    case XK_Page_Down: case XK_KP_Page_Down: view_.pan(0, -page); break;
-    case XK_Home: case XK_KP_Home: view_.scroll_to(view_.left(), 0); break;
-    case XK_End: case XK_KP_End: view_.scroll_to(view_.left(), levels_[0].height); break;
-    default: return;
-  }
+  XLookupString(&event, text, sizeof text, &sym, nullptr);
+  const auto key = view_key(sym);
+  if (!key) return;
+  if (*key == display_detail::ViewKey::Close) closed_ = true;
+  display_detail::apply_key(view_, *key);
   dirty_ = true;
 }
 
@@ -321,19 +356,24 @@ void Viewer::on_button(const XButtonEvent& event) {
       dragging_ = event.type == ButtonPress;
       drag_x_ = event.x;
       drag_y_ = event.y;
-      if (dragging_) XDefineCursor(dpy_, win_, drag_cursor_);
-      else XUndefineCursor(dpy_, win_);
+      if (dragging_)
+        XDefineCursor(dpy_, win_, drag_cursor_);
+      else
+        XUndefineCursor(dpy_, win_);
       return;
-    case Button4: case Button5:
+    case Button4:
+    case Button5:
       if (event.type != ButtonPress) return;
       view_.zoom(event.button == Button4 ? display_detail::kZoomStep : 1.0 / display_detail::kZoomStep, event.x,
                  event.y);
       break;
-    case 6: case 7:  // horizontal wheel
+    case 6:
+    case 7:  // horizontal wheel
       if (event.type != ButtonPress) return;
       view_.pan(event.button == 6 ? notch : -notch, 0);
       break;
-    default: return;
+    default:
+      return;
   }
   dirty_ = true;
 }
@@ -350,16 +390,30 @@ void Viewer::on_motion(XMotionEvent event) {
 
 void Viewer::handle(XEvent& event) {
   switch (event.type) {
-    case Expose: dirty_ = true; break;
-    case ConfigureNotify: resize(event.xconfigure.width, event.xconfigure.height); break;
-    case KeyPress: on_key(event.xkey); break;
-    case ButtonPress: case ButtonRelease: on_button(event.xbutton); break;
-    case MotionNotify: on_motion(event.xmotion); break;
-    case DestroyNotify: closed_ = true; break;
+    case Expose:
+      dirty_ = true;
+      break;
+    case ConfigureNotify:
+      resize(event.xconfigure.width, event.xconfigure.height);
+      break;
+    case KeyPress:
+      on_key(event.xkey);
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      on_button(event.xbutton);
+      break;
+    case MotionNotify:
+      on_motion(event.xmotion);
+      break;
+    case DestroyNotify:
+      closed_ = true;
+      break;
     case ClientMessage:
       if (event.xclient.message_type == wm_protocols_ && Atom(event.xclient.data.l[0]) == wm_delete_) closed_ = true;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -439,7 +493,7 @@ DisplayResult show_picture(const std::string& title, const RgbaImage& image) {
     } catch (const std::exception& e) {
       result = {DisplayOutcome::Failed, e.what()};
     }
-    XCloseDisplay(dpy);
+    if (!failure.connection_lost) XCloseDisplay(dpy);  // closing runs cairo's hooks, which need the server
   }
   return result;
 }

@@ -4,18 +4,10 @@
 // and the program ends when the window is closed.
 #include "display.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -26,15 +18,20 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#endif
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
+#endif
 
 namespace well {
 namespace {
 
 using display_detail::PictureView;
-namespace fs = std::filesystem;
 
 TEST(PictureViewTest, FitsWithoutEnlargingAndZoomsAboutThePointer) {
   PictureView tall(900, 3000);
@@ -61,6 +58,10 @@ TEST(PictureViewTest, FitsWithoutEnlargingAndZoomsAboutThePointer) {
 }
 
 RgbaImage solid(int w, int h) { return {w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4, 255)}; }
+
+// On Windows a display is missing only off the interactive desktop (in a
+// service), which a test cannot arrange.
+#ifndef _WIN32
 
 // Saves and clears DISPLAY for one test.
 class NoDisplayVariable {
@@ -93,6 +94,8 @@ TEST(DisplayTest, WithoutADisplayNothingWaits) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind("not shown: ", 0), 0u) << run.out;
 }
+
+#endif  // _WIN32
 
 #ifdef WELL_DESKTOP_X11
 
@@ -158,8 +161,10 @@ class VirtualScreen {
   ~VirtualScreen() {
     if (dpy_) XCloseDisplay(dpy_);
     stop(pid_);
-    if (saved_) setenv("DISPLAY", saved_->c_str(), 1);
-    else unsetenv("DISPLAY");
+    if (saved_)
+      setenv("DISPLAY", saved_->c_str(), 1);
+    else
+      unsetenv("DISPLAY");
   }
   Display* display() const { return dpy_; }
 
@@ -186,8 +191,10 @@ class VirtualScreen {
       name_ = ":" + std::to_string(n);
       dpy_ = XOpenDisplay(name_.c_str());
     }
-    if (dpy_) pid_ = pid;
-    else stop(pid);  // taken by another server, or it did not come up
+    if (dpy_)
+      pid_ = pid;
+    else
+      stop(pid);  // taken by another server, or it did not come up
   }
 
   pid_t pid_ = -1;
@@ -207,12 +214,24 @@ RgbaImage test_picture() {
       std::uint8_t* p = &image.pixels[(std::size_t(y) * 1800 + x) * 4];
       auto set = [p](int r, int g, int b) { p[0] = std::uint8_t(r), p[1] = std::uint8_t(g), p[2] = std::uint8_t(b); };
       switch (y / 1000) {
-        case 0: set(200, 30, 30); break;
-        case 1: set(30, 160, 60); break;
-        case 2: set((x + y) % 2 ? 255 : 0, (x + y) % 2 ? 255 : 0, (x + y) % 2 ? 255 : 0); break;
-        case 3: set(40, 60, 200); break;
-        case 4: x < 600 ? set(200, 40, 200) : x < 1200 ? set(40, 200, 200) : set(240, 140, 20); break;
-        default: set(230, 200, 40); break;
+        case 0:
+          set(200, 30, 30);
+          break;
+        case 1:
+          set(30, 160, 60);
+          break;
+        case 2:
+          set((x + y) % 2 ? 255 : 0, (x + y) % 2 ? 255 : 0, (x + y) % 2 ? 255 : 0);
+          break;
+        case 3:
+          set(40, 60, 200);
+          break;
+        case 4:
+          x < 600 ? set(200, 40, 200) : x < 1200 ? set(40, 200, 200) : set(240, 140, 20);
+          break;
+        default:
+          set(230, 200, 40);
+          break;
       }
     }
   }
@@ -286,7 +305,8 @@ Frame ideal_view(const RgbaImage& image, int w, int h, const PictureView& view) 
       }
       const double whole = 1 / (s * s);
       for (int k = 0; k < 3; ++k) {
-        frame.rgb[(std::size_t(y) * w + x) * 3 + k] = std::uint8_t(std::lround((sum[k] + (whole - area) * 0x40) / whole));
+        frame.rgb[(std::size_t(y) * w + x) * 3 + k] =
+            std::uint8_t(std::lround((sum[k] + (whole - area) * 0x40) / whole));
       }
     }
   }
@@ -348,7 +368,8 @@ std::string property_text(Display* dpy, Window win, const char* name) {
   unsigned char* data = nullptr;
   std::string text;
   if (XGetWindowProperty(dpy, win, XInternAtom(dpy, name, False), 0, 1024, False, AnyPropertyType, &type, &format,
-                         &count, &after, &data) == Success && data) {
+                         &count, &after, &data) == Success &&
+      data) {
     text.assign(reinterpret_cast<char*>(data), count);
     XFree(data);
   }
@@ -359,7 +380,8 @@ std::string property_text(Display* dpy, Window win, const char* name) {
 class ShownPicture : public testing::Test {
  protected:
   void SetUp() override {
-    if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install_deps.sh)";
+    if (!on_path("Xvfb") || !on_path("xdotool"))
+      GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install_deps.sh)";
     screen_.emplace();
     ASSERT_NE(screen_->display(), nullptr) << "no Xvfb came up on :91..:99";
     picture_ = test_picture();

@@ -8,6 +8,7 @@
 
 #include "display.h"
 #include "png_io.h"
+#include "process.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     std::printf("failed: %s\n", e.what());
     return 1;
   }
+  well::install_interrupt_handler();  // as the stages do: Ctrl+C closes the window
   const well::DisplayResult result = well::show_picture(title, image);
   switch (result.outcome) {
     case well::DisplayOutcome::Shown:
