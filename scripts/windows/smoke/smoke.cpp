@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load the font configuration %s\n", conf.c_str());
     return 1;
   }
+  // Code that asks fontconfig for its current configuration (cairo does)
+  // must get this one: on Windows the default would be loaded from nowhere.
+  FcConfigSetCurrent(config);
 
   const double dpi = 300.0;
   const int width = 1400, height = 120;
