@@ -234,7 +234,7 @@ class Viewer {
   Cursor drag_cursor_;
   bool dragging_ = false;
   int drag_x_ = 0, drag_y_ = 0;
-  bool dirty_ = false, closed_ = false, interrupted_ = false;
+  bool dirty_ = false, closed_ = false;
   std::string render_problem_;
 };
 
@@ -427,6 +427,12 @@ bool Viewer::wait_for_events() {
 }
 
 DisplayResult Viewer::run() {
+  for (cairo_surface_t* s : level_surfaces_) {  // e.g. a picture beyond cairo's 32767-pixel sides
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+      return {DisplayOutcome::Failed,
+              std::string("cannot use the picture: ") + cairo_status_to_string(cairo_surface_status(s))};
+    }
+  }
   XWindowAttributes attributes;
   XGetWindowAttributes(dpy_, win_, &attributes);
   resize(attributes.width, attributes.height);
