@@ -22,16 +22,22 @@ cmake --build "$work/win" -j 2 >/dev/null
 x86_64-w64-mingw32-strip "$work/win/smoke.exe"
 echo "smoke.exe: $(stat -c %s "$work/win/smoke.exe") bytes stripped"
 
-"$work/linux/smoke" "$work/linux.png"
-"$repo/scripts/windows/wine_run.sh" "$work/win/smoke.exe" "$work/windows.png"
-
-if cmp -s "$work/linux.png" "$work/windows.png"; then
-  echo "PNGs: byte-identical"
-else
-  echo "PNGs: files differ; comparing pixels"
-  "$work/linux/png_compare" "$work/linux.png" "$work/windows.png"
-  echo "PNGs: pixel-identical"
-fi
+# Each family the project maps, natively and under Wine. The font
+# configurations are given by absolute path: fontconfig reads a relative one
+# from its own configuration folder.
+for family in SimHei "Microsoft YaHei" SimSun "Times New Roman" "DejaVu Sans"; do
+  f=${family// /_}
+  "$work/linux/smoke" "$work/linux-$f.png" "$work/linux/fonts.conf" "$family"
+  "$repo/scripts/windows/wine_run.sh" "$work/win/smoke.exe" "$work/windows-$f.png" \
+    "$work/win/fonts.conf" "$family" >/dev/null
+  if cmp -s "$work/linux-$f.png" "$work/windows-$f.png"; then
+    echo "  PNGs byte-identical"
+  else
+    echo "  PNG files differ; comparing pixels"
+    "$work/linux/png_compare" "$work/linux-$f.png" "$work/windows-$f.png"
+    echo "  PNGs pixel-identical"
+  fi
+done
 
 # Only DLLs every Windows has may be imported: the .exe must run on its own.
 dlls=$(x86_64-w64-mingw32-objdump -p "$work/win/smoke.exe" | awk '/DLL Name:/ {print $3}')
