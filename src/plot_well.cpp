@@ -148,9 +148,6 @@ StratigraphyPlotter::StratigraphyPlotter(std::string stratigraphy_csv_, std::str
       well_data_json(std::move(well_data_json_)),
       location_csv(std::move(location_csv_)) {
   legend_config = load_legend_config();
-  // Chinese text needs a CJK font; this list holds for every later drawing
-  // of the process that names no fonts of its own.
-  set_process_default_families(font_families);
 }
 
 Json StratigraphyPlotter::load_well_data() {

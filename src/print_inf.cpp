@@ -17,13 +17,6 @@ namespace well::print_inf {
 
 namespace {
 
-// The module's plotting defaults hold for the whole process from its start,
-// for every later figure that names no fonts of its own.
-const bool kDefaultsSet = [] {
-  set_process_default_families({"SimSun"});
-  return true;
-}();
-
 const std::vector<std::string> kFamilies{"SimSun"};
 constexpr double kFontSize = 12;
 constexpr double kLineHeight = 0.04;
@@ -309,7 +302,6 @@ void crop_image_by_black_frame(const std::string& input, const std::string& outp
 }
 
 void main() {
-  (void)kDefaultsSet;
   std::cout << "正在读取配置...\n";
   const bool simple = read_well_config();
   std::cout << "简化信息模式: " << (simple ? "开启" : "关闭") << "\n";

@@ -216,15 +216,6 @@ TEST(PlotterSetup, SideTrackingStatus) {
   }
 }
 
-TEST(PlotterSetup, ChineseFontsForTheWholeProcess) {
-  TempWorkDir dir;
-  set_process_default_families({"SimSun"});
-  Quiet q;
-  StratigraphyPlotter p;
-  EXPECT_EQ(process_default_families(), (std::vector<std::string>{"SimHei", "Microsoft YaHei", "DejaVu Sans"}));
-  EXPECT_EQ(unknown_glyph_count("井身结构 地层 造斜点", TextStyle{}), 0);
-}
-
 TEST(PlotterSetup, LayerColours) {
   const auto twenty = StratigraphyPlotter::get_layer_colors(20);
   ASSERT_EQ(twenty.size(), 20u);
