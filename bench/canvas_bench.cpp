@@ -1,6 +1,6 @@
 // Rendering and encoding: a diagram of the plot's usual size (about 2200 x
-// 1300 pixels at 300 dpi, a few hundred items), a tall column rendered in
-// strips, and the PNG encoder on its own.
+// 1300 pixels at 300 dpi, a few hundred items) as PNG, in memory, as PDF and
+// SVG; a tall column rendered in strips; and the PNG encoder on its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -38,6 +38,29 @@ void BM_SaveTallPng(benchmark::State& state) {
   std::remove(path.c_str());
 }
 BENCHMARK(BM_SaveTallPng)->Unit(benchmark::kMillisecond);
+
+// The information image's way: crop in memory, encode once.
+void BM_RenderDiagramToMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto fig = bench::make_diagram();
+    benchmark::DoNotOptimize(fig->render_rgba(300, true, 0).pixels.data());
+  }
+}
+BENCHMARK(BM_RenderDiagramToMemory)->Unit(benchmark::kMillisecond);
+
+void BM_SaveDiagramPdf(benchmark::State& state) {
+  const std::string path = scratch_path("diagram.pdf");
+  for (auto _ : state) bench::make_diagram()->save_pdf(path, true, 0);
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_SaveDiagramPdf)->Unit(benchmark::kMillisecond);
+
+void BM_SaveDiagramSvg(benchmark::State& state) {
+  const std::string path = scratch_path("diagram.svg");
+  for (auto _ : state) bench::make_diagram()->save_svg(path, true, 0);
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_SaveDiagramSvg)->Unit(benchmark::kMillisecond);
 
 // The encoder alone, on the diagram's pixels.
 void BM_EncodeDiagramPng(benchmark::State& state) {

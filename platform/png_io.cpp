@@ -44,6 +44,20 @@ bool sync_file(std::FILE* file) {
 #endif
 }
 
+// Opens a file that must not exist yet, for writing.
+std::FILE* open_new_file(const std::filesystem::path& path) {
+#ifdef _WIN32
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) {
+    errno = EEXIST;
+    return nullptr;
+  }
+  return _wfopen(path.c_str(), L"wb");
+#else
+  return std::fopen(path.c_str(), "wbx");
+#endif
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -62,7 +76,7 @@ OutputFile::OutputFile(const std::string& path) : impl_(std::make_unique<Impl>()
   for (int attempt = 0; attempt < 100 && !impl_->file; ++attempt) {
     impl_->temp = std::filesystem::path(path);
     impl_->temp += ".tmp" + std::to_string(random() % 1000000);
-    impl_->file = std::fopen(impl_->temp.string().c_str(), "wbx");  // never an existing file
+    impl_->file = open_new_file(impl_->temp);
     if (!impl_->file && errno != EEXIST) throw errno_error(errno, path);
   }
   if (!impl_->file) throw errno_error(EEXIST, impl_->temp.string());
