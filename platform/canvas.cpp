@@ -534,9 +534,9 @@ Box Figure::Impl::item_bounds(const Item& it, const Box& area) const {
     case Item::Kind::Rect:
       reach = it.area.edge ? it.area.edge_width_pt : 0;
       break;
-    case Item::Kind::Polygon:
+    case Item::Kind::Polygon:  // sharp corners reach out to the miter limit of 10 half widths
       reach = it.area.edge ? 5 * it.area.edge_width_pt : 0;
-      break;  // miter limit 10
+      break;
     case Item::Kind::Polyline:
       reach = it.line.width_pt;
       break;

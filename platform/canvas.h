@@ -13,9 +13,10 @@
 //
 // Pictures taller than a strip of 16 MB are rendered in horizontal strips
 // that are encoded as they are done, so memory stays bounded whatever the
-// height, and the pixels do not depend on the strip height. PDF and SVG replay the same items at true
-// scale onto the box the PNG shows at 300 dpi. Every file appears under its
-// name only once complete.
+// height, and the pixels do not depend on the strip height. PDF and SVG
+// replay the same items at true scale onto the box the PNG shows at 300 dpi.
+// Every file appears under its name only once complete. Fonts are set up
+// once per process.
 #pragma once
 
 #include <memory>
@@ -143,7 +144,7 @@ class Figure {
   // Vector pages of the box save_png fills at 300 dpi, at true scale (the page
   // is pixels × 72 / 300 points). Texts stay text in the PDF, its fonts
   // embedded; cairo's SVG draws glyphs as paths, so the SVG looks the same
-  // but holds no searchable text.
+  // but holds no searchable text. Their memory grows with the item count.
   void save_pdf(const std::string& path, bool tight, double pad_in) const;
   void save_svg(const std::string& path, bool tight, double pad_in) const;
 
