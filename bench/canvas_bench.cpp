@@ -1,61 +1,77 @@
-// Rendering and encoding a diagram of the plot's size (about 15 x 12 cm at
-// 300 dpi): strata with names, outlines, dashed lines, dots, markers and
-// labels. The whole save should stay well under half a second.
+// Rendering and encoding: a diagram of the plot's usual size (about 2200 x
+// 1300 pixels at 300 dpi, a few hundred items) as PNG, in memory, as PDF and
+// SVG; a tall column rendered in strips; and the PNG encoder on its own.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "canvas.h"
+#include "bench_figures.h"
+#include "png_io.h"
 
 namespace {
 
 using namespace well;
 
-void draw_diagram(Figure& fig) {
-  const double w = 15.0, h = 12.0;
-  fig.set_limits(0, w, 0, h, true, true);
-  fig.set_default_families({"SimHei", "Microsoft YaHei", "DejaVu Sans"});
-  const Color black{0, 0, 0, 1}, red{1, 0, 0, 1};
-  for (int i = 0; i < 20; ++i) {
-    const double top = i * 0.55;
-    fig.rect(0, top, 2.123, 0.55, {Color{0.4 + 0.02 * i, 0.7, 0.6, 1}, black, 1.0, 0.8});
-    TextStyle name{6, true, black, 1.0, HAlign::Center, VAlign::Center, {}};
-    fig.text({1.0615, top + 0.275}, "第" + std::to_string(i + 1) + "组地层", name);
-    TextStyle depth{7, true, black, 1.0, HAlign::Right, VAlign::Center, {}};
-    fig.text({-0.1, top + 0.55}, std::to_string(100 * (i + 1)) + "m", depth);
-  }
-  LineStyle design{red, 2.0, 1.0, Dash::Dashed, {}};
-  fig.polyline({{8.6, 0}, {8.6, 5}, {9.5, 8}, {12, 11}}, design);
-  for (int layer = 0; layer < 4; ++layer) {
-    const double off = 0.3 + 0.25 * layer;
-    LineStyle outline{Color{0.2 * layer, 0.5, 0.3, 1}, 1.0, 0.8, Dash::Solid, {}};
-    fig.polyline({{8.6 - off, 0}, {8.6 - off, 3.0 + layer}, {8.6 + off, 3.0 + layer}, {8.6 + off, 0}}, outline);
-    std::vector<Point> dots;
-    for (int k = 0; k < 400; ++k) dots.push_back({8.6 - off + 0.05 * (k % 4), 0.1 + 0.0075 * k});
-    fig.scatter(dots, {1.0, Color{0.6, 0.9, 0.6, 1}, 1.0, 0.6});
-  }
-  fig.marker({9.5, 8}, {MarkerKind::FilledCircle, 6, red, red, 1.0, 1.0});
-  fig.marker({8.6, 5}, {MarkerKind::Cross, 6, black, black, 1.0, 1.0});
-  TextStyle note{8, true, black, 1.0, HAlign::Left, VAlign::Center, {}};
-  fig.text({9.6, 8}, "A", note);
-  fig.text({9.0, 5}, "造斜点: 1800.0m", note);
-  TextStyle title{12, true, black, 1.0, HAlign::Center, VAlign::Top, {}};
-  fig.text({1.0615, -0.5}, "地层", title);
-  fig.text({8.6, -0.5}, "井身结构", title);
+std::string scratch_path(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("well_canvas_bench_" + name)).string();
 }
 
-void BM_SaveDiagramAt300Dpi(benchmark::State& state) {
-  const std::string path = (std::filesystem::temp_directory_path() / "well_canvas_bench.png").string();
+void BM_SaveDiagramPng(benchmark::State& state) {
+  const std::string path = scratch_path("diagram.png");
   for (auto _ : state) {
-    Figure fig(15.0 / 2.54, 12.0 / 2.54);
-    draw_diagram(fig);
-    fig.save_png(path, 300, true, 0);
+    const auto fig = bench::make_diagram();
+    fig->save_png(path, 300, true, 0);
   }
   std::remove(path.c_str());
 }
-BENCHMARK(BM_SaveDiagramAt300Dpi)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDiagramPng)->Unit(benchmark::kMillisecond);
+
+// 2400 x 16000 pixels: many strips, each replaying only what crosses it.
+void BM_SaveTallPng(benchmark::State& state) {
+  const std::string path = scratch_path("tall.png");
+  for (auto _ : state) {
+    const auto fig = bench::make_tall(2400, 16000);
+    fig->save_png(path, 300, false, 0);
+  }
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_SaveTallPng)->Unit(benchmark::kMillisecond);
+
+// The information image's way: crop in memory, encode once.
+void BM_RenderDiagramToMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto fig = bench::make_diagram();
+    benchmark::DoNotOptimize(fig->render_rgba(300, true, 0).pixels.data());
+  }
+}
+BENCHMARK(BM_RenderDiagramToMemory)->Unit(benchmark::kMillisecond);
+
+void BM_SaveDiagramPdf(benchmark::State& state) {
+  const std::string path = scratch_path("diagram.pdf");
+  for (auto _ : state) bench::make_diagram()->save_pdf(path, true, 0);
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_SaveDiagramPdf)->Unit(benchmark::kMillisecond);
+
+void BM_SaveDiagramSvg(benchmark::State& state) {
+  const std::string path = scratch_path("diagram.svg");
+  for (auto _ : state) bench::make_diagram()->save_svg(path, true, 0);
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_SaveDiagramSvg)->Unit(benchmark::kMillisecond);
+
+// The encoder alone, on the diagram's pixels.
+void BM_EncodeDiagramPng(benchmark::State& state) {
+  const std::string path = scratch_path("encode.png");
+  bench::make_diagram()->save_png(path, 300, true, 0);
+  const RgbaImage image = read_png(path);
+  for (auto _ : state) write_png(path, image, 300);
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+  state.SetItemsProcessed(state.iterations() * image.width * image.height);
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_EncodeDiagramPng)->Unit(benchmark::kMillisecond);
 
 }  // namespace

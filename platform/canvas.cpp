@@ -1,6 +1,12 @@
 #include "canvas.h"
 
 #include <cairo.h>
+#if CAIRO_HAS_PDF_SURFACE
+#include <cairo-pdf.h>
+#endif
+#if CAIRO_HAS_SVG_SURFACE
+#include <cairo-svg.h>
+#endif
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
@@ -8,9 +14,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <map>
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "fonts_conf.h"
 #include "png_io.h"
@@ -38,8 +48,9 @@ PangoFontMap* font_map() {
   return map;
 }
 
-std::vector<std::string>& process_families() {
-  static std::vector<std::string> families{"DejaVu Sans"};
+// For figures and texts that name no families.
+const std::vector<std::string>& fallback_families() {
+  static const std::vector<std::string> families{"DejaVu Sans"};
   return families;
 }
 
@@ -93,12 +104,19 @@ LayoutPtr make_layout(PangoContext* context, const std::string& text, const Text
 
 // Ink rise above and fall below the baseline of "lp" in the text's font: a
 // text box is never lower than that, so short texts align like tall ones.
+// Every text asks for it, so it is kept per font for the process.
 std::pair<double, double> reference_rise_fall(const TextStyle& style, const std::vector<std::string>& families) {
+  static std::map<std::tuple<std::string, double, bool>, std::pair<double, double>> known;
+  const auto key =
+      std::make_tuple(join_families(style.families.empty() ? families : style.families), style.size_pt, style.bold);
+  if (auto it = known.find(key); it != known.end()) return it->second;
   LayoutPtr lp = make_layout(measuring_context(), "lp", style, families);
   PangoRectangle ink;
   pango_layout_get_extents(lp.get(), &ink, nullptr);
   const double baseline = pango_layout_get_baseline(lp.get()) / double(PANGO_SCALE);
-  return {baseline - ink.y / double(PANGO_SCALE), (ink.y + ink.height) / double(PANGO_SCALE) - baseline};
+  const std::pair<double, double> rise_fall{baseline - ink.y / double(PANGO_SCALE),
+                                            (ink.y + ink.height) / double(PANGO_SCALE) - baseline};
+  return known.emplace(key, rise_fall).first->second;
 }
 
 // The box a text is aligned by, in points relative to the layout origin:
@@ -188,6 +206,50 @@ void circle(cairo_t* cr, Point c, double diameter) {
   cairo_close_path(cr);
 }
 
+struct CairoDeleter {
+  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using CairoPtr = std::unique_ptr<cairo_t, CairoDeleter>;
+using SurfacePtr = std::unique_ptr<cairo_surface_t, CairoDeleter>;
+using ContextPtr = std::unique_ptr<PangoContext, GObjectDeleter>;
+
+ContextPtr rendering_context() {
+  ContextPtr pc(pango_font_map_create_context(font_map()));
+  configure_context(pc.get());
+  return pc;
+}
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+// The part of the page a picture shows, and its size in pixels at dpi.
+struct Frame {
+  Box page;  // points from the figure's top left corner
+  int width = 0, height = 0;
+  double dpi = 0;
+};
+
+// Vector pages take the box of the 300-dpi PNG, so both show the same part of
+// the figure at the same size.
+constexpr double kVectorDpi = 300;
+// A strip of this many bytes bounds what a picture holds while it is drawn.
+constexpr std::size_t kStripBytes = std::size_t{16} << 20;
+// cairo skips parts of a stroke beyond the surface, leaving traces of a
+// 256th of a pixel in its edge rows; a strip is drawn with this many more
+// rows beyond each inner edge, so only the picture's own edges see that, as
+// in a whole-picture render.
+constexpr int kSeamRows = 4;
+
+// Gets each finished strip: its first row, row count and cairo RGB24 rows.
+using StripSink = std::function<void(int top, int rows, const std::uint8_t* data, std::size_t stride)>;
+
+std::string millions(double pixels) { return std::to_string(static_cast<long long>(pixels / 1e6)); }
+
+bool overlaps(const Box& a, const Box& b) { return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1; }
+
+Box grown(const Box& b, double by) { return {b.x0 - by, b.y0 - by, b.x1 + by, b.y1 + by}; }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -210,9 +272,7 @@ struct Figure::Impl {
   bool y_down = false, equal_aspect = false;
   std::vector<std::string> families;
 
-  const std::vector<std::string>& default_families() const {
-    return families.empty() ? process_families() : families;
-  }
+  const std::vector<std::string>& default_families() const { return families.empty() ? fallback_families() : families; }
 
   // Drawing area in points from the figure's top left corner.
   Box area_pt() const {
@@ -255,6 +315,19 @@ struct Figure::Impl {
 
   void draw_item(cairo_t* cr, PangoContext* pc, const Item& it, const Box& area) const;
   void draw_text(cairo_t* cr, PangoContext* pc, const Item& it, const Box& area) const;
+
+  int strip_rows = 0;  // test hook; 0: from the width
+  Box picture_box(bool tight, double pad_in) const;
+  Frame frame(double dpi, bool tight, double pad_in, const std::string& target, double max_pixels) const;
+  Box item_bounds(const Item& it, const Box& area) const;
+  void draw_layers(cairo_t* cr, PangoContext* pc, const Box& visible, const std::vector<Box>* bounds,
+                   bool path_clip) const;
+  void draw_picture(cairo_surface_t* surface, PangoContext* pc, const Frame& f, int top, int rows,
+                    const std::vector<Box>* bounds, bool path_clip) const;
+  int longest_dash_rows(double dpi) const;
+  bool area_cuts_a_row(const Frame& f) const;
+  void render_strips(const Frame& f, const StripSink& sink) const;
+  void save_vector(const std::string& path, bool tight, double pad_in, bool pdf) const;
 };
 
 void Figure::Impl::draw_item(cairo_t* cr, PangoContext* pc, const Item& it, const Box& area) const {
@@ -418,89 +491,335 @@ Box Figure::area_in() const {
   return {a.x0 / 72, a.y0 / 72, a.x1 / 72, a.y1 / 72};
 }
 
-void Figure::save_png(const std::string& path, double dpi, bool tight, double pad_in) const {
-  if (!(dpi > 0)) throw std::invalid_argument("dpi must be positive");
-  const Box area = impl_->area_pt();
-  Box page{0, 0, impl_->width_in * 72, impl_->height_in * 72};
-  if (tight) {
-    page = area;
-    for (const Item& it : impl_->items) {
-      if (it.kind != Item::Kind::Text || it.text.empty()) continue;
-      const Box b = impl_->text_box_pt(it.text, it.points[0], it.text_style);
-      page = {std::min(page.x0, b.x0), std::min(page.y0, b.y0), std::max(page.x1, b.x1), std::max(page.y1, b.y1)};
-    }
-    page = {page.x0 - pad_in * 72, page.y0 - pad_in * 72, page.x1 + pad_in * 72, page.y1 + pad_in * 72};
+void Figure::set_strip_rows(int rows) { impl_->strip_rows = std::max(0, rows); }
+
+Box Figure::Impl::picture_box(bool tight, double pad_in) const {
+  if (!tight) return {0, 0, width_in * 72, height_in * 72};
+  Box page = area_pt();
+  for (const Item& it : items) {
+    if (it.kind != Item::Kind::Text || it.text.empty()) continue;
+    const Box b = text_box_pt(it.text, it.points[0], it.text_style);
+    page = {std::min(page.x0, b.x0), std::min(page.y0, b.y0), std::max(page.x1, b.x1), std::max(page.y1, b.y1)};
   }
+  return grown(page, pad_in * 72);
+}
+
+Frame Figure::Impl::frame(double dpi, bool tight, double pad_in, const std::string& target, double max_pixels) const {
+  if (!(dpi > 0)) throw std::invalid_argument("dpi must be positive");
+  const Box page = picture_box(tight, pad_in);
   // Sizes within a millionth of a pixel of a whole number are that number, so
   // 2.2 inches at 100 dpi give 220 pixels despite rounding in the sums.
   const double w = std::floor((page.x1 - page.x0) / 72 * dpi + 1e-6);
   const double h = std::floor((page.y1 - page.y0) / 72 * dpi + 1e-6);
-  if (!(w >= 1 && h >= 1)) throw std::runtime_error("picture would be empty: nothing to save to " + path);
-  if (w > kMaxPictureSide || h > kMaxPictureSide || w * h > kMaxPicturePixels) {
+  if (!(w >= 1 && h >= 1)) throw std::runtime_error("picture would be empty: nothing to save to " + target);
+  if (w > kMaxPictureSide || h > kMaxPictureSide || w * h > max_pixels) {
     throw std::runtime_error("picture of " + std::to_string(static_cast<long long>(w)) + "x" +
-                             std::to_string(static_cast<long long>(h)) +
-                             " pixels is too large: the limit is 30000 pixels a side and 600 million pixels");
+                             std::to_string(static_cast<long long>(h)) + " pixels is too large: the limit is " +
+                             std::to_string(kMaxPictureSide) + " pixels a side and " + millions(max_pixels) +
+                             " million pixels" + (max_pixels < kMaxPicturePixels ? " in memory" : ""));
   }
-  const int width = static_cast<int>(w), height = static_cast<int>(h);
+  return {page, static_cast<int>(w), static_cast<int>(h), dpi};
+}
 
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    throw std::runtime_error("cannot allocate a picture of " + std::to_string(width) + "x" + std::to_string(height) +
-                             " pixels");
+// A box in page points that holds every mark an item can make, with room for
+// line joins, caps and anti-aliasing; unbounded when a point is not finite.
+Box Figure::Impl::item_bounds(const Item& it, const Box& area) const {
+  Box b{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (const Point& p : it.points) {
+    const Point q = to_page(p, area);
+    b = {std::min(b.x0, q.x), std::min(b.y0, q.y), std::max(b.x1, q.x), std::max(b.y1, q.y)};
   }
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_scale(cr, dpi / 72, dpi / 72);
-  cairo_translate(cr, -page.x0, -page.y0);
+  double reach = 0;
+  switch (it.kind) {
+    case Item::Kind::Rect:
+      reach = it.area.edge ? it.area.edge_width_pt : 0;
+      break;
+    case Item::Kind::Polygon:  // sharp corners reach out to the miter limit of 10 half widths
+      reach = it.area.edge ? 5 * it.area.edge_width_pt : 0;
+      break;
+    case Item::Kind::Polyline:
+      reach = it.line.width_pt;
+      break;
+    case Item::Kind::Scatter:
+      reach = std::sqrt(std::max(0.0, it.dots.area_pt2)) / 2 + it.dots.edge_width_pt;
+      break;
+    case Item::Kind::Marker:
+      reach = it.marker.size_pt + it.marker.edge_width_pt;
+      break;
+    case Item::Kind::Text:
+      if (it.text.empty()) return {};
+      b = text_box_pt(it.text, it.points[0], it.text_style);
+      reach = 2 * it.text_style.size_pt;  // ink may stand beyond the aligned box
+      break;
+  }
+  b = grown(b, std::abs(reach) + 1);
+  const bool finite = std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
+  return finite ? b : Box{-INFINITY, -INFINITY, INFINITY, INFINITY};
+}
 
-  PangoContext* pc = pango_font_map_create_context(font_map());
-  configure_context(pc);
-  pango_cairo_update_context(cr, pc);
+// Clips to the drawing area. cairo draws a box-shaped item that a box clip
+// contains without the clip, and one the clip cuts with another rasteriser,
+// which may differ by a level at anti-aliased edges; in a strip, an item may
+// lie inside a clip it crosses elsewhere. A path clip is never found to
+// contain anything, so with path_clip every item is drawn the same way
+// whatever part of the picture a surface holds. A zero-area diagonal makes
+// the clip a path without changing its shape.
+static void clip_to_area(cairo_t* cr, const Box& area, bool path_clip) {
+  cairo_rectangle(cr, area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
+  if (path_clip) {
+    const double cx = (area.x0 + area.x1) / 2, cy = (area.y0 + area.y1) / 2;
+    double dx = 1, dy = 1;  // a device pixel: not lost to cairo's fixed point
+    cairo_device_to_user_distance(cr, &dx, &dy);
+    cairo_move_to(cr, cx, cy);
+    cairo_line_to(cr, cx + dx, cy + dy);
+    cairo_close_path(cr);
+  }
+  cairo_clip(cr);
+}
 
+// The stroke settings drawing an item leaves to the next one (circles take
+// the line join they find). A skipped item must leave them as well, so that
+// a strip draws what it shows exactly as the whole picture does.
+static void leave_settings(cairo_t* cr, const Item& it) {
+  switch (it.kind) {
+    case Item::Kind::Rect:
+    case Item::Kind::Polygon:
+      if (it.kind == Item::Kind::Polygon && it.points.empty()) break;
+      if (it.area.edge && it.area.edge_width_pt > 0) {
+        cairo_set_line_width(cr, it.area.edge_width_pt);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+      }
+      break;
+    case Item::Kind::Polyline:
+      if (it.points.empty()) break;
+      cairo_set_line_width(cr, it.line.width_pt);
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+      set_dash(cr, it.line);
+      break;
+    case Item::Kind::Scatter:
+      cairo_set_dash(cr, nullptr, 0, 0);
+      cairo_set_line_width(cr, it.dots.edge_width_pt);
+      break;
+    case Item::Kind::Marker:
+      cairo_set_dash(cr, nullptr, 0, 0);
+      cairo_set_line_width(cr, it.marker.edge_width_pt);
+      if (it.marker.kind == MarkerKind::Cross) cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+      break;
+    case Item::Kind::Text:
+      break;
+  }
+}
+
+// The three layers, areas and lines clipped to the drawing area. With
+// bounds, items that cannot reach the visible box are skipped.
+void Figure::Impl::draw_layers(cairo_t* cr, PangoContext* pc, const Box& visible, const std::vector<Box>* bounds,
+                               bool path_clip) const {
+  const Box area = area_pt();
   for (int layer = 0; layer < 3; ++layer) {
     cairo_reset_clip(cr);
-    if (layer != static_cast<int>(Item::Layer::Texts)) {
-      cairo_rectangle(cr, area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
-      cairo_clip(cr);
-    }
-    for (const Item& it : impl_->items) {
-      if (static_cast<int>(it.layer) == layer) impl_->draw_item(cr, pc, it, area);
+    if (layer != static_cast<int>(Item::Layer::Texts)) clip_to_area(cr, area, path_clip);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (static_cast<int>(items[i].layer) != layer) continue;
+      if (bounds && !overlaps((*bounds)[i], visible)) {
+        leave_settings(cr, items[i]);
+      } else {
+        draw_item(cr, pc, items[i], area);
+      }
     }
   }
-  g_object_unref(pc);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
+}
 
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
+// Draws rows [top, top + rows) of the picture on white. Every strip uses the
+// same user transform, the surface's device offset shifting it by whole
+// pixels, so strips meet without a seam and match a whole-picture render.
+void Figure::Impl::draw_picture(cairo_surface_t* surface, PangoContext* pc, const Frame& f, int top, int rows,
+                                const std::vector<Box>* bounds, bool path_clip) const {
+  CairoPtr cr(cairo_create(surface));
+  cairo_set_source_rgb(cr.get(), 1, 1, 1);
+  cairo_paint(cr.get());
+  const double scale = f.dpi / 72;
+  cairo_scale(cr.get(), scale, scale);
+  cairo_translate(cr.get(), -f.page.x0, -f.page.y0);
+  pango_cairo_update_context(cr.get(), pc);
+  const Box visible{f.page.x0, f.page.y0 + top / scale, f.page.x0 + f.width / scale, f.page.y0 + (top + rows) / scale};
+  draw_layers(cr.get(), pc, visible, bounds, path_clip);
+  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
+    throw std::runtime_error(std::string("cannot draw the picture: ") + cairo_status_to_string(cairo_status(cr.get())));
+  }
+}
+
+// cairo 1.16 drops a dash that crosses a strip with neither end inside it,
+// so no strip may be lower than the longest dash.
+int Figure::Impl::longest_dash_rows(double dpi) const {
+  double longest = 0;  // points
+  for (const Item& it : items) {
+    if (it.kind != Item::Kind::Polyline || it.line.dash == Dash::Solid) continue;
+    double dash = 3.7 * it.line.width_pt;
+    if (it.line.dash == Dash::Custom) {
+      dash = 0;
+      for (double v : it.line.dash_pattern_pt) dash = std::max(dash, v);  // an odd pattern repeats on and off
+    }
+    longest = std::max(longest, dash + it.line.width_pt);
+  }
+  const double rows = std::ceil(longest * dpi / 72) + 4;
+  return rows < kMaxPictureSide ? static_cast<int>(rows) : kMaxPictureSide;
+}
+
+// Whether the top or bottom of the drawing area runs through a pixel row of
+// the picture: only then can a strip see an item inside the clip that the
+// whole picture sees crossing it.
+bool Figure::Impl::area_cuts_a_row(const Frame& f) const {
+  const Box area = area_pt();
+  for (double y : {area.y0, area.y1}) {
+    const double row = (y - f.page.y0) * f.dpi / 72;
+    if (row > 0 && row < f.height && std::abs(row - std::round(row)) > 1e-9) return true;
+  }
+  return false;
+}
+
+// A picture that fits one strip of the memory budget is drawn in one piece,
+// as always. A taller one, or any picture while the test hook sets a strip
+// height, is drawn strip by strip, with the path clip where the area's edge
+// cuts a row, which gives the same pixels for every strip height, one strip
+// included; without that clip they are those of the one-piece drawing.
+void Figure::Impl::render_strips(const Frame& f, const StripSink& sink) const {
+  const std::size_t row_bytes = static_cast<std::size_t>(f.width) * 4;
+  const int budget_rows = static_cast<int>(std::clamp<std::size_t>(kStripBytes / row_bytes, 1, f.height));
+  const bool in_strips = strip_rows > 0 || budget_rows < f.height;
+  const bool path_clip = in_strips && area_cuts_a_row(f);
+  const int rows = std::min(f.height, std::max(strip_rows > 0 ? strip_rows : budget_rows, longest_dash_rows(f.dpi)));
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, f.width);
+  std::vector<unsigned char> pixels;
   try {
-    write_png_rows(path, width, height, true, dpi, [&](int y, std::uint8_t* out) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-      for (int x = 0; x < width; ++x) {
+    pixels.resize(static_cast<std::size_t>(stride) * (rows + 2 * kSeamRows));
+  } catch (const std::bad_alloc&) {
+    throw std::runtime_error("cannot allocate a strip of " + std::to_string(f.width) + "x" + std::to_string(rows) +
+                             " pixels");
+  }
+  std::vector<Box> bounds;
+  if (rows < f.height) {
+    const Box area = area_pt();
+    for (const Item& it : items) bounds.push_back(grown(item_bounds(it, area), 2 * 72 / f.dpi));
+  }
+  const ContextPtr pc = rendering_context();
+  for (int top = 0; top < f.height; top += rows) {
+    const int count = std::min(rows, f.height - top);
+    const int above = top > 0 ? kSeamRows : 0, below = top + count < f.height ? kSeamRows : 0;
+    SurfacePtr surface(
+        cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_RGB24, f.width, above + count + below, stride));
+    cairo_surface_set_device_offset(surface.get(), 0, above - top);
+    draw_picture(surface.get(), pc.get(), f, top - above, above + count + below, bounds.empty() ? nullptr : &bounds,
+                 path_clip);
+    cairo_surface_flush(surface.get());
+    sink(top, count, pixels.data() + static_cast<std::size_t>(above) * stride, stride);
+  }
+}
+
+void Figure::save_png(const std::string& path, double dpi, bool tight, double pad_in) const {
+  const Frame f = impl_->frame(dpi, tight, pad_in, path, kMaxPicturePixels);
+  AtomicFile out(os::from_utf8(path));
+  PngRowWriter png(out, f.width, f.height, PngRowWriter::Layout::NativeXrgb, dpi);
+  impl_->render_strips(
+      f, [&](int, int rows, const std::uint8_t* data, std::size_t stride) { png.write_rows(data, stride, rows); });
+  png.finish();
+  out.commit();
+}
+
+RgbaImage Figure::render_rgba(double dpi, bool tight, double pad_in) const {
+  const Frame f = impl_->frame(dpi, tight, pad_in, "memory", kMaxInMemoryPixels);
+  RgbaImage image{f.width, f.height, {}};
+  image.pixels.resize(static_cast<std::size_t>(f.width) * f.height * 4);
+  impl_->render_strips(f, [&](int top, int rows, const std::uint8_t* data, std::size_t stride) {
+    for (int y = 0; y < rows; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+      std::uint8_t* out = image.pixels.data() + (static_cast<std::size_t>(top) + y) * f.width * 4;
+      for (int x = 0; x < f.width; ++x) {
         const std::uint32_t px = row[x];  // 0x00RRGGBB in native order
         out[4 * x] = static_cast<std::uint8_t>(px >> 16);
         out[4 * x + 1] = static_cast<std::uint8_t>(px >> 8);
         out[4 * x + 2] = static_cast<std::uint8_t>(px);
         out[4 * x + 3] = 255;
       }
-    });
+    }
+  });
+  return image;
+}
+
+namespace {
+
+// cairo's output streams into the file; an error is kept for the caller,
+// since it must not cross cairo's C frames.
+struct VectorStream {
+  AtomicFile* out;
+  std::exception_ptr error;
+};
+
+cairo_status_t write_vector_bytes(void* closure, const unsigned char* data, unsigned int length) {
+  auto* stream = static_cast<VectorStream*>(closure);
+  if (stream->error) return CAIRO_STATUS_WRITE_ERROR;
+  try {
+    stream->out->write(data, length);
+    return CAIRO_STATUS_SUCCESS;
   } catch (...) {
-    cairo_surface_destroy(surface);
-    throw;
+    stream->error = std::current_exception();
+    return CAIRO_STATUS_WRITE_ERROR;
   }
-  cairo_surface_destroy(surface);
+}
+
+cairo_surface_t* vector_surface(bool pdf, VectorStream& stream, double width_pt, double height_pt) {
+  if (pdf) {
+#if CAIRO_HAS_PDF_SURFACE
+    return cairo_pdf_surface_create_for_stream(write_vector_bytes, &stream, width_pt, height_pt);
+#endif
+  } else {
+#if CAIRO_HAS_SVG_SURFACE
+    cairo_surface_t* surface = cairo_svg_surface_create_for_stream(write_vector_bytes, &stream, width_pt, height_pt);
+#if CAIRO_VERSION >= CAIRO_VERSION_ENCODE(1, 16, 0)
+    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);  // true scale in any viewer
+#endif
+    return surface;
+#endif
+  }
+  throw std::runtime_error(std::string("this build of cairo cannot write ") + (pdf ? "PDF" : "SVG"));
+}
+
+}  // namespace
+
+// One page at true scale: the device scale makes a user unit a 300-dpi
+// pixel, as in the PNG, so outlines snap to the same grid.
+void Figure::Impl::save_vector(const std::string& path, bool tight, double pad_in, bool pdf) const {
+  const Frame f = frame(kVectorDpi, tight, pad_in, path, kMaxPicturePixels);
+  AtomicFile out(os::from_utf8(path));
+  VectorStream stream{&out, nullptr};
+  const double pt_per_px = 72 / kVectorDpi;
+  SurfacePtr surface(vector_surface(pdf, stream, f.width * pt_per_px, f.height * pt_per_px));
+  cairo_surface_set_device_scale(surface.get(), pt_per_px, pt_per_px);
+  const ContextPtr pc = rendering_context();
+  draw_picture(surface.get(), pc.get(), f, 0, f.height, nullptr, false);
+  cairo_surface_finish(surface.get());
+  if (stream.error) std::rethrow_exception(stream.error);
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+    throw std::runtime_error("cannot write '" + path +
+                             "': " + cairo_status_to_string(cairo_surface_status(surface.get())));
+  }
+  surface.reset();
+  out.commit();
+}
+
+void Figure::save_pdf(const std::string& path, bool tight, double pad_in) const {
+  impl_->save_vector(path, tight, pad_in, true);
+}
+
+void Figure::save_svg(const std::string& path, bool tight, double pad_in) const {
+  impl_->save_vector(path, tight, pad_in, false);
 }
 
 // ---------------------------------------------------------------------------
-// Process-wide settings and test hooks
-
-void set_process_default_families(std::vector<std::string> families) { process_families() = std::move(families); }
-std::vector<std::string> process_default_families() { return process_families(); }
+// Test hooks
 
 int unknown_glyph_count(const std::string& text, const TextStyle& style) {
-  LayoutPtr layout = make_layout(measuring_context(), text, style, process_families());
+  LayoutPtr layout = make_layout(measuring_context(), text, style, fallback_families());
   return pango_layout_get_unknown_glyphs_count(layout.get());
 }
 

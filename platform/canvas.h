@@ -2,14 +2,21 @@
 //
 // A Figure has a size in inches and one drawing area (an axes rectangle given
 // in figure fractions) onto which data coordinates are mapped, optionally with
-// a downward y axis and equal scale. Nothing is rendered until save_png: every
-// call records an Item, so tests can inspect what was drawn, and rendering
-// honours three layers whatever the call order: areas (rectangles, filled
-// polygons, dot scatters), then lines and markers, then texts; within a layer,
-// later items lie on top. Everything but text is clipped to the drawing area.
-// Sizes are in points (1/72 inch). Font families are fallback lists; the
-// Windows families the system names resolve through the fontconfig
-// configuration shipped with the project.
+// a downward y axis and equal scale. Nothing is rendered until a picture is
+// saved or rendered: every call records an Item, so tests can inspect what
+// was drawn, and rendering honours three layers whatever the call order:
+// areas (rectangles, filled polygons, dot scatters), then lines and markers,
+// then texts; within a layer, later items lie on top. Everything but text is
+// clipped to the drawing area. Sizes are in points (1/72 inch). Font families
+// are fallback lists; the Windows families the system names resolve through
+// the fontconfig configuration shipped with the project.
+//
+// Pictures taller than a strip of 16 MB are rendered in horizontal strips
+// that are encoded as they are done, so memory stays bounded whatever the
+// height, and the pixels do not depend on the strip height. PDF and SVG
+// replay the same items at true scale onto the box the PNG shows at 300 dpi.
+// Every file appears under its name only once complete. Fonts are set up
+// once per process.
 #pragma once
 
 #include <memory>
@@ -18,6 +25,7 @@
 #include <vector>
 
 #include "color.h"
+#include "png_io.h"
 
 namespace well {
 
@@ -106,7 +114,8 @@ class Figure {
   // Data limits; y_down puts y0 at the top. equal_aspect shrinks the area,
   // centred, so one unit is as long in x as in y.
   void set_limits(double x0, double x1, double y0, double y1, bool y_down, bool equal_aspect);
-  // Default font families for texts that name none.
+  // Default font families for texts that name none; without them, "DejaVu
+  // Sans" (with fontconfig's fallback for the glyphs it lacks).
   void set_default_families(std::vector<std::string> families);
 
   void rect(double x, double y, double w, double h, const AreaStyle& style);
@@ -129,6 +138,20 @@ class Figure {
   // area), grown by pad_in inches on each side. Writes a pHYs tag for dpi.
   // Raises std::runtime_error on failure (e.g. a picture too large).
   void save_png(const std::string& path, double dpi, bool tight, double pad_in) const;
+  // The same pixels in memory, opaque RGBA, as read_png would give them back
+  // from save_png; limited to kMaxInMemoryPixels.
+  RgbaImage render_rgba(double dpi, bool tight, double pad_in) const;
+  // Vector pages of the box save_png fills at 300 dpi, at true scale (the page
+  // is pixels × 72 / 300 points). Texts stay text in the PDF, its fonts
+  // embedded; cairo's SVG draws glyphs as paths, so the SVG looks the same
+  // but holds no searchable text. Their memory grows with the item count.
+  void save_pdf(const std::string& path, bool tight, double pad_in) const;
+  void save_svg(const std::string& path, bool tight, double pad_in) const;
+
+  // Test hook: draw in strips of this many pixel rows (at least the longest
+  // dash), as pictures beyond the memory budget are; 0 (the default): strips
+  // only for those pictures, whose strip height follows from their width.
+  void set_strip_rows(int rows);
 
   // The drawing area after any equal-scale shrinking, in figure inches from
   // the top left corner.
@@ -139,17 +162,15 @@ class Figure {
   std::unique_ptr<Impl> impl_;
 };
 
-// Process-wide default font families, used by figures that set none; at
-// start "DejaVu Sans". An image stage sets its own when it starts.
-void set_process_default_families(std::vector<std::string> families);
-std::vector<std::string> process_default_families();
-
 // Test hook: how many glyphs of the text no font of the style's families (or
-// the process defaults), fallback included, can show.
+// "DejaVu Sans"), fallback included, can show.
 int unknown_glyph_count(const std::string& text, const TextStyle& style);
 
-// Pictures beyond these limits are refused rather than allocated.
-inline constexpr int kMaxPictureSide = 30000;
-inline constexpr double kMaxPicturePixels = 600e6;
+// Pictures beyond these limits are refused before anything is drawn. Strips
+// keep memory bounded, so the limits only bound time and file size; a
+// picture rendered to memory holds 4 bytes a pixel, hence its lower limit.
+inline constexpr int kMaxPictureSide = 100000;
+inline constexpr double kMaxPicturePixels = 2e9;
+inline constexpr double kMaxInMemoryPixels = 250e6;
 
 }  // namespace well

@@ -2,12 +2,17 @@
 
 #include <png.h>
 
+#include <bit>
+#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <exception>
+#include <filesystem>
+#include <random>
 #include <stdexcept>
+#include <system_error>
 
 #include "files.h"
 
@@ -15,38 +20,107 @@ namespace well {
 
 namespace {
 
-// libpng reports errors through longjmp; the message is kept here so the
-// caller can raise a C++ exception once it is back in its own frame.
-struct PngJob {
-  std::vector<std::uint8_t>* out = nullptr;
-  char message[256] = {};
-};
-
-void on_png_error(png_structp png, png_const_charp msg) {
-  auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
-  std::snprintf(job->message, sizeof job->message, "%s", msg);
-  longjmp(png_jmpbuf(png), 1);
-}
-
-void on_png_warning(png_structp, png_const_charp) {}
-
-void on_png_write(png_structp png, png_bytep data, png_size_t size) {
-  auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
-  job->out->insert(job->out->end(), data, data + size);
-}
-
-void on_png_flush(png_structp) {}
-
-// The picture is put in place only once it is complete.
-void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  write_file_atomically(os::from_utf8(path), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
 std::uint32_t big_endian32(const unsigned char* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// PngRowWriter
+
+// libpng reports errors through longjmp: every member that calls libpng sets
+// the jump target first, and nothing with a destructor lives in its frame.
+struct PngRowWriter::Impl {
+  AtomicFile* out = nullptr;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  int height = 0, written = 0;
+  char message[256] = {};
+  std::exception_ptr write_error;  // the file's own failure, raised as it is
+
+  ~Impl() { png_destroy_write_struct(&png, &info); }
+
+  [[noreturn]] void fail() const {
+    if (write_error) std::rethrow_exception(write_error);
+    throw std::runtime_error("cannot write PNG '" + os::to_utf8(out->target()) + "': " + message);
+  }
+
+  static void on_error(png_structp png, png_const_charp msg) {
+    auto* self = static_cast<Impl*>(png_get_error_ptr(png));
+    std::snprintf(self->message, sizeof self->message, "%s", msg);
+    longjmp(png_jmpbuf(png), 1);
+  }
+  static void on_warning(png_structp, png_const_charp) {}
+  static void on_flush(png_structp) {}
+  // An exception must not cross libpng's C frames: it is kept and raised
+  // again once back in our own frame.
+  static void on_write(png_structp png, png_bytep data, png_size_t size) {
+    auto* self = static_cast<Impl*>(png_get_io_ptr(png));
+    try {
+      self->out->write(data, size);
+      return;
+    } catch (...) {
+      self->write_error = std::current_exception();
+    }
+    png_error(png, "write failed");
+  }
+};
+
+PngRowWriter::PngRowWriter(AtomicFile& out, int width, int height, Layout layout, double dpi)
+    : impl_(std::make_unique<Impl>()) {
+  Impl& w = *impl_;
+  w.out = &out;
+  w.height = height;
+  if (width <= 0 || height <= 0) throw std::runtime_error("cannot write an empty PNG '" + os::to_utf8(out.target()) + "'");
+  w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, Impl::on_error, Impl::on_warning);
+  w.info = w.png ? png_create_info_struct(w.png) : nullptr;
+  if (!w.info) throw std::runtime_error("cannot write PNG '" + os::to_utf8(out.target()) + "': out of memory");
+  if (setjmp(png_jmpbuf(w.png))) w.fail();
+  png_set_write_fn(w.png, &w, Impl::on_write, Impl::on_flush);
+  png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               layout == Layout::Rgba ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const auto per_metre = static_cast<png_uint_32>(std::lround(dpi / 0.0254));
+  png_set_pHYs(w.png, w.info, per_metre, per_metre, PNG_RESOLUTION_METER);
+  // Measured on the example diagrams: level 2 without row filters encodes
+  // them over twice as fast as level 3 with sub/up filters, and smaller.
+  png_set_compression_level(w.png, 2);
+  png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_buffer_size(w.png, 1 << 18);  // fewer, larger IDAT chunks and writes
+  png_write_info(w.png, w.info);
+  if (layout == Layout::RgbaOpaque) png_set_filler(w.png, 0, PNG_FILLER_AFTER);
+  if (layout == Layout::NativeXrgb) {
+    if constexpr (std::endian::native == std::endian::little) {
+      png_set_bgr(w.png);  // bytes B, G, R, unused
+      png_set_filler(w.png, 0, PNG_FILLER_AFTER);
+    } else {
+      png_set_filler(w.png, 0, PNG_FILLER_BEFORE);  // bytes unused, R, G, B
+    }
+  }
+}
+
+PngRowWriter::~PngRowWriter() = default;
+
+void PngRowWriter::write_rows(const std::uint8_t* rows, std::size_t stride, int count) {
+  Impl& w = *impl_;
+  if (count < 0 || count > w.height - w.written) {
+    throw std::runtime_error("cannot write PNG '" + os::to_utf8(w.out->target()) + "': more rows than the picture has");
+  }
+  if (setjmp(png_jmpbuf(w.png))) w.fail();
+  for (int i = 0; i < count; ++i) png_write_row(w.png, rows + static_cast<std::size_t>(i) * stride);
+  w.written += count;
+}
+
+void PngRowWriter::finish() {
+  Impl& w = *impl_;
+  if (w.written != w.height) throw std::runtime_error("cannot write PNG '" + os::to_utf8(w.out->target()) + "': rows missing");
+  if (setjmp(png_jmpbuf(w.png))) w.fail();
+  png_write_end(w.png, w.info);
+}
+
+// ---------------------------------------------------------------------------
+// Whole pictures
 
 RgbaImage read_png(const std::string& path) {
   const std::string bytes = read_file_bytes(os::from_utf8(path));
@@ -72,52 +146,30 @@ RgbaImage read_png(const std::string& path) {
 void write_png_rows(const std::string& path, int width, int height, bool opaque, double dpi,
                     const std::function<void(int row, std::uint8_t* rgba)>& fill_row) {
   if (width <= 0 || height <= 0) throw std::runtime_error("cannot write an empty PNG '" + path + "'");
-  std::vector<std::uint8_t> encoded;
+  AtomicFile out(os::from_utf8(path));
+  PngRowWriter png(out, width, height, opaque ? PngRowWriter::Layout::RgbaOpaque : PngRowWriter::Layout::Rgba, dpi);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
-  PngJob job;
-  job.out = &encoded;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, on_png_error, on_png_warning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    throw std::runtime_error("cannot write PNG '" + path + "': out of memory");
-  }
-  // Nothing with a destructor is created between here and the last png call.
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    throw std::runtime_error("cannot write PNG '" + path + "': " + job.message);
-  }
-  png_set_write_fn(png, &job, on_png_write, on_png_flush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  const auto per_metre = static_cast<png_uint_32>(std::lround(dpi / 0.0254));
-  png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
-  // Fast settings: diagrams are mostly flat colour, which compresses well
-  // without the slower levels.
-  png_set_compression_level(png, 3);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
-  png_write_info(png, info);
-  if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
   for (int y = 0; y < height; ++y) {
     fill_row(y, row.data());
-    png_write_row(png, row.data());
+    png.write_rows(row.data(), row.size(), 1);
   }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  write_bytes(path, encoded);
+  png.finish();
+  out.commit();
 }
 
 void write_png(const std::string& path, const RgbaImage& image, double dpi) {
   if (image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
     throw std::runtime_error("cannot write PNG '" + path + "': pixel buffer does not match the size");
   }
+  if (image.width <= 0 || image.height <= 0) throw std::runtime_error("cannot write an empty PNG '" + path + "'");
   bool opaque = true;
   for (std::size_t i = 3; i < image.pixels.size() && opaque; i += 4) opaque = image.pixels[i] == 255;
-  const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
-  write_png_rows(path, image.width, image.height, opaque, dpi, [&](int y, std::uint8_t* out) {
-    std::memcpy(out, image.pixels.data() + stride * static_cast<std::size_t>(y), stride);
-  });
+  AtomicFile out(os::from_utf8(path));
+  PngRowWriter png(out, image.width, image.height,
+                   opaque ? PngRowWriter::Layout::RgbaOpaque : PngRowWriter::Layout::Rgba, dpi);
+  png.write_rows(image.pixels.data(), static_cast<std::size_t>(image.width) * 4, image.height);
+  png.finish();
+  out.commit();
 }
 
 std::pair<double, double> read_png_dpi(const std::string& path) {

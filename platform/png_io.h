@@ -1,11 +1,22 @@
 // PNG pictures as pixels: read, crop, and write with a resolution tag.
+//
+// Every picture file is written through an AtomicFile (files.h), so a failed
+// or interrupted write never leaves a truncated file under the target's name.
+// Paths are UTF-8.
+// Writing streams: rows are encoded as they come, so a picture never needs a
+// second copy of itself, encoded or not.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "files.h"
 
 namespace well {
 
@@ -17,7 +28,8 @@ struct RgbaImage {
 // Reads any PNG (grey, palette, RGB, with or without alpha) as RGBA; raises
 // std::runtime_error on failure.
 RgbaImage read_png(const std::string& path);
-// Writes RGBA with a pHYs tag of dpi dots per inch in both directions.
+// Writes RGBA with a pHYs tag of dpi dots per inch in both directions; a
+// picture whose alpha is 255 throughout is written without alpha channel.
 void write_png(const std::string& path, const RgbaImage& image, double dpi);
 // Reads the pHYs tag as dots per inch (x, y); {0,0} when absent.
 std::pair<double, double> read_png_dpi(const std::string& path);
@@ -29,5 +41,31 @@ RgbaImage crop(const RgbaImage& image, int left, int top, int right, int bottom)
 // opaque, the alpha bytes are ignored and the file has no alpha channel.
 void write_png_rows(const std::string& path, int width, int height, bool opaque, double dpi,
                     const std::function<void(int row, std::uint8_t* rgba)>& fill_row);
+
+// Encodes a picture into an AtomicFile in strips of rows, top to bottom.
+// Opaque pixel layouts are written as RGB, Rgba as RGBA. Settings favour
+// speed: diagrams are mostly flat colour, which deflates well without
+// filtering or the slower levels.
+class PngRowWriter {
+ public:
+  enum class Layout {
+    Rgba,        // 4 bytes R, G, B, A
+    RgbaOpaque,  // 4 bytes R, G, B and an ignored fourth byte
+    NativeXrgb,  // 32-bit words 0x00RRGGBB in native byte order (cairo's RGB24)
+  };
+  PngRowWriter(AtomicFile& out, int width, int height, Layout layout, double dpi);
+  ~PngRowWriter();
+  PngRowWriter(const PngRowWriter&) = delete;
+  PngRowWriter& operator=(const PngRowWriter&) = delete;
+
+  // The next count rows, stride bytes apart.
+  void write_rows(const std::uint8_t* rows, std::size_t stride, int count);
+  // After the last row; raises if rows are missing.
+  void finish();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace well

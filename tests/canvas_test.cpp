@@ -1,12 +1,18 @@
 // The drawing canvas and the PNG helpers: what is recorded, how it is layered
 // and clipped, the size of a tight picture, the resolution tag, and that the
 // Chinese labels of the diagrams find real glyphs.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <filesystem>
-
 #include "canvas.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <random>
+
 #include "png_io.h"
 #include "test_support.h"
 
@@ -27,6 +33,13 @@ Rgb pixel(const RgbaImage& img, int x, int y) {
 
 const Rgb kWhitePx{255, 255, 255};
 
+std::vector<std::filesystem::path> files_in(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(Canvas, RecordsItemsWithTheirLayers) {
   Figure fig(4, 3);
   fig.text({0.5, 0.5}, "井身结构", {});
@@ -37,8 +50,8 @@ TEST(Canvas, RecordsItemsWithTheirLayers) {
   fig.scatter({{0.5, 0.5}, {0.6, 0.6}}, {});
   using K = Item::Kind;
   using L = Item::Layer;
-  const std::vector<std::pair<K, L>> expected{{K::Text, L::Texts},   {K::Polyline, L::Lines}, {K::Marker, L::Lines},
-                                              {K::Rect, L::Areas},   {K::Polygon, L::Areas},  {K::Scatter, L::Areas}};
+  const std::vector<std::pair<K, L>> expected{{K::Text, L::Texts}, {K::Polyline, L::Lines}, {K::Marker, L::Lines},
+                                              {K::Rect, L::Areas}, {K::Polygon, L::Areas},  {K::Scatter, L::Areas}};
   ASSERT_EQ(fig.items().size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(fig.items()[i].kind, expected[i].first) << i;
@@ -90,7 +103,7 @@ TEST(Canvas, ClipsAllButTextToTheDrawingArea) {
   EXPECT_EQ(pixel(img, 100, 100), (Rgb{0, 0, 255}));
   EXPECT_EQ(pixel(img, 100, 45), kWhitePx);   // above the area
   EXPECT_EQ(pixel(img, 155, 100), kWhitePx);  // right of it
-  int dark_left = 0;  // the text stands left of the area and is not clipped
+  int dark_left = 0;                          // the text stands left of the area and is not clipped
   for (int y = 0; y < img.height; ++y)
     for (int x = 0; x < 48; ++x) dark_left += pixel(img, x, y).r < 128;
   EXPECT_GT(dark_left, 20);
@@ -206,22 +219,135 @@ TEST(Canvas, WritesAndReadsTheResolutionTag) {
 
 TEST(Canvas, RefusesATooLargePicture) {
   test::TempWorkDir dir;
-  Figure fig(200, 10);  // 60000 pixels wide at 300 dpi
+  Figure wide(400, 10);  // 120000 pixels wide at 300 dpi
   try {
-    fig.save_png("big.png", 300, false, 0);
+    wide.save_png("big.png", 300, false, 0);
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("30000"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("120000x3000 pixels is too large: the limit is 100000 pixels a side"),
+              std::string::npos)
+        << e.what();
   }
-  Figure square(90, 90);  // 27000 x 27000: each side fits, the pixel count does not
+  Figure square(160, 160);  // 48000 x 48000: each side fits, the pixel count does not
   EXPECT_THROW(square.save_png("big.png", 300, false, 0), std::runtime_error);
-  EXPECT_FALSE(std::filesystem::exists("big.png"));
+  EXPECT_THROW(square.save_pdf("big.pdf", false, 0), std::runtime_error);
+  Figure in_memory(60, 60);  // 18000 x 18000: fine as a file, too much to hold
+  try {
+    in_memory.render_rgba(300, false, 0);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("250 million pixels in memory"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// Taller than any one strip and than the former 30000-pixel limit: the mark
+// at the very bottom is drawn in the last strip.
+TEST(Canvas, SavesAPictureTallerThanItsStrips) {
+  test::TempWorkDir dir;
+  Figure fig(0.2, 120);  // 60 x 36000 pixels
+  fig.set_limits(0, 1, 0, 120, true, false);
+  fig.rect(0, 119.9, 1, 0.1, {kBlue, std::nullopt});
+  fig.set_strip_rows(1000);
+  fig.save_png("tall.png", 300, false, 0);
+  const RgbaImage img = read_png("tall.png");
+  ASSERT_EQ(img.height, 36000);
+  EXPECT_EQ(pixel(img, 30, 35990), (Rgb{0, 0, 255}));
+  EXPECT_EQ(pixel(img, 30, 35960), kWhitePx);
+  EXPECT_EQ(pixel(img, 30, 10), kWhitePx);
+}
+
+// Every kind of item, straddling many strip edges, on a tight box whose
+// origin is no whole pixel.
+void draw_everything(Figure& fig) {
+  fig.set_axes_rect(0.1, 0.1, 0.8, 0.8);
+  fig.set_limits(0, 10, 0, 10, true, false);
+  fig.set_default_families({"SimHei", "DejaVu Sans"});
+  fig.rect(-1, -1, 5.3, 4.7, {Color{0.9, 0.6, 0.3, 1}, kBlack, 1.7, 0.8});  // runs out of the area
+  fig.rect(2.113, 3.371, 4.29, 3.07, {std::nullopt, kBlue, 2.3, 1.0});
+  fig.polygon({{5, 1}, {9.5, 1.3}, {5.2, 1.9}}, {kGreen, kRed, 3.0, 0.7});
+  fig.polyline({{0.3, 9.7}, {9.7, 0.3}}, {kRed, 1.3, 1.0, Dash::Dashed, {}});
+  fig.polyline({{0.5, 0.2}, {0.5, 9.8}, {3, 9.8}}, {kBlack, 4.0, 0.6, Dash::Custom, {5, 2, 1, 2}});
+  std::vector<Point> dots;
+  for (int i = 0; i < 150; ++i) dots.push_back({0.2 + 0.063 * i, 0.1 + 0.0657 * i});
+  fig.scatter(dots, {4.0, Color{0.1, 0.5, 0.2, 1}, 1.0, 0.6});
+  const MarkerKind kinds[] = {MarkerKind::FilledCircle, MarkerKind::HollowCircle, MarkerKind::Cross};
+  for (int i = 0; i < 9; ++i) fig.marker({1.0 + i, 5.05 + 0.37 * i}, {kinds[i % 3], 7.5, kRed, kBlack, 1.2, 0.9});
+  TextStyle ts;
+  ts.size_pt = 11;
+  ts.bold = true;
+  fig.text({5, 5}, "造斜点: 1800.0m", ts);
+  ts.halign = HAlign::Right;
+  ts.size_pt = 7.3;
+  fig.text({-0.1, 8.77}, "第2层井筒：Φ311.1mm", ts);  // outside the area, unclipped
+  ts.halign = HAlign::Center;
+  ts.valign = VAlign::Top;
+  ts.size_pt = 14;
+  fig.text({5, 10.2}, "井身结构 Ag", ts);  // reaches the bottom of the picture
+}
+
+int non_white_pixels(const RgbaImage& img) {
+  int n = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) n += !(pixel(img, x, y) == kWhitePx);
+  return n;
+}
+
+// Strips of any height give the pixels of the picture drawn in one piece,
+// whether the drawing area's edges cut pixel rows (tight) or lie on the
+// picture's edges. Strips never get lower than the longest dash (31 rows).
+TEST(CanvasStrips, MatchAWholePictureRender) {
+  for (bool tight : {true, false}) {
+    Figure fig(3, 2);
+    draw_everything(fig);
+    if (!tight) fig.set_axes_rect(0, 0, 1, 1);
+    fig.set_strip_rows(100000);
+    const RgbaImage whole = fig.render_rgba(211, tight, 0.0337);
+    ASSERT_GT(whole.height, 300);
+    ASSERT_GT(non_white_pixels(whole), whole.width * whole.height / 10);
+    for (int rows : {1, 33, 64, 150, whole.height - 1}) {
+      fig.set_strip_rows(rows);
+      const RgbaImage strips = fig.render_rgba(211, tight, 0.0337);
+      ASSERT_EQ(strips.width, whole.width) << rows;
+      ASSERT_EQ(strips.height, whole.height) << rows;
+      EXPECT_TRUE(strips.pixels == whole.pixels) << "strips of " << rows << " rows differ, tight " << tight;
+    }
+  }
+}
+
+// The picture in memory is the saved one read back, with its crop, padding
+// and resolution.
+TEST(CanvasStrips, MemoryRenderMatchesTheSavedPicture) {
+  test::TempWorkDir dir;
+  struct Case {
+    double dpi;
+    bool tight;
+    double pad_in;
+    int strip_rows;
+  };
+  for (const Case& c : {Case{300, true, 0.2, 0}, Case{100, false, 0, 0}, Case{72, true, 0, 5}}) {
+    Figure fig(3, 2);
+    draw_everything(fig);
+    fig.set_strip_rows(c.strip_rows);
+    fig.save_png("saved.png", c.dpi, c.tight, c.pad_in);
+    const RgbaImage saved = read_png("saved.png"), rendered = fig.render_rgba(c.dpi, c.tight, c.pad_in);
+    EXPECT_EQ(rendered.width, saved.width) << c.dpi;
+    EXPECT_EQ(rendered.height, saved.height) << c.dpi;
+    EXPECT_TRUE(rendered.pixels == saved.pixels) << c.dpi;
+    EXPECT_EQ(std::vector<std::filesystem::path>{"saved.png"}, files_in("."));
+  }
 }
 
 TEST(Canvas, ChineseLabelsHaveRealGlyphs) {
-  const std::vector<std::string> labels{"地层", "井身结构", "第1层套管：Φ339.7mm (13 3/8″) × (0-500m)",
-                                        "第2层井筒：Φ311.1mm (12 1/4″) × (500-2500m)", "虚拟点", "造斜点: 1800.0m",
-                                        "钻井液密度(g/cm³)", "A", "1500m"};
+  const std::vector<std::string> labels{"地层",
+                                        "井身结构",
+                                        "第1层套管：Φ339.7mm (13 3/8″) × (0-500m)",
+                                        "第2层井筒：Φ311.1mm (12 1/4″) × (500-2500m)",
+                                        "虚拟点",
+                                        "造斜点: 1800.0m",
+                                        "钻井液密度(g/cm³)",
+                                        "A",
+                                        "1500m"};
   const std::vector<std::vector<std::string>> family_lists{
       {"SimHei", "Microsoft YaHei", "DejaVu Sans"}, {"SimSun"}, {"Times New Roman"}, {}};
   for (const auto& families : family_lists) {
@@ -239,7 +365,8 @@ TEST(Canvas, ChineseLabelsHaveRealGlyphs) {
 TEST(PngIo, RoundTripsAndCrops) {
   test::TempWorkDir dir;
   RgbaImage img{3, 2, {}};
-  for (int i = 0; i < 6; ++i) img.pixels.insert(img.pixels.end(), {std::uint8_t(i * 40), 10, 20, std::uint8_t(255 - i)});
+  for (int i = 0; i < 6; ++i)
+    img.pixels.insert(img.pixels.end(), {std::uint8_t(i * 40), 10, 20, std::uint8_t(255 - i)});
   write_png("rgba.png", img, 96);
   const RgbaImage back = read_png("rgba.png");
   EXPECT_EQ(back.pixels, img.pixels);
@@ -250,6 +377,83 @@ TEST(PngIo, RoundTripsAndCrops) {
   EXPECT_EQ(part.pixels[0], 160);
   EXPECT_THROW(crop(back, 0, 0, 4, 1), std::runtime_error);
   EXPECT_THROW(read_png("missing.png"), std::runtime_error);
+}
+
+// While alive, files may grow to at most `bytes`: a longer write fails with
+// EFBIG, as a full disk would fail it, instead of stopping the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+// Random coloured dots: no format compresses them below the size limit.
+void draw_noise(Figure& fig) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int i = 0; i < 40; ++i) {
+    std::vector<Point> dots;
+    for (int k = 0; k < 100; ++k) dots.push_back({unit(random), unit(random)});
+    fig.scatter(dots, {20, Color{unit(random), unit(random), unit(random), 1}, 0.5, 1.0});
+  }
+  fig.text({0.5, 0.5}, "井身结构", {});
+}
+
+// A write that fails part way leaves no file under the target's name (or its
+// former bytes, when it existed) and no temporary file.
+TEST(CanvasOutput, FailedWriteLeavesNoPartialFile) {
+  test::TempWorkDir dir;
+  Figure fig(2, 2);
+  draw_noise(fig);
+  const RgbaImage pixels = fig.render_rgba(300, false, 0);
+  const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> writers{
+      {"out.png", [&](const std::string& p) { fig.save_png(p, 300, false, 0); }},
+      {"out.pdf", [&](const std::string& p) { fig.save_pdf(p, false, 0); }},
+      {"out.svg", [&](const std::string& p) { fig.save_svg(p, false, 0); }},
+      {"copy.png", [&](const std::string& p) { write_png(p, pixels, 300); }},
+  };
+  FileSizeLimit limit(16 * 1024);
+  for (const auto& [name, write] : writers) {
+    for (bool existed : {false, true}) {
+      if (existed) test::write_file(name, "old");
+      try {
+        write(name);
+        ADD_FAILURE() << name << " written despite the limit";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "[Errno 27] File too large: '" + name + "'");
+      }
+      if (existed) {
+        EXPECT_EQ(test::read_file(name), "old");
+        std::filesystem::remove(name);
+      }
+      EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << name;
+    }
+  }
+}
+
+TEST(CanvasOutput, MissingFolderIsNamedInTheError) {
+  test::TempWorkDir dir;
+  Figure fig(1, 1);
+  try {
+    fig.save_png("no_such_folder/x.png", 72, false, 0);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "[Errno 2] No such file or directory: 'no_such_folder/x.png'");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace

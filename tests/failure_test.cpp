@@ -180,8 +180,8 @@ class TmpfsFolder {
 };
 
 TEST(FullDisk, EveryFailureSaysSoAndLeavesNoPartialFile) {
-  const std::pair<const char*, bool> sizes[] = {{"24k", false}, {"80k", false}, {"200k", false},
-                                                {"400k", false}, {"4m", true}};
+  const std::pair<const char*, bool> sizes[] = {{"24k", false}, {"80k", false}, {"160k", false},
+                                                {"260k", false}, {"4m", true}};
   for (const auto& [size, fits] : sizes) {
     SCOPED_TRACE(size);
     TempWorkDir dir;

@@ -313,25 +313,17 @@ TEST(PlotterSetup, SideTrackingStatus) {
   }
 }
 
-// Restores the process-wide font families a test changed.
-struct ProcessFamilies {
-  std::vector<std::string> saved = process_default_families();
-  ~ProcessFamilies() { set_process_default_families(saved); }
-};
-
 TEST(PlotterSetup, ChineseFontsOfTheFigure) {
   EXPECT_EQ(plot_font_families(), (std::vector<std::string>{"SimHei", "Microsoft YaHei", "DejaVu Sans"}));
   TextStyle cjk;
   cjk.families = plot_font_families();
   EXPECT_EQ(unknown_glyph_count("井身结构 地层 造斜点 套管: 9-5/8\" 侧钻点", cjk), 0);
 
-  // The figure names its families itself: whatever the process default, its
-  // texts are laid out in the CJK families.
+  // The figure names its families itself: its texts are laid out in the CJK
+  // families, not in a fallback.
   TempWorkDir dir;
   write_file("stratigraphy.csv", kStrata);
   write_file("drilling_fluid_pressure.csv", kFluidHeader);
-  ProcessFamilies restore;
-  set_process_default_families({"DejaVu Serif"});
   Plotter p;
   PlotSetup setup = straight_setup(2501.5);
   const auto fig = p.plotter.build_combined_figure(setup, tables_in_folder(), std::nullopt, false).figure;
@@ -1039,7 +1031,7 @@ TEST(PlotStageEndToEnd, WritesTheDiagramAt300Dpi) {
 TEST(PlotStageEndToEnd, VeryTallColumnFailsCleanly) {
   TempWorkDir dir;
   std::string strata = kStratHeader;
-  for (int i = 0; i < 2000; ++i)  // 2,000 strata of the 0.24 cm minimum
+  for (int i = 0; i < 4000; ++i)  // 4,000 strata of the 0.24 cm minimum: 960 cm, 113,000 pixels tall
     strata += std::to_string(i + 1) + ",L,0,1,1," + "0.24," + fixed(i * 0.24, 4) + "," + fixed((i + 1) * 0.24, 4) + ",x\n";
   write_straight_inputs(strata);
   const auto r = test::run_executable("plot_well");

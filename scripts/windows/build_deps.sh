@@ -35,11 +35,11 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
 # --- Debian packages: the toolchain and build tools ------------------------
+installed=" $(dpkg-query -W -f='${Package}:${Status}\n' "${tool_packages[@]}" 2>/dev/null |
+  awk -F: '/install ok installed/ {printf "%s ", $1}')"
 missing=()
 for p in "${tool_packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed'; then
-    missing+=("$p")
-  fi
+  [[ $installed == *" $p "* ]] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   say "installing ${missing[*]}"
@@ -52,44 +52,56 @@ fi
 # versions the Linux build links against.
 . /etc/os-release
 codename=${VERSION_CODENAME:?no VERSION_CODENAME in /etc/os-release}
-srclist=/etc/apt/sources.list.d/well-deb-src.sources
-want_src=$(
+src822=/etc/apt/sources.list.d/well-deb-src.sources
+srcline=/etc/apt/sources.list.d/well-deb-src.list
+# deb822 stanzas (*.sources) of this release that have deb but no deb-src.
+want_822=$(
   for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] && [ "$f" != "$srclist" ] && cat "$f" && echo
+    if [ -e "$f" ] && [ "$f" != "$src822" ]; then cat "$f"; echo; fi
   done | awk -v cn="$codename" '
     function flush() {
-      if (isdeb && suite_ok) print block "\n"
-      block = ""; isdeb = 0; suite_ok = 0
+      if (isdeb && !hassrc && suite_ok) print block "\n"
+      block = ""; isdeb = 0; hassrc = 0; suite_ok = 0
     }
     /^[ \t]*$/ { flush(); next }
     /^#/ { next }
     {
       line = $0
       if ($1 == "Types:") {
-        for (i = 2; i <= NF; i++) if ($i == "deb") isdeb = 1
+        for (i = 2; i <= NF; i++) { if ($i == "deb") isdeb = 1; if ($i == "deb-src") hassrc = 1 }
         line = "Types: deb-src"
       }
       block = block (block == "" ? "" : "\n") line
       if ($1 == "Suites:") for (i = 2; i <= NF; i++) if ($i == cn || index($i, cn "-") == 1) suite_ok = 1
     }
     END { flush() }'
-  if [ -f /etc/apt/sources.list ]; then
-    awk -v cn="$codename" '$1 == "deb" && ($3 == cn || index($3, cn "-") == 1) {
-      $1 = "deb-src"; print }' /etc/apt/sources.list
-  fi
 )
-if [ -z "$want_src" ]; then
+# One-line entries (sources.list, *.list) of this release.
+want_line=$(
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    if [ -e "$f" ] && [ "$f" != "$srcline" ]; then cat "$f"; fi
+  done | awk -v cn="$codename" '$1 == "deb" {
+    i = 2
+    if ($i ~ /^\[/) { while (i < NF && $i !~ /\]$/) i++; i++ }
+    suite = $(i + 1)
+    if (suite == cn || index(suite, cn "-") == 1) { $1 = "deb-src"; print }
+  }'
+)
+if [ -z "$want_822$want_line" ]; then
   say "no Debian '$codename' deb entry found in /etc/apt/sources.list*"; exit 1
 fi
-if [ "$(cat "$srclist" 2>/dev/null)" != "$want_src" ]; then
-  say "writing $srclist"
-  if grep -q '^deb-src' <<<"$want_src"; then
-    # One-line entries from sources.list go to a .list file.
-    srclist=/etc/apt/sources.list.d/well-deb-src.list
+changed=0
+for pair in "$src822:want_822" "$srcline:want_line"; do
+  file=${pair%%:*}; var=${pair##*:}; want=${!var}
+  if [ -z "$want" ]; then
+    if [ -e "$file" ]; then $SUDO rm -f "$file"; changed=1; fi
+  elif [ "$(cat "$file" 2>/dev/null)" != "$want" ]; then
+    say "writing $file"
+    printf '%s\n' "$want" | $SUDO tee "$file" >/dev/null
+    changed=1
   fi
-  printf '%s\n' "$want_src" | $SUDO tee "$srclist" >/dev/null
-  $SUDO apt-get update >&2
-elif [ -z "$(apt-cache showsrc glib2.0 2>/dev/null | head -1)" ]; then
+done
+if [ $changed = 1 ] || [ -z "$(apt-cache showsrc glib2.0 2>/dev/null | head -1)" ]; then
   $SUDO apt-get update >&2
 fi
 
@@ -118,10 +130,10 @@ if [ -f "$stamp" ]; then echo "$prefix"; exit 0; fi
 
 start=$(date +%s)
 say "building the Windows stack into $prefix (logs in $cache/logs-$key)"
-rm -rf "$prefix"
-mkdir -p "$prefix/bin" "$prefix/include" "$prefix/lib/pkgconfig"
+# An interrupted build of the same key resumes after its last finished step.
+mkdir -p "$prefix/bin" "$prefix/include" "$prefix/lib/pkgconfig" "$prefix/.steps"
 logs="$cache/logs-$key"
-rm -rf "$logs"; mkdir -p "$logs"
+mkdir -p "$logs"
 work=$(mktemp -d "${TMPDIR:-/tmp}/well-mingw-build.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -183,6 +195,7 @@ EOF
 # Runs one package's build with its output in a log; shows the tail on failure.
 step() {
   local name=$1; shift
+  if [ -f "$prefix/.steps/$name" ]; then say "$name already built"; return; fi
   local t0; t0=$(date +%s)
   say "$name ..."
   # Not under "if" or "||": that would switch off errexit inside the step.
@@ -196,6 +209,7 @@ step() {
     tail -40 "$logs/$name.log" >&2
     exit 1
   fi
+  touch "$prefix/.steps/$name"
   say "$name done in $(( $(date +%s) - t0 )) s"
 }
 
@@ -318,8 +332,11 @@ build_glib() {
 }
 
 build_expat() {
-  autotools_pkg expat --without-docbook --without-examples --without-tests --without-xmlwf
-  make -j "$jobs"; make install
+  # The tarball is a git snapshot without a generated configure; its CMake
+  # build needs no autoreconf.
+  cmake_pkg expat/expat -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF \
+    -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF \
+    -DEXPAT_BUILD_PKGCONFIG=ON
 }
 
 build_libpng() {
@@ -403,7 +420,7 @@ done
 step check "$PKG_CONFIG" --exists pangocairo pangoft2 fontconfig cairo libpng
 
 printf '%s\n' "$key_input" >"$prefix/well-stack-key.txt"
-rm -rf "$prefix/share/doc" "$prefix/share/man" "$prefix/share/gtk-doc"
+rm -rf "$prefix/share/doc" "$prefix/share/man" "$prefix/share/gtk-doc" "$prefix/.steps"
 touch "$stamp"
 say "done in $(( $(date +%s) - start )) s"
 echo "$prefix"

@@ -3,10 +3,10 @@
 // same source: the two pictures must match, which proves the static Windows
 // stack and its font configuration draw like the Linux build.
 //
-//   smoke <out.png> [fonts.conf]
+//   smoke <out.png> [fonts.conf [family]]
 //
 // Without a second argument the font configuration is fonts.conf next to
-// the program.
+// the program; the family defaults to SimHei.
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
@@ -63,10 +63,11 @@ cairo_status_t write_chunk(void* closure, const unsigned char* data, unsigned in
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: smoke <out.png> [fonts.conf]\n");
+    std::fprintf(stderr, "usage: smoke <out.png> [fonts.conf [family]]\n");
     return 2;
   }
   const std::string conf = argc > 2 ? argv[2] : program_dir() + "fonts.conf";
+  const std::string family = argc > 3 ? argv[3] : "SimHei";
 
 #ifdef _WIN32
   // A static fontconfig finds no configuration of its own: the shipped one
@@ -81,6 +82,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load the font configuration %s\n", conf.c_str());
     return 1;
   }
+  // Code that asks fontconfig for its current configuration (cairo does)
+  // must get this one: on Windows the default would be loaded from nowhere.
+  FcConfigSetCurrent(config);
 
   const double dpi = 300.0;
   const int width = 1400, height = 120;
@@ -99,11 +103,13 @@ int main(int argc, char** argv) {
   PangoContext* context = pango_font_map_create_context(fontmap);
   pango_cairo_update_context(cr, context);
 
-  PangoFontDescription* desc = pango_font_description_from_string("SimHei 12");
+  PangoFontDescription* desc = pango_font_description_new();
+  pango_font_description_set_family(desc, family.c_str());
+  pango_font_description_set_size(desc, 12 * PANGO_SCALE);
   PangoFont* font = pango_font_map_load_font(fontmap, context, desc);
   PangoFontDescription* used = pango_font_describe(font);
   char* used_name = pango_font_description_to_string(used);
-  std::printf("SimHei -> %s\n", used_name);
+  std::printf("%s -> %s\n", family.c_str(), used_name);
   g_free(used_name);
   pango_font_description_free(used);
   g_object_unref(font);
@@ -114,6 +120,19 @@ int main(int argc, char** argv) {
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_move_to(cr, 20, 20);
   pango_cairo_show_layout(cr, layout);
+  // Some antialiased geometry too: strokes, a dash and a fill take other
+  // pixman paths than glyphs.
+  cairo_set_line_width(cr, 2.5);
+  cairo_rectangle(cr, 5.5, 5.5, width - 11, height - 11);
+  cairo_stroke(cr);
+  const double dash[] = {12.0, 6.0};
+  cairo_set_dash(cr, dash, 2, 0);
+  cairo_move_to(cr, 20, height - 15);
+  cairo_line_to(cr, width - 300, height - 40);
+  cairo_stroke(cr);
+  cairo_set_source_rgba(cr, 0.2, 0.4, 0.8, 0.6);
+  cairo_arc(cr, width - 150, height / 2.0, 40.3, 0, 6.283185307179586);
+  cairo_fill(cr);
   cairo_surface_flush(surface);
 
   int status = 0;

@@ -1,0 +1,482 @@
+// The on-screen display: without a display nothing waits; under a virtual X
+// server (Xvfb, started here) the window shows the whole picture fitted,
+// zooms and pans as the shared view arithmetic says, carries its UTF-8 title,
+// and the program ends when the window is closed.
+#include "display.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+#include "png_io.h"
+#include "test_support.h"
+
+#ifdef WELL_DESKTOP_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+#endif
+
+namespace well {
+namespace {
+
+using display_detail::PictureView;
+
+TEST(PictureViewTest, FitsWithoutEnlargingAndZoomsAboutThePointer) {
+  PictureView tall(900, 3000);
+  tall.resize(300, 1000);
+  EXPECT_DOUBLE_EQ(tall.scale(), 1000.0 / 3000.0);
+  EXPECT_DOUBLE_EQ(tall.left(), -(300 / tall.scale() - 900) / 2);  // narrower than the window: centred
+
+  PictureView small(100, 50);
+  small.resize(800, 600);
+  EXPECT_DOUBLE_EQ(small.scale(), 1.0);
+
+  // The picture point under the pointer stays under it.
+  const double px = tall.left() + 120 / tall.scale(), py = tall.top() + 700 / tall.scale();
+  tall.zoom(display_detail::kZoomStep, 120, 700);
+  EXPECT_FALSE(tall.fitted());
+  EXPECT_NEAR(tall.left() + 120 / tall.scale(), px, 1e-9);
+  EXPECT_NEAR(tall.top() + 700 / tall.scale(), py, 1e-9);
+  // Panning stops at the picture's edge; zooming out stops at the fitted view.
+  tall.pan(0, 1e6);
+  EXPECT_DOUBLE_EQ(tall.top(), 0.0);
+  tall.zoom(0.01, 0, 0);
+  EXPECT_TRUE(tall.fitted());
+  EXPECT_DOUBLE_EQ(tall.scale(), 1.0 / 3.0);
+}
+
+RgbaImage solid(int w, int h) { return {w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4, 255)}; }
+
+// On Windows a display is missing only off the interactive desktop (in a
+// service), which a test cannot arrange.
+#ifndef _WIN32
+
+// Saves and clears DISPLAY for one test.
+class NoDisplayVariable {
+ public:
+  NoDisplayVariable() {
+    if (const char* d = std::getenv("DISPLAY")) saved_ = d;
+    unsetenv("DISPLAY");
+  }
+  ~NoDisplayVariable() {
+    if (saved_) setenv("DISPLAY", saved_->c_str(), 1);
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST(DisplayTest, WithoutADisplayNothingWaits) {
+  test::TempWorkDir dir;
+  NoDisplayVariable no_display;
+  EXPECT_FALSE(display_available());
+  const DisplayResult result = show_picture("t", solid(40, 30));
+  EXPECT_EQ(result.outcome, DisplayOutcome::NoDisplay);
+  EXPECT_NE(result.message, "");
+  RgbaImage broken = solid(40, 30);
+  broken.pixels.pop_back();
+  EXPECT_EQ(show_picture("t", broken).outcome, DisplayOutcome::Failed);
+
+  write_png("p.png", solid(40, 30), 300);
+  const test::RunResult run = test::run_executable("tests/show_png", {"p.png", "title"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("not shown: ", 0), 0u) << run.out;
+}
+
+#endif  // _WIN32
+
+#ifdef WELL_DESKTOP_X11
+
+bool on_path(const std::string& tool) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    if (end > start && access((dirs.substr(start, end - start) + "/" + tool).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Pipes the caller made without close-on-exec are inherited.
+pid_t spawn(const std::vector<std::string>& args, const std::string& out_path) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Exit status once the process ends, or nothing if it is still running
+// after the timeout (which only keeps a broken program from hanging the test).
+std::optional<int> wait_exit(pid_t pid, std::chrono::seconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return std::nullopt;
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  if (!wait_exit(pid, std::chrono::seconds(10))) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+// An Xvfb on the first free display of :91..:99 (DISPLAY points at it for the
+// test's lifetime); -displayfd reports the number once it accepts clients.
+class VirtualScreen {
+ public:
+  VirtualScreen() {
+    for (int n = 91; n <= 99 && !dpy_; ++n) try_display(n);
+    if (dpy_) {
+      if (const char* d = std::getenv("DISPLAY")) saved_ = d;
+      setenv("DISPLAY", name_.c_str(), 1);
+    }
+  }
+  ~VirtualScreen() {
+    if (dpy_) XCloseDisplay(dpy_);
+    stop(pid_);
+    if (saved_)
+      setenv("DISPLAY", saved_->c_str(), 1);
+    else
+      unsetenv("DISPLAY");
+  }
+  Display* display() const { return dpy_; }
+
+ private:
+  void try_display(int n) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    pid_t pid = spawn({"Xvfb", ":" + std::to_string(n), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                       "-displayfd", std::to_string(fds[1])},
+                      "/dev/null");
+    close(fds[1]);
+    // Xvfb writes the number and a newline separately, and fails if the pipe
+    // is closed in between: read the whole line.
+    std::string line;
+    char c = 0;
+    pollfd p{fds[0], POLLIN, 0};
+    while (pid > 0 && line.find('\n') == std::string::npos && poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1) {
+      line += c;
+    }
+    const bool ready = line.find('\n') != std::string::npos;
+    close(fds[0]);
+    if (ready) {
+      name_ = ":" + std::to_string(n);
+      dpy_ = XOpenDisplay(name_.c_str());
+    }
+    if (dpy_)
+      pid_ = pid;
+    else
+      stop(pid);  // taken by another server, or it did not come up
+  }
+
+  pid_t pid_ = -1;
+  std::string name_;
+  Display* dpy_ = nullptr;
+  std::optional<std::string> saved_;
+};
+
+// Six 1000-pixel bands: plain colours to find, a 1-pixel checkerboard that a
+// poor reduction turns into stripes or moiré instead of even grey, and three
+// columns to check the horizontal mapping. Fitted to the screen it is reduced
+// more than fourfold, so the halved copies are used.
+RgbaImage test_picture() {
+  RgbaImage image = solid(1800, 6000);
+  for (int y = 0; y < 6000; ++y) {
+    for (int x = 0; x < 1800; ++x) {
+      std::uint8_t* p = &image.pixels[(std::size_t(y) * 1800 + x) * 4];
+      auto set = [p](int r, int g, int b) { p[0] = std::uint8_t(r), p[1] = std::uint8_t(g), p[2] = std::uint8_t(b); };
+      switch (y / 1000) {
+        case 0:
+          set(200, 30, 30);
+          break;
+        case 1:
+          set(30, 160, 60);
+          break;
+        case 2:
+          set((x + y) % 2 ? 255 : 0, (x + y) % 2 ? 255 : 0, (x + y) % 2 ? 255 : 0);
+          break;
+        case 3:
+          set(40, 60, 200);
+          break;
+        case 4:
+          x < 600 ? set(200, 40, 200) : x < 1200 ? set(40, 200, 200) : set(240, 140, 20);
+          break;
+        default:
+          set(230, 200, 40);
+          break;
+      }
+    }
+  }
+  return image;
+}
+
+struct Frame {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  bool operator==(const Frame&) const = default;
+};
+
+std::optional<Frame> grab(Display* dpy, Window win) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy, win, &a) || a.map_state != IsViewable) return std::nullopt;
+  XImage* image = XGetImage(dpy, win, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+  if (!image) return std::nullopt;
+  Frame frame{a.width, a.height, {}};
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      const unsigned long v = XGetPixel(image, x, y);
+      frame.rgb.push_back(std::uint8_t((v & image->red_mask) >> __builtin_ctzl(image->red_mask)));
+      frame.rgb.push_back(std::uint8_t((v & image->green_mask) >> __builtin_ctzl(image->green_mask)));
+      frame.rgb.push_back(std::uint8_t((v & image->blue_mask) >> __builtin_ctzl(image->blue_mask)));
+    }
+  }
+  XDestroyImage(image);
+  return frame;
+}
+
+bool uniform(const Frame& f) {
+  for (std::size_t i = 3; i < f.rgb.size(); ++i) {
+    if (f.rgb[i] != f.rgb[i % 3]) return false;
+  }
+  return true;
+}
+
+// The first drawn frame that differs from `previous` and holds still (the
+// program draws each frame in one request, but the test cannot know when).
+Frame settled_frame(Display* dpy, Window win, const std::optional<Frame>& previous = std::nullopt) {
+  std::optional<Frame> last;
+  for (int i = 0; i < 150; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::optional<Frame> now = grab(dpy, win);
+    if (now && last && *now == *last && !uniform(*now) && (!previous || *now != *previous)) return *now;
+    last = std::move(now);
+  }
+  return last.value_or(Frame{});
+}
+
+// What the window should show: each window pixel the average of what it
+// covers (an ideal box filter), the picture and the grey background around
+// it. The picture's top left sits on a whole window pixel.
+Frame ideal_view(const RgbaImage& image, int w, int h, const PictureView& view) {
+  const double s = view.scale();
+  const double x0 = std::round(-view.left() * s), y0 = std::round(-view.top() * s);
+  Frame frame{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 3)};
+  for (int y = 0; y < h; ++y) {
+    const double ya = (y - y0) / s, yb = (y + 1 - y0) / s;
+    for (int x = 0; x < w; ++x) {
+      const double xa = (x - x0) / s, xb = (x + 1 - x0) / s;
+      double sum[3] = {0, 0, 0}, area = 0;
+      for (int py = std::max(0, int(std::floor(ya))); py < std::min(image.height, int(std::ceil(yb))); ++py) {
+        const double cy = std::min(yb, py + 1.0) - std::max(ya, double(py));
+        for (int px = std::max(0, int(std::floor(xa))); px < std::min(image.width, int(std::ceil(xb))); ++px) {
+          const double c = cy * (std::min(xb, px + 1.0) - std::max(xa, double(px)));
+          const std::uint8_t* p = &image.pixels[(std::size_t(py) * image.width + px) * 4];
+          for (int k = 0; k < 3; ++k) sum[k] += c * p[k];
+          area += c;
+        }
+      }
+      const double whole = 1 / (s * s);
+      for (int k = 0; k < 3; ++k) {
+        frame.rgb[(std::size_t(y) * w + x) * 3 + k] =
+            std::uint8_t(std::lround((sum[k] + (whole - area) * 0x40) / whole));
+      }
+    }
+  }
+  return frame;
+}
+
+// Mean absolute difference over all samples, and over the worst single row
+// or column (where a view off by a pixel shows at the band edges).
+struct Difference {
+  double mean = 255, worst_line = 255;
+};
+
+Difference difference(const Frame& a, const Frame& b) {
+  if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return {};
+  std::vector<double> rows(std::size_t(a.height)), columns(std::size_t(a.width));
+  double total = 0;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      for (int k = 0; k < 3; ++k) {
+        const std::size_t i = (std::size_t(y) * a.width + x) * 3 + k;
+        const int d = std::abs(int(a.rgb[i]) - int(b.rgb[i]));
+        total += d, rows[y] += d, columns[x] += d;
+      }
+    }
+  }
+  Difference r{total / double(a.rgb.size()), 0};
+  for (double v : rows) r.worst_line = std::max(r.worst_line, v / (3.0 * a.width));
+  for (double v : columns) r.worst_line = std::max(r.worst_line, v / (3.0 * a.height));
+  return r;
+}
+
+// Measured here (cairo 1.16): mean at most 0.3 and worst line at most 2.5
+// (the zoomed view, drawn from a halved copy). Sampling without a box filter
+// gives a mean above 5 (the checkerboard band turns to stripes); a view one
+// pixel off gives a worst line above 30.
+constexpr double kMaxMean = 1.0, kMaxWorstLine = 8.0;
+
+void expect_shows(const Frame& frame, const RgbaImage& picture, const PictureView& view, const char* what) {
+  const Difference d = difference(frame, ideal_view(picture, frame.width, frame.height, view));
+  std::printf("%s: mean difference %.2f, worst line %.2f\n", what, d.mean, d.worst_line);
+  EXPECT_LT(d.mean, kMaxMean) << what;
+  EXPECT_LT(d.worst_line, kMaxWorstLine) << what;
+}
+
+std::string run_text(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+  }
+  return out;
+}
+
+std::string property_text(Display* dpy, Window win, const char* name) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string text;
+  if (XGetWindowProperty(dpy, win, XInternAtom(dpy, name, False), 0, 1024, False, AnyPropertyType, &type, &format,
+                         &count, &after, &data) == Success &&
+      data) {
+    text.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return text;
+}
+
+// Runs show_png on the test picture under an Xvfb and finds its window.
+class ShownPicture : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!on_path("Xvfb") || !on_path("xdotool"))
+      GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install_deps.sh)";
+    screen_.emplace();
+    ASSERT_NE(screen_->display(), nullptr) << "no Xvfb came up on :91..:99";
+    picture_ = test_picture();
+    write_png("tall.png", picture_, 300);
+    pid_ = spawn({std::string(WELL_BINARY_DIR) + "/tests/show_png", "tall.png", title_}, "out.txt");
+    ASSERT_GT(pid_, 0);
+    const std::string found = run_text("timeout 30 xdotool search --sync --onlyvisible --name 'display test 4711'");
+    win_ = Window(std::strtoul(found.c_str(), nullptr, 10));
+    ASSERT_NE(win_, 0u) << "no window titled '" << title_ << "' appeared";
+  }
+  void TearDown() override {
+    stop(pid_);
+    screen_.reset();
+  }
+  Display* dpy() const { return screen_->display(); }
+  void send(const std::string& xdotool_args) {
+    ASSERT_EQ(std::system(("xdotool " + xdotool_args + " >/dev/null 2>&1").c_str()), 0) << xdotool_args;
+  }
+  void expect_exit_shown() {
+    const std::optional<int> status = wait_exit(pid_, std::chrono::seconds(30));
+    ASSERT_TRUE(status) << "show_png did not end after the window was closed";
+    pid_ = -1;
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(test::read_file("out.txt"), "shown\n");
+  }
+
+  test::TempWorkDir dir_;
+  std::optional<VirtualScreen> screen_;
+  RgbaImage picture_;
+  const std::string title_ = "井身结构 display test 4711 - well_structure_plot.png";
+  pid_t pid_ = -1;
+  Window win_ = 0;
+};
+
+TEST_F(ShownPicture, FitsTheWholePictureZoomsOnPlusAndClosesOnEscape) {
+  const Frame fitted = settled_frame(dpy(), win_);
+  // Opened as large as the 1280 × 1024 screen allows, in the picture's proportions.
+  EXPECT_LE(fitted.height, 1024);
+  EXPECT_GE(fitted.height, 900);
+  EXPECT_NEAR(fitted.width, fitted.height * 1800.0 / 6000.0, 1.0);
+  PictureView view(1800, 6000);
+  view.resize(fitted.width, fitted.height);
+  expect_shows(fitted, picture_, view, "fitted");
+
+  send("key --window " + std::to_string(win_) + " plus");
+  const Frame zoomed = settled_frame(dpy(), win_, fitted);
+  view.zoom(display_detail::kZoomStep, fitted.width / 2.0, fitted.height / 2.0);
+  expect_shows(zoomed, picture_, view, "zoomed");
+
+  // Only the press: the window is gone before a release could be sent to it.
+  send("keydown --window " + std::to_string(win_) + " Escape");
+  expect_exit_shown();
+}
+
+TEST_F(ShownPicture, WheelZoomsAtThePointerDragPansAndTheCloseButtonEnds) {
+  EXPECT_EQ(property_text(dpy(), win_, "_NET_WM_NAME"), title_);
+  XTextProperty wm_name{};
+  ASSERT_TRUE(XGetWMName(dpy(), win_, &wm_name));
+  char** list = nullptr;
+  int count = 0;
+  ASSERT_EQ(Xutf8TextPropertyToTextList(dpy(), &wm_name, &list, &count), Success);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(std::string(list[0]), title_);  // the old-style name, for window managers without UTF-8 names
+  XFreeStringList(list);
+  XFree(wm_name.value);
+
+  const Frame fitted = settled_frame(dpy(), win_);
+  PictureView view(1800, 6000);
+  view.resize(fitted.width, fitted.height);
+  const std::string w = std::to_string(win_);
+  send("mousemove --window " + w + " 100 700 click 4 click 4");
+  view.zoom(display_detail::kZoomStep, 100, 700);
+  view.zoom(display_detail::kZoomStep, 100, 700);
+  const Frame wheeled = settled_frame(dpy(), win_, fitted);
+  expect_shows(wheeled, picture_, view, "wheel");
+
+  send("mousedown 1 mousemove --window " + w + " 60 400 mouseup 1");
+  view.pan(-40, -300);
+  const Frame dragged = settled_frame(dpy(), win_, wheeled);
+  expect_shows(dragged, picture_, view, "dragged");
+
+  // What a window manager sends for the close button.
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = win_;
+  close.xclient.message_type = XInternAtom(dpy(), "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = long(XInternAtom(dpy(), "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  ASSERT_TRUE(XSendEvent(dpy(), win_, False, NoEventMask, &close));
+  XFlush(dpy());
+  expect_exit_shown();
+}
+
+#endif  // WELL_DESKTOP_X11
+
+}  // namespace
+}  // namespace well
