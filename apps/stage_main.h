@@ -3,52 +3,55 @@
 // result into the exit status. Only here is the process environment read.
 #pragma once
 
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "os.h"
 #include "process.h"
-#include "schema.h"
 #include "stage.h"
 
 namespace well::app {
 
-// The settings of the installation: the detail access code from the
-// environment variable WELL_DETAIL_KEY (unset or empty: none).
-inline StageSettings installation_settings() {
+// The settings of the installation and of this command line: the detail
+// access code from WELL_DETAIL_KEY (unset or empty: none); no window with
+// --no-show or WELL_NO_SHOW=1.
+inline StageSettings settings_for(const CommandLine& line) {
   StageSettings settings;
   if (auto code = os::environment("WELL_DETAIL_KEY"); code && !code->empty()) settings.detail_code = *code;
+  settings.show_plot = !line.no_show && os::environment("WELL_NO_SHOW").value_or("") != "1";
+  settings.svg = line.svg;
+  settings.pdf = line.pdf;
   return settings;
 }
 
-// The document is the first argument (default well_data.json); further
-// arguments are ignored.
-inline std::string document_argument(const std::vector<std::string>& args) {
-  return args.size() > 1 ? args[1] : std::string(schema::kDefaultDocument);
-}
-
-inline std::string command_name(const std::vector<std::string>& args, const char* fallback) {
-  if (args.empty()) return fallback;
-  return os::to_utf8(os::from_utf8(args[0]).stem());
-}
-
+// Runs `entry(context, line)` with the console in UTF-8 and Ctrl+C watched.
 template <typename Entry>
-int run_stage_executable(int argc, char** argv, Entry entry) {
+int run_program(Program program, int argc, char** argv, Entry entry) {
   const os::Utf8Console console;
   install_interrupt_handler();
   const std::vector<std::string> args = os::utf8_arguments(argc, argv);
-  const StageContext context{{}, document_argument(args), installation_settings(), std::cout, std::cerr,
+  const Parsed parsed = parse_command_line(program, args, std::cout);
+  if (!parsed.line) return parsed.status;
+  const StageContext context{{}, parsed.line->document, settings_for(*parsed.line), std::cout, std::cerr,
                              Interrupt::from_handler()};
   try {
-    const StageResult result = entry(context);
+    const int status = entry(context, *parsed.line);
     std::cout.flush();
-    return result.ok ? 0 : 1;
+    return status;
   } catch (const UserInterrupt&) {
     std::cout << "\n用户中断执行" << std::endl;
     return 1;
   }
+}
+
+// A stage on its own: status 0 when it succeeded.
+template <typename Stage>
+int run_stage_executable(Program program, int argc, char** argv, Stage stage) {
+  return run_program(program, argc, argv, [&](const StageContext& context, const CommandLine&) {
+    return stage(context).ok ? 0 : 1;
+  });
 }
 
 }  // namespace well::app

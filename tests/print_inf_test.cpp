@@ -133,16 +133,20 @@ TEST(PrintInf, WithoutLinesTheFrameIsTheEmptyBoxGrown) {
   EXPECT_EQ(out.str(), "黑框坐标 - 左:0.9700, 右:0.0300, 下:0.9700, 上:0.0300\n");
 }
 
-// A crop that fails escapes and leaves the temporary picture beside the output.
-TEST(PrintInf, FailedCropKeepsTheTemporaryFile) {
+// The picture is cropped in memory: a write that fails leaves no file at all.
+TEST(PrintInf, FailedWriteLeavesNoFile) {
   test::TempWorkDir dir;
   fs::create_directory("info.png");
   std::ostringstream log;
-  EXPECT_THROW(create_info_image(table_of(kHoles), table_of(kCasings), false, "info.png", log), Error);
-  const std::string out = log.str();
-  EXPECT_TRUE(fs::exists("info_temp.png"));
-  EXPECT_NE(out.find("临时图片已保存到: info_temp.png\n"), std::string::npos) << out;
-  EXPECT_EQ(out.find("已删除临时文件"), std::string::npos) << out;
+  try {
+    create_info_image(table_of(kHoles), table_of(kCasings), false, {"info.png", {}, {}}, log);
+    FAIL() << "a folder took the picture's place";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "[Errno 21] Is a directory: 'info.png'");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+  EXPECT_TRUE(fs::is_empty("info.png"));
+  EXPECT_NE(log.str().find("裁剪后尺寸: "), std::string::npos) << log.str();
 }
 
 TEST(PrintInf, CropKeepsTheFrameWithTenWhitePixels) {
@@ -172,7 +176,7 @@ TEST(PrintInf, CropKeepsTheFrameWithTenWhitePixels) {
   EXPECT_EQ(read_png("edge_out.png").width, 55);
   write_png("white.png", RgbaImage{4, 4, std::vector<std::uint8_t>(64, 255)}, 72);
   crop_image_by_black_frame("white.png", "white_out.png", log);
-  EXPECT_EQ(test::read_file("white_out.png"), test::read_file("white.png"));
+  EXPECT_EQ(read_png("white_out.png").pixels, read_png("white.png").pixels);
   for (const char* line : {"\n正在裁剪图片...\n原始图片尺寸: 80×60 像素\n检测到黑框位置 - 上:12, 下:37, 左:15, 右:44\n"
                            "裁剪区域（含10像素白边） - 上:2, 下:48, 左:5, 右:55\n裁剪后尺寸: 50×46 像素\n"
                            "裁剪完成，已保存到: out.png\n",
@@ -230,11 +234,10 @@ TEST(PrintInfStage, WritesTheFramedPicture) {
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   for (const char* line : {"警告: 未找到well_data.json文件", "简化信息模式: 关闭", "井筒数据: 3 层", "套管数据: 2 层",
                            "  套管1: 339.7mm -> 13 3/8″", "  井筒2: 311.1mm -> 12 1/4″", "黑框坐标 - 左:",
-                           "临时图片已保存到: well_info_temp.png", "裁剪完成，已保存到: well_info.png",
-                           "已删除临时文件: well_info_temp.png", "\n完成！\n"}) {
+                           "裁剪完成，已保存到: well_info.png", "\n完成！\n"}) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
   }
-  EXPECT_FALSE(fs::exists("well_info_temp.png"));
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3) << "no temporary picture";
   const RgbaImage img = read_png("well_info.png");
   EXPECT_NEAR(read_png_dpi("well_info.png").first, 300, 0.01);
   // Exactly ten white pixels around the frame, whose edges are dark all along.
@@ -254,6 +257,27 @@ TEST(PrintInfStage, WritesTheFramedPicture) {
   for (int y = 12; y < img.height - 12; ++y) {
     ASSERT_TRUE(dark(img, 10, y) && dark(img, img.width - 11, y)) << y;
   }
+}
+
+// The vector copies show the PNG's crop at true scale: 300 pixels an inch.
+TEST(PrintInfStage, VectorCopiesMatchThePngCrop) {
+  test::TempWorkDir dir;
+  test::write_file("casing_sections_raw.csv", std::string("\xEF\xBB\xBF") + kCasings);
+  test::write_file("hole_sections_raw.csv", std::string("\xEF\xBB\xBF") + kHoles);
+  StageSettings settings;
+  settings.svg = settings.pdf = true;
+  const auto run = test::run_stage(main, "", settings);
+  ASSERT_TRUE(run.result.ok) << run.out;
+  const RgbaImage png = read_png("well_info.png");
+  const std::string svg = test::read_file("well_info.svg");
+  const auto attribute = [&](const std::string& name) {
+    const auto at = svg.find(name + "=\"") + name.size() + 2;
+    return std::stod(svg.substr(at, svg.find('"', at) - at));
+  };
+  EXPECT_NEAR(attribute("width"), png.width * 72.0 / 300, 0.01);
+  EXPECT_NEAR(attribute("height"), png.height * 72.0 / 300, 0.01);
+  EXPECT_EQ(test::read_file("well_info.pdf").rfind("%PDF-", 0), 0u);
+  EXPECT_NE(run.out.find("已保存矢量图: well_info.svg\n已保存矢量图: well_info.pdf\n"), std::string::npos) << run.out;
 }
 
 TEST(PrintInfStage, MissingRawFileFails) {

@@ -31,6 +31,11 @@ inline constexpr const char* kReport = "well_structure_report.md";
 inline constexpr const char* kInfoImage = "well_info.png";
 inline constexpr const char* kLocation = "location.csv";
 inline constexpr const char* kPlot = "well_structure_plot.png";
+// Vector copies of the two pictures, written on request.
+inline constexpr const char* kInfoImageSvg = "well_info.svg";
+inline constexpr const char* kInfoImagePdf = "well_info.pdf";
+inline constexpr const char* kPlotSvg = "well_structure_plot.svg";
+inline constexpr const char* kPlotPdf = "well_structure_plot.pdf";
 
 // ---------------------------------------------------------------------------
 // Columns

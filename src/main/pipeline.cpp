@@ -47,6 +47,13 @@ WellStructurePipeline::WellStructurePipeline(const StageContext& context)
       {s::kDeviation, s::kHoleSections, s::kCasingSections, doc}, {s::kLocation}, "轨迹点生成", true};
   steps_config_["plot"] = {
       {s::kStratigraphy, s::kDrillingFluid, s::kDeviation, doc, s::kLocation}, {s::kPlot}, "图形绘制", true};
+  // Vector copies of the pictures are outputs of their steps when asked for.
+  const auto add_vector = [&](const char* step, const char* svg, const char* pdf) {
+    if (context.settings.svg) steps_config_[step].output.push_back(svg);
+    if (context.settings.pdf) steps_config_[step].output.push_back(pdf);
+  };
+  add_vector("print_inf", s::kInfoImageSvg, s::kInfoImagePdf);
+  add_vector("plot", s::kPlotSvg, s::kPlotPdf);
   stage_entries_["data_process"] = data_process::main;
   stage_entries_["print_inf"] = print_inf::main;
   stage_entries_["location"] = location::main;

@@ -5,11 +5,13 @@
 #include "build_hold.h"
 #include "casing_drawer.h"
 #include "detail_mode.h"
+#include "display.h"
 #include "document.h"
 #include "files.h"
 #include "guide_line.h"
 #include "notes_drawer.h"
 #include "numfmt.h"
+#include "png_io.h"
 #include "schema.h"
 #include "strata_drawer.h"
 
@@ -17,6 +19,15 @@ namespace well::plot_well {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPlotDpi = 300;
+// The window shows the saved pixels, unless a very tall diagram would not fit
+// in memory: then it shows them at the resolution that does.
+constexpr double kDisplayPixelBudget = 100e6;
+
+double display_dpi(const Figure& fig) {
+  const double pixels = fig.width_in() * fig.height_in() * kPlotDpi * kPlotDpi;
+  return pixels <= kDisplayPixelBudget ? kPlotDpi : kPlotDpi * std::sqrt(kDisplayPixelBudget / pixels);
+}
 
 // A table the diagram is drawn from; one that cannot be read fails the stage
 // when it is required, else leaves its part empty with a warning.
@@ -290,11 +301,46 @@ void StratigraphyPlotter::run() const {
     out_ << "⚠️ 读取轨迹点数据失败: " << e.what() << "\n";
   }
   const CombinedFigure combined = build_combined_figure(setup, tables, virtual_point, detail);
-  combined.figure->save_png(os::to_utf8(context_.file(schema::kPlot)), 300, true, 0.0);
+  const Figure& fig = *combined.figure;
+  fig.save_png(os::to_utf8(context_.file(schema::kPlot)), kPlotDpi, true, 0.0);
   const double W = kTrajectoryStartCm + setup.trajectory_width_cm;
   out_ << "✓ 组合图已保存到 " << schema::kPlot << "\n"
        << "  图形尺寸: " << fixed(W + W / 60.0, 3) << "cm × " << fixed(combined.height_cm, 3) << "cm\n";
+  if (context_.settings.svg) save_vector_copy(fig, schema::kPlotSvg, false);
+  if (context_.settings.pdf) save_vector_copy(fig, schema::kPlotPdf, true);
+  offer_for_display(fig, document);
   out_ << "\n绘图完成！\n";
+}
+
+// The same drawing at true scale, text kept as text in the PDF.
+void StratigraphyPlotter::save_vector_copy(const Figure& fig, const char* file, bool pdf) const {
+  const std::string path = os::to_utf8(context_.file(file));
+  if (pdf) fig.save_pdf(path, true, 0.0);
+  else fig.save_svg(path, true, 0.0);
+  out_ << "✓ 组合图已保存到 " << file << "\n";
+}
+
+// Shows the finished diagram where a desktop can, and waits until its window
+// is closed. The picture is saved already: nothing here fails the stage.
+void StratigraphyPlotter::offer_for_display(const Figure& fig, const Json& document) const {
+  if (!context_.settings.show_plot) {
+    out_ << "ℹ️ 已关闭图形显示，图片已保存: " << schema::kPlot << "\n";
+    return;
+  }
+  if (!display_available()) {
+    out_ << "ℹ️ 没有可用的图形显示环境，图片已保存: " << schema::kPlot << "\n";
+    return;
+  }
+  const Json* name = member(document, schema::key::kWellName);
+  const std::string title = (name ? as_read(*name) : std::string("未知井名")) + " - " + schema::kPlot;
+  try {
+    const DisplayResult shown = show_picture(title, fig.render_rgba(display_dpi(fig), true, 0.0));
+    if (shown.outcome == DisplayOutcome::Shown) out_ << "✓ 图形窗口已关闭\n";
+    else if (shown.outcome == DisplayOutcome::NoDisplay) out_ << "ℹ️ 没有可用的图形显示环境，图片已保存: " << schema::kPlot << "\n";
+    else out_ << "⚠️ 无法显示图形: " << shown.message << "，图片已保存: " << schema::kPlot << "\n";
+  } catch (const std::exception& e) {
+    out_ << "⚠️ 无法显示图形: " << e.what() << "，图片已保存: " << schema::kPlot << "\n";
+  }
 }
 
 StageResult StratigraphyPlotter::process() const {

@@ -44,6 +44,8 @@ class StratigraphyPlotter {
 
  private:
   void run() const;
+  void save_vector_copy(const Figure& fig, const char* file, bool pdf) const;
+  void offer_for_display(const Figure& fig, const Json& document) const;
   Json load_legend_config(const Json& document) const;
   PlotTables load_tables(const PlotSetup& setup) const;
   bool decide_detail_mode(const Json& document) const;

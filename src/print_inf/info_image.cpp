@@ -1,6 +1,7 @@
 #include "info_image.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -236,45 +237,62 @@ std::vector<InfoItem> build_items(const SectionTable& holes, const SectionTable&
   return items;
 }
 
-void create_info_image(const SectionTable& holes, const SectionTable& casings, bool simple,
-                       const std::filesystem::path& output, std::ostream& out) {
-  const std::vector<InfoItem> items = build_items(holes, casings, simple, out);
-  std::filesystem::path temp = output;
-  temp.replace_filename(output.stem().string() + "_temp.png");
-  {
-    Figure fig(10, 8);
-    fig.set_axes_rect(0.125, 0.11, 0.775, 0.77);
-    fig.set_limits(0, 1, 0, 1, false, false);
-    fig.set_default_families(kFamilies);
-    draw_info_items(fig, items, out);
-    fig.save_png(os::to_utf8(temp), 300, true, 0.2);
-    out << "临时图片已保存到: " << os::to_utf8(temp.filename()) << "\n";
-  }
-  crop_image_by_black_frame(temp, output, out, 10);
-  std::filesystem::remove(temp);
-  out << "已删除临时文件: " << os::to_utf8(temp.filename()) << "\n";
-}
+namespace {
 
-void crop_image_by_black_frame(const std::filesystem::path& input, const std::filesystem::path& output,
-                               std::ostream& out, int margin) {
+// The picture cropped to its black frame and the crop, as the crop steps
+// report them.
+struct FramedPicture {
+  RgbaImage image;
+  std::optional<PixelRect> crop;  // none: no dark pixel, the picture as it is
+};
+
+FramedPicture crop_to_black_frame(RgbaImage img, std::ostream& out, int margin) {
   out << "\n正在裁剪图片...\n";
-  const RgbaImage img = read_png(os::to_utf8(input));
   out << "原始图片尺寸: " << img.width << "×" << img.height << " 像素\n";
   int top, bottom, left, right;
   if (!dark_bounds(img, top, bottom, left, right)) {
     out << "警告: 未检测到黑色边框，保存原图\n";
-    std::error_code ec;
-    if (!std::filesystem::equivalent(input, output, ec)) write_file_atomically(output, read_file_bytes(input));
-    return;
+    return {std::move(img), std::nullopt};
   }
   out << "检测到黑框位置 - 上:" << top << ", 下:" << bottom << ", 左:" << left << ", 右:" << right << "\n";
-  const int y0 = std::max(0, top - margin), y1 = std::min(img.height, bottom + margin + 1);
-  const int x0 = std::max(0, left - margin), x1 = std::min(img.width, right + margin + 1);
-  out << "裁剪区域（含" << margin << "像素白边） - 上:" << y0 << ", 下:" << y1 << ", 左:" << x0 << ", 右:" << x1
-            << "\n";
-  const RgbaImage cropped = crop(img, x0, y0, x1, y1);
+  const PixelRect c{std::max(0, left - margin), std::max(0, top - margin), std::min(img.width, right + margin + 1),
+                    std::min(img.height, bottom + margin + 1)};
+  out << "裁剪区域（含" << margin << "像素白边） - 上:" << c.top << ", 下:" << c.bottom << ", 左:" << c.left
+      << ", 右:" << c.right << "\n";
+  RgbaImage cropped = crop(img, c.left, c.top, c.right, c.bottom);
   out << "裁剪后尺寸: " << cropped.width << "×" << cropped.height << " 像素\n";
-  write_png(os::to_utf8(output), cropped, 300);
+  return {std::move(cropped), c};
+}
+
+constexpr double kDpi = 300;
+constexpr double kPadIn = 0.2;
+constexpr int kMarginPixels = 10;
+
+}  // namespace
+
+void create_info_image(const SectionTable& holes, const SectionTable& casings, bool simple,
+                       const InfoOutputs& outputs, std::ostream& out) {
+  const std::vector<InfoItem> items = build_items(holes, casings, simple, out);
+  Figure fig(10, 8);
+  fig.set_axes_rect(0.125, 0.11, 0.775, 0.77);
+  fig.set_limits(0, 1, 0, 1, false, false);
+  fig.set_default_families(kFamilies);
+  draw_info_items(fig, items, out);
+  // Drawn once in memory, cropped there and encoded once.
+  const FramedPicture framed = crop_to_black_frame(fig.render_rgba(kDpi, true, kPadIn), out, kMarginPixels);
+  write_png(os::to_utf8(outputs.png), framed.image, kDpi);
+  out << "裁剪完成，已保存到: " << os::to_utf8(outputs.png.filename()) << "\n";
+  // The vector copies show the same part of the same drawing.
+  if (outputs.svg) fig.save_svg(os::to_utf8(*outputs.svg), true, kPadIn, framed.crop);
+  if (outputs.pdf) fig.save_pdf(os::to_utf8(*outputs.pdf), true, kPadIn, framed.crop);
+  for (const auto& vector : {outputs.svg, outputs.pdf})
+    if (vector) out << "已保存矢量图: " << os::to_utf8(vector->filename()) << "\n";
+}
+
+void crop_image_by_black_frame(const std::filesystem::path& input, const std::filesystem::path& output,
+                               std::ostream& out, int margin) {
+  const FramedPicture framed = crop_to_black_frame(read_png(os::to_utf8(input)), out, margin);
+  write_png(os::to_utf8(output), framed.image, kDpi);
   out << "裁剪完成，已保存到: " << os::to_utf8(output.filename()) << "\n";
 }
 
@@ -289,7 +307,10 @@ StageResult main(const StageContext& context) {
     out << "井筒数据: " << holes.size() << " 层\n";
     out << "套管数据: " << casings.size() << " 层\n";
     out << "\n生成信息图片...\n";
-    create_info_image(holes, casings, simple, context.file(schema::kInfoImage), out);
+    InfoOutputs outputs{context.file(schema::kInfoImage), std::nullopt, std::nullopt};
+    if (context.settings.svg) outputs.svg = context.file(schema::kInfoImageSvg);
+    if (context.settings.pdf) outputs.pdf = context.file(schema::kInfoImagePdf);
+    create_info_image(holes, casings, simple, outputs, out);
     out << "\n完成！\n";
     return StageResult::success();
   } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -76,11 +77,21 @@ std::vector<InfoItem> build_items(const SectionTable& holes, const SectionTable&
 // and the 2-pt black frame 0.03 outside the box of all lines.
 void draw_info_items(Figure& fig, const std::vector<InfoItem>& items, std::ostream& out);
 
-void create_info_image(const SectionTable& holes, const SectionTable& casings, bool simple,
-                       const std::filesystem::path& output, std::ostream& out);
+// Where the picture goes: the PNG, and optionally vector copies of it.
+struct InfoOutputs {
+  std::filesystem::path png;
+  std::optional<std::filesystem::path> svg, pdf;
+};
 
-// Crops a picture to the box of its dark pixels (grey below 50) plus margin
-// pixels, saved at 300 dpi; a picture without dark pixels is copied as is.
+// Draws the entries, renders them at 300 dpi in memory, crops the picture to
+// its black frame plus 10 white pixels and writes it; the vector copies show
+// the same crop at true scale.
+void create_info_image(const SectionTable& holes, const SectionTable& casings, bool simple,
+                       const InfoOutputs& outputs, std::ostream& out);
+
+// Crops a picture file to the box of its dark pixels (grey below 50) plus
+// margin pixels, saved at 300 dpi; a picture without dark pixels is saved
+// as it is.
 void crop_image_by_black_frame(const std::filesystem::path& input, const std::filesystem::path& output,
                                std::ostream& out, int margin = 10);
 

@@ -1,0 +1,95 @@
+#include "command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include "version.h"
+
+namespace well::app {
+namespace {
+
+const char* name_of(Program p) {
+  switch (p) {
+    case Program::DataProcess: return "data_process";
+    case Program::PrintInf: return "print_inf";
+    case Program::Location: return "location";
+    case Program::PlotWell: return "plot_well";
+    default: return "well_structure";
+  }
+}
+
+bool shows_plot(Program p) { return p == Program::Driver || p == Program::PlotWell; }
+bool draws(Program p) { return shows_plot(p) || p == Program::PrintInf; }
+
+std::string usage(Program p) {
+  const std::string name = name_of(p);
+  std::string text = "用法: " + name + " [选项] [井数据文件]\n" +
+                     "  井数据文件             井数据 JSON 文档（默认 well_data.json），所有输出写入当前目录\n" +
+                     "选项:\n";
+  if (shows_plot(p)) text += "  --no-show              不在屏幕上显示井身结构图（环境变量 WELL_NO_SHOW=1 同样有效）\n";
+  if (draws(p)) {
+    text += "  --svg                  同时输出 SVG 矢量图\n";
+    text += "  --pdf                  同时输出 PDF 矢量图（文字可搜索，按 1:1 比例打印）\n";
+  }
+  if (p == Program::Driver) {
+    text += "  --batch <目录|文件...>  批量处理多口井：目录中的每个 *.json 文档各生成一个输出目录\n";
+    text += "  --out <目录>           批量处理的输出目录（默认 well_structure_batch）\n";
+    text += "  --jobs <N>             批量处理同时运行的井数（默认为 CPU 核数）\n";
+    text += "  --force                批量处理时覆盖输出目录中已有的结果\n";
+  }
+  text += "  -h, --help             显示本帮助\n";
+  text += "  --version              显示版本\n";
+  text += "示例: " + name + " well_data.json\n";
+  if (p == Program::Driver) text += "      " + name + " --batch wells/ --out results/ --pdf\n";
+  return text;
+}
+
+void add_options(CLI::App& cli, Program p, CommandLine& line, std::vector<std::string>& positionals) {
+  cli.add_option("document", positionals);
+  if (shows_plot(p)) cli.add_flag("--no-show", line.no_show);
+  if (draws(p)) {
+    cli.add_flag("--svg", line.svg);
+    cli.add_flag("--pdf", line.pdf);
+  }
+  if (p == Program::Driver) {
+    cli.add_option("--batch", line.batch)->expected(1, -1);
+    cli.add_option("--out", line.out_dir);
+    cli.add_option("--jobs", line.jobs)->check(CLI::Range(1, 256));
+    cli.add_flag("--force", line.force);
+  }
+}
+
+}  // namespace
+
+Parsed parse_command_line(Program program, const std::vector<std::string>& args, std::ostream& out) {
+  CLI::App cli("", name_of(program));
+  cli.set_help_flag();  // our own help, in Chinese
+  bool help = false, version = false;
+  cli.add_flag("-h,--help", help);
+  cli.add_flag("--version", version);
+  CommandLine line;
+  std::vector<std::string> positionals;
+  add_options(cli, program, line, positionals);
+  std::vector<std::string> reversed(args.rbegin(), args.rend() - (args.empty() ? 0 : 1));
+  try {
+    cli.parse(reversed);
+  } catch (const CLI::ExtrasError& e) {
+    const std::string what = e.what();
+    out << "错误: 未知的选项或参数: " << what.substr(what.find(": ") + 2) << "\n" << usage(program);
+    return {std::nullopt, 1};
+  } catch (const CLI::ParseError& e) {
+    out << "错误: 命令行参数无效: " << e.what() << "\n" << usage(program);
+    return {std::nullopt, 1};
+  }
+  if (help) {
+    out << usage(program);
+    return {std::nullopt, 0};
+  }
+  if (version) {
+    out << name_of(program) << " " << kVersion << "\n";
+    return {std::nullopt, 0};
+  }
+  if (!positionals.empty()) line.document = positionals.front();
+  return {line, 0};
+}
+
+}  // namespace well::app
