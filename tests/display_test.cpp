@@ -476,7 +476,64 @@ TEST_F(ShownPicture, WheelZoomsAtThePointerDragPansAndTheCloseButtonEnds) {
   expect_exit_shown();
 }
 
+// The whole program on a desktop: the plot stage opens the finished diagram
+// fitted in a window titled with the well and the file, and the run goes on to
+// its summary once the window is closed.
+TEST(PipelineWindow, ShowsTheDiagramAndFinishesAfterEscape) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  test::TempWorkDir dir;
+  VirtualScreen screen;
+  ASSERT_NE(screen.display(), nullptr);
+  test::write_file("well_data.json", test::read_file(test::source_path("examples/horizontal_well.json")));
+  unsetenv("WELL_NO_SHOW");
+  const pid_t pid = spawn({std::string(WELL_BINARY_DIR) + "/well_structure", "well_data.json"}, "out.txt");
+  ASSERT_GT(pid, 0);
+  const std::string found = run_text("timeout 60 xdotool search --sync --onlyvisible --name 'well_structure_plot.png'");
+  const Window win = Window(std::strtoul(found.c_str(), nullptr, 10));
+  ASSERT_NE(win, 0u) << test::read_file("out.txt");
+  EXPECT_EQ(property_text(screen.display(), win, "_NET_WM_NAME"), "胜利-平3井 - well_structure_plot.png");
+  // Until the window is closed the run waits: no summary yet.
+  const Frame shown = settled_frame(screen.display(), win);
+  EXPECT_EQ(test::read_file("out.txt").find("流水线执行总结"), std::string::npos);
+
+  // The window shows the saved picture, fitted (the diagram is wider than
+  // tall here, so it fits the screen's width).
+  const RgbaImage saved = read_png("well_structure_plot.png");
+  PictureView view(saved.width, saved.height);
+  view.resize(shown.width, shown.height);
+  expect_shows(shown, saved, view, "diagram");
+
+  std::system(("xdotool keydown --window " + std::to_string(win) + " Escape >/dev/null 2>&1").c_str());
+  const std::optional<int> status = wait_exit(pid, std::chrono::seconds(60));
+  if (!status) stop(pid);
+  ASSERT_TRUE(status) << "the run did not go on after the window was closed";
+  EXPECT_EQ(*status, 0);
+  const std::string out = test::read_file("out.txt");
+  EXPECT_NE(out.find("✓ 图形窗口已关闭\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("流水线执行总结"), std::string::npos);
+  EXPECT_NE(out.find("井身结构图生成完成！"), std::string::npos);
+}
+
 #endif  // WELL_DESKTOP_X11
+
+// Without a display, or with the switch off, the run never waits: one line
+// says why and the picture is saved.
+TEST(PipelineWindow, WithoutADisplayTheRunDoesNotWait) {
+  test::TempWorkDir dir;
+  test::write_file("well_data.json", test::read_file(test::source_path("examples/straight_well.json")));
+  const auto plain = test::run_command("env -u DISPLAY -u WELL_NO_SHOW timeout 120 " +
+                                       test::shell_quote(test::executable_path("well_structure")));
+  EXPECT_EQ(plain.status, 0) << plain.out;
+  EXPECT_NE(plain.out.find("ℹ️ 没有可用的图形显示环境，图片已保存: well_structure_plot.png\n"), std::string::npos)
+      << plain.out;
+  for (const std::string& off : {"--no-show", "WELL_NO_SHOW=1"}) {
+    const std::string command = off == "--no-show" ? test::shell_quote(test::executable_path("plot_well")) + " --no-show"
+                                                   : "env WELL_NO_SHOW=1 " + test::shell_quote(test::executable_path("plot_well"));
+    const auto r = test::run_command("timeout 120 " + command);
+    EXPECT_EQ(r.status, 0) << off << "\n" << r.out;
+    EXPECT_NE(r.out.find("ℹ️ 已关闭图形显示，图片已保存: well_structure_plot.png\n"), std::string::npos) << off;
+  }
+}
 
 }  // namespace
 }  // namespace well

@@ -50,6 +50,29 @@ TEST(Driver, MissingDocumentGivesUsageAndStatusOne) {
                 "示例: well_structure well_data.json\n");
 }
 
+// Every program answers --help and --version, and refuses an unknown option
+// with its usage instead of taking it for a document.
+TEST(CommandLine, HelpVersionAndUnknownOptions) {
+  TempWorkDir dir;
+  for (const char* program : {"well_structure", "data_process", "print_inf", "location", "plot_well"}) {
+    SCOPED_TRACE(program);
+    const auto help = test::run_executable(program, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind(std::string("用法: ") + program + " [选项] [井数据文件]\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find(std::string("示例: ") + program + " well_data.json\n"), std::string::npos);
+    const auto version = test::run_executable(program, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind(std::string(program) + " ", 0), 0u) << version.out;
+    const auto unknown = test::run_executable(program, {"--colour"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.out.rfind("错误: 未知的选项或参数: --colour\n用法: ", 0), 0u) << unknown.out;
+  }
+  // Only the programs that draw take the picture options.
+  EXPECT_EQ(test::run_executable("location", {"--svg"}).status, 1);
+  EXPECT_NE(test::run_executable("plot_well", {"--help"}).out.find("--no-show"), std::string::npos);
+  EXPECT_EQ(test::run_executable("data_process", {"--help"}).out.find("--no-show"), std::string::npos);
+}
+
 TEST(Driver, AllStepsPassWithTheirDocumentsAndSummary) {
   TempWorkDir dir;
   write_file("doc.json", "{}");

@@ -73,7 +73,8 @@ RunResult run_command(const std::string& command) {
 
 RunResult run_executable(const std::string& name, const std::vector<std::string>& args,
                          const std::vector<std::pair<std::string, std::string>>& env) {
-  std::string cmd;
+  // Tests never open a window.
+  std::string cmd = "WELL_NO_SHOW=1 ";
   for (const auto& [k, v] : env) cmd += k + "=" + shell_quote(v) + " ";
   cmd += shell_quote(executable_path(name));
   for (const auto& a : args) cmd += " " + shell_quote(a);
