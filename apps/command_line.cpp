@@ -55,6 +55,7 @@ void add_options(CLI::App& cli, Program p, CommandLine& line, std::vector<std::s
     cli.add_option("--out", line.out_dir);
     cli.add_option("--jobs", line.jobs)->check(CLI::Range(1, 256));
     cli.add_flag("--force", line.force);
+    cli.add_flag("--batch-worker", line.batch_worker);  // not for users: the other end of --batch
   }
 }
 

@@ -24,6 +24,7 @@ struct CommandLine {
   std::string out_dir;
   int jobs = 0;                    // 0: one per core
   bool force = false;
+  bool batch_worker = false;  // runs the wells a batch hands it (internal)
 };
 
 struct Parsed {

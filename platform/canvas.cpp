@@ -327,7 +327,8 @@ struct Figure::Impl {
   int longest_dash_rows(double dpi) const;
   bool area_cuts_a_row(const Frame& f) const;
   void render_strips(const Frame& f, const StripSink& sink) const;
-  void save_vector(const std::string& path, bool tight, double pad_in, bool pdf) const;
+  void save_vector(const std::string& path, bool tight, double pad_in, bool pdf,
+                   const std::optional<PixelRect>& crop) const;
 };
 
 void Figure::Impl::draw_item(cairo_t* cr, PangoContext* pc, const Item& it, const Box& area) const {
@@ -788,8 +789,19 @@ cairo_surface_t* vector_surface(bool pdf, VectorStream& stream, double width_pt,
 
 // One page at true scale: the device scale makes a user unit a 300-dpi
 // pixel, as in the PNG, so outlines snap to the same grid.
-void Figure::Impl::save_vector(const std::string& path, bool tight, double pad_in, bool pdf) const {
-  const Frame f = frame(kVectorDpi, tight, pad_in, path, kMaxPicturePixels);
+void Figure::Impl::save_vector(const std::string& path, bool tight, double pad_in, bool pdf,
+                               const std::optional<PixelRect>& crop) const {
+  Frame f = frame(kVectorDpi, tight, pad_in, path, kMaxPicturePixels);
+  if (crop) {
+    // Whole pixels off the picture's top left: the grid stays the PNG's.
+    const PixelRect c{std::max(0, crop->left), std::max(0, crop->top), std::min(f.width, crop->right),
+                      std::min(f.height, crop->bottom)};
+    if (c.right <= c.left || c.bottom <= c.top) throw std::runtime_error("empty crop: nothing to save to " + path);
+    f.page.x0 += c.left * 72 / kVectorDpi;
+    f.page.y0 += c.top * 72 / kVectorDpi;
+    f.width = c.right - c.left;
+    f.height = c.bottom - c.top;
+  }
   AtomicFile out(os::from_utf8(path));
   VectorStream stream{&out, nullptr};
   const double pt_per_px = 72 / kVectorDpi;
@@ -807,12 +819,12 @@ void Figure::Impl::save_vector(const std::string& path, bool tight, double pad_i
   out.commit();
 }
 
-void Figure::save_pdf(const std::string& path, bool tight, double pad_in) const {
-  impl_->save_vector(path, tight, pad_in, true);
+void Figure::save_pdf(const std::string& path, bool tight, double pad_in, const std::optional<PixelRect>& crop) const {
+  impl_->save_vector(path, tight, pad_in, true, crop);
 }
 
-void Figure::save_svg(const std::string& path, bool tight, double pad_in) const {
-  impl_->save_vector(path, tight, pad_in, false);
+void Figure::save_svg(const std::string& path, bool tight, double pad_in, const std::optional<PixelRect>& crop) const {
+  impl_->save_vector(path, tight, pad_in, false, crop);
 }
 
 // ---------------------------------------------------------------------------

@@ -98,6 +98,11 @@ struct Item {
   TextStyle text_style;       // Text
 };
 
+// Pixels of a picture: columns [left, right), rows [top, bottom).
+struct PixelRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
 class Figure {
  public:
   Figure(double width_in, double height_in);
@@ -145,8 +150,11 @@ class Figure {
   // is pixels × 72 / 300 points). Texts stay text in the PDF, its fonts
   // embedded; cairo's SVG draws glyphs as paths, so the SVG looks the same
   // but holds no searchable text. Their memory grows with the item count.
-  void save_pdf(const std::string& path, bool tight, double pad_in) const;
-  void save_svg(const std::string& path, bool tight, double pad_in) const;
+  // With crop, the page shows only those pixels of that picture.
+  void save_pdf(const std::string& path, bool tight, double pad_in,
+                const std::optional<PixelRect>& crop = std::nullopt) const;
+  void save_svg(const std::string& path, bool tight, double pad_in,
+                const std::optional<PixelRect>& crop = std::nullopt) const;
 
   // Test hook: draw in strips of this many pixel rows (at least the longest
   // dash), as pictures beyond the memory budget are; 0 (the default): strips

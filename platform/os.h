@@ -81,4 +81,36 @@ std::optional<std::string> environment(const char* name);
 // Whether the standard output is a terminal (for live progress).
 bool stdout_is_terminal();
 
+// The running program's own file.
+std::filesystem::path own_executable();
+
+// A child process whose standard input and output are pipes to us; its
+// standard error is ours. It runs in a process group of its own, so the
+// user's Ctrl+C reaches only us and we decide what becomes of it.
+class ChildProcess {
+ public:
+  ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args);
+  // Closes its input and waits for it.
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // False when the child no longer reads.
+  bool write_line(const std::string& line);
+  // The next line it wrote, without the line end; none once its output ends.
+  std::optional<std::string> read_line();
+  void close_input();
+  // Its exit status; one that died of a signal or crashed gives a status
+  // above 255 (128 + signal on POSIX, the exception code on Windows).
+  int wait();
+  void kill();
+
+ private:
+  std::intptr_t process_ = -1;
+  std::intptr_t input_ = -1, output_ = -1;
+  std::string buffer_;
+  bool eof_ = false;
+  std::optional<int> status_;
+};
+
 }  // namespace well::os

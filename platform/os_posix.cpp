@@ -1,6 +1,9 @@
 // POSIX twin of os.h.
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +11,8 @@
 #include <cstdlib>
 
 #include "os.h"
+
+extern char** environ;
 
 namespace well::os {
 
@@ -68,5 +73,106 @@ std::optional<std::string> environment(const char* name) {
 }
 
 bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+std::filesystem::path own_executable() { return std::filesystem::read_symlink("/proc/self/exe"); }
+
+ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args) {
+  int to_child[2], from_child[2];
+  if (::pipe2(to_child, O_CLOEXEC) != 0) throw error_at(errno, program);
+  if (::pipe2(from_child, O_CLOEXEC) != 0) {
+    const int code = errno;
+    ::close(to_child[0]), ::close(to_child[1]);
+    throw error_at(code, program);
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, to_child[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  std::vector<std::string> all{program.string()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int code = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ::close(to_child[0]);
+  ::close(from_child[1]);
+  if (code != 0) {
+    ::close(to_child[1]), ::close(from_child[0]);
+    throw error_at(code, program);
+  }
+  process_ = pid;
+  input_ = to_child[1];
+  output_ = from_child[0];
+}
+
+ChildProcess::~ChildProcess() {
+  close_input();
+  wait();
+  if (output_ >= 0) ::close(static_cast<int>(output_));
+}
+
+bool ChildProcess::write_line(const std::string& line) {
+  if (input_ < 0) return false;
+  const std::string data = line + "\n";
+  std::size_t done = 0;
+  // A child that is gone must not end us with SIGPIPE.
+  sigset_t pipe_signal, old;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &old);
+  while (done < data.size()) {
+    const ssize_t n = ::write(static_cast<int>(input_), data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  timespec zero{};
+  while (sigtimedwait(&pipe_signal, nullptr, &zero) > 0) {
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return done == data.size();
+}
+
+std::optional<std::string> ChildProcess::read_line() {
+  for (;;) {
+    const auto end = buffer_.find('\n');
+    if (end != std::string::npos) {
+      std::string line = buffer_.substr(0, end);
+      buffer_.erase(0, end + 1);
+      return line;
+    }
+    if (eof_ || output_ < 0) return std::nullopt;
+    char chunk[4096];
+    const ssize_t n = ::read(static_cast<int>(output_), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) eof_ = true;
+    else buffer_.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+void ChildProcess::close_input() {
+  if (input_ >= 0) ::close(static_cast<int>(input_));
+  input_ = -1;
+}
+
+int ChildProcess::wait() {
+  if (status_ || process_ < 0) return status_.value_or(-1);
+  int raw = 0;
+  while (::waitpid(static_cast<pid_t>(process_), &raw, 0) < 0 && errno == EINTR) {
+  }
+  status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 256 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+  return *status_;
+}
+
+void ChildProcess::kill() {
+  if (!status_ && process_ > 0) ::kill(static_cast<pid_t>(process_), SIGKILL);
+}
 
 }  // namespace well::os

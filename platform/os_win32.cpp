@@ -149,4 +149,124 @@ std::optional<std::string> environment(const char* name) {
 
 bool stdout_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
 
+std::filesystem::path own_executable() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n < path.size()) return std::filesystem::path(path.substr(0, n));
+    path.resize(path.size() * 2);
+  }
+}
+
+namespace {
+
+// One argument as CommandLineToArgvW reads it back.
+std::wstring quoted_argument(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(2 * backslashes, L'\\');
+  return out + L"\"";
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE child_in = nullptr, to_child = nullptr, from_child = nullptr, child_out = nullptr;
+  if (!CreatePipe(&child_in, &to_child, &inherit, 0)) throw error_at(last_error(), program);
+  if (!CreatePipe(&from_child, &child_out, &inherit, 0)) {
+    const int code = last_error();
+    CloseHandle(child_in), CloseHandle(to_child);
+    throw error_at(code, program);
+  }
+  // Our ends stay ours.
+  SetHandleInformation(to_child, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(from_child, HANDLE_FLAG_INHERIT, 0);
+  std::wstring command = quoted_argument(program.wstring());
+  for (const auto& a : args) command += L" " + quoted_argument(wide(a));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = child_in;
+  startup.hStdOutput = child_out;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION info{};
+  const BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                                      CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &info);
+  const int code = started ? 0 : last_error();
+  CloseHandle(child_in);
+  CloseHandle(child_out);
+  if (!started) {
+    CloseHandle(to_child), CloseHandle(from_child);
+    throw error_at(code, program);
+  }
+  CloseHandle(info.hThread);
+  process_ = reinterpret_cast<std::intptr_t>(info.hProcess);
+  input_ = reinterpret_cast<std::intptr_t>(to_child);
+  output_ = reinterpret_cast<std::intptr_t>(from_child);
+}
+
+ChildProcess::~ChildProcess() {
+  close_input();
+  wait();
+  if (output_ != -1) CloseHandle(reinterpret_cast<HANDLE>(output_));
+  if (process_ != -1) CloseHandle(reinterpret_cast<HANDLE>(process_));
+}
+
+bool ChildProcess::write_line(const std::string& line) {
+  if (input_ == -1) return false;
+  const std::string data = line + "\n";
+  DWORD written = 0;
+  return WriteFile(reinterpret_cast<HANDLE>(input_), data.data(), static_cast<DWORD>(data.size()), &written,
+                   nullptr) &&
+         written == data.size();
+}
+
+std::optional<std::string> ChildProcess::read_line() {
+  for (;;) {
+    auto end = buffer_.find('\n');
+    if (end != std::string::npos) {
+      std::string line = buffer_.substr(0, end);
+      buffer_.erase(0, end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    if (eof_ || output_ == -1) return std::nullopt;
+    char chunk[4096];
+    DWORD n = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(output_), chunk, sizeof chunk, &n, nullptr) || n == 0) eof_ = true;
+    else buffer_.append(chunk, n);
+  }
+}
+
+void ChildProcess::close_input() {
+  if (input_ != -1) CloseHandle(reinterpret_cast<HANDLE>(input_));
+  input_ = -1;
+}
+
+int ChildProcess::wait() {
+  if (status_ || process_ == -1) return status_.value_or(-1);
+  HANDLE h = reinterpret_cast<HANDLE>(process_);
+  WaitForSingleObject(h, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(h, &code);
+  // A crash ends with an exception code such as 0xC0000005.
+  status_ = code > 255 ? 256 + static_cast<int>(code & 0xFFFF) : static_cast<int>(code);
+  return *status_;
+}
+
+void ChildProcess::kill() {
+  if (!status_ && process_ != -1) TerminateProcess(reinterpret_cast<HANDLE>(process_), 3);
+}
+
 }  // namespace well::os

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -203,6 +204,93 @@ RgbaImage crop(const RgbaImage& image, int left, int top, int right, int bottom)
     const std::size_t from = (static_cast<std::size_t>(top + y) * image.width + left) * 4;
     std::memcpy(out.pixels.data() + static_cast<std::size_t>(y) * row_bytes, image.pixels.data() + from, row_bytes);
   }
+  return out;
+}
+
+namespace {
+
+// libpng's reader with its jump target; every call into it sets the target first.
+struct PngReader {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  std::FILE* file = nullptr;
+  ~PngReader() {
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (file) std::fclose(file);
+  }
+};
+
+// Adds a row's pixels to the sums of the output columns they fall in (four
+// channels and a count per column).
+void box_row(const std::uint8_t* row, int width, int out_width, std::uint32_t* sums) {
+  for (int x = 0; x < width; ++x) {
+    const int ox = static_cast<int>(static_cast<long long>(x) * out_width / width);
+    for (int c = 0; c < 4; ++c) sums[ox * 5 + c] += row[static_cast<std::size_t>(x) * 4 + c];
+    ++sums[ox * 5 + 4];
+  }
+}
+
+void put_means(std::uint32_t* sums, int out_width, std::uint8_t* out_row) {
+  for (int x = 0; x < out_width; ++x) {
+    const std::uint32_t n = std::max<std::uint32_t>(1, sums[x * 5 + 4]);
+    for (int c = 0; c < 4; ++c) out_row[x * 4 + c] = static_cast<std::uint8_t>(sums[x * 5 + c] / n);
+  }
+  std::fill(sums, sums + static_cast<std::ptrdiff_t>(out_width) * 5, 0u);
+}
+
+// Nothing with a destructor lives in the frames that libpng may jump out of.
+bool read_header(PngReader& r, int& width, int& height) {
+  if (setjmp(png_jmpbuf(r.png))) return false;
+  png_init_io(r.png, r.file);
+  png_read_info(r.png, r.info);
+  png_set_expand(r.png);
+  png_set_strip_16(r.png);
+  png_set_gray_to_rgb(r.png);
+  png_set_add_alpha(r.png, 0xFF, PNG_FILLER_AFTER);
+  if (png_set_interlace_handling(r.png) != 1) return false;
+  png_read_update_info(r.png, r.info);
+  width = static_cast<int>(png_get_image_width(r.png, r.info));
+  height = static_cast<int>(png_get_image_height(r.png, r.info));
+  return width > 0 && height > 0;
+}
+
+bool read_rows(PngReader& r, int width, int height, std::uint8_t* row, std::uint32_t* sums, RgbaImage& out) {
+  if (setjmp(png_jmpbuf(r.png))) return false;
+  int current = 0;
+  for (int y = 0; y < height; ++y) {
+    png_read_row(r.png, row, nullptr);
+    const int oy = static_cast<int>(static_cast<long long>(y) * out.height / height);
+    if (oy != current) {
+      put_means(sums, out.width, out.pixels.data() + static_cast<std::size_t>(current) * out.width * 4);
+      current = oy;
+    }
+    box_row(row, width, out.width, sums);
+  }
+  put_means(sums, out.width, out.pixels.data() + static_cast<std::size_t>(current) * out.width * 4);
+  return true;
+}
+
+}  // namespace
+
+RgbaImage read_png_thumbnail(const std::string& path, int max_width) {
+  PngReader r;
+#ifdef _WIN32
+  r.file = _wfopen(os::from_utf8(path).c_str(), L"rb");
+#else
+  r.file = std::fopen(path.c_str(), "rb");
+#endif
+  if (!r.file) throw os::error_at(errno, os::from_utf8(path));
+  r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  r.info = r.png ? png_create_info_struct(r.png) : nullptr;
+  int width = 0, height = 0;
+  if (!r.info || !read_header(r, width, height)) throw std::runtime_error("cannot read PNG '" + path + "'");
+  RgbaImage out;
+  out.width = std::max(1, std::min(width, max_width));
+  out.height = std::max(1, static_cast<int>(static_cast<long long>(height) * out.width / width));
+  out.pixels.assign(static_cast<std::size_t>(out.width) * out.height * 4, 0);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
+  std::vector<std::uint32_t> sums(static_cast<std::size_t>(out.width) * 5);
+  if (!read_rows(r, width, height, row.data(), sums.data(), out)) throw std::runtime_error("cannot read PNG '" + path + "'");
   return out;
 }
 

@@ -31,6 +31,9 @@ RgbaImage read_png(const std::string& path);
 // Writes RGBA with a pHYs tag of dpi dots per inch in both directions; a
 // picture whose alpha is 255 throughout is written without alpha channel.
 void write_png(const std::string& path, const RgbaImage& image, double dpi);
+// A picture no wider than max_width, each of its pixels the mean of the
+// source pixels it covers; read row by row, so a picture of any size fits.
+RgbaImage read_png_thumbnail(const std::string& path, int max_width);
 // Reads the pHYs tag as dots per inch (x, y); {0,0} when absent.
 std::pair<double, double> read_png_dpi(const std::string& path);
 // Rows [top, bottom) and columns [left, right).

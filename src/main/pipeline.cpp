@@ -137,6 +137,7 @@ WellStructurePipeline::StepOutcome WellStructurePipeline::execute_step(const std
   out_ << "\n" << kRule60 << "\n步骤: " << step << " - " << config.description << "\n" << kRule60 << std::endl;
   if (!check_files_exist(config.input, "输入文件")) {
     log_step(step, "error", "输入文件检查失败");
+    failure_ = {step, "输入文件检查失败"};
     return StepOutcome::Failed;
   }
   const auto before = stamps(config.output);
@@ -144,6 +145,7 @@ WellStructurePipeline::StepOutcome WellStructurePipeline::execute_step(const std
   const StageResult result = run_stage_module(step, config.needs_json_arg);
   const double duration = seconds_since(started);
   context_.interrupt.check();
+  if (!result.ok) failure_ = {step, result.message};
   if (result.ends_run) return StepOutcome::EndsRun;
   if (!result.ok) {
     log_step(step, "error", "脚本执行失败，耗时 " + fixed(duration, 2) + "秒", duration);
@@ -151,10 +153,12 @@ WellStructurePipeline::StepOutcome WellStructurePipeline::execute_step(const std
   }
   if (!check_files_exist(config.output, "输出文件")) {
     log_step(step, "error", "输出文件检查失败", duration);
+    failure_ = {step, "输出文件检查失败"};
     return StepOutcome::Failed;
   }
   if (!check_files_renewed(config.output, before)) {
     log_step(step, "error", "输出文件检查失败：输出文件未更新", duration);
+    failure_ = {step, "输出文件未更新（保留的是之前运行的文件）"};
     return StepOutcome::Failed;
   }
   log_step(step, "success", "执行成功，耗时 " + fixed(duration, 2) + "秒", duration);
@@ -229,13 +233,13 @@ void WellStructurePipeline::generate_summary_report(bool success) {
 
 namespace driver {
 
-int main(const StageContext& context, const std::string& command) {
+RunOutcome run(const StageContext& context, const std::string& command) {
   std::ostream& out = context.out;
   out << "井身结构图生成主程序\n" << std::string(50, '=') << std::endl;
   if (!path_exists(context.document_path())) {
     out << "错误: 输入文件 '" << context.document << "' 不存在\n使用方法: " << command << " <well_data.json>\n示例: "
         << command << " well_data.json" << std::endl;
-    return 1;
+    return {1, RunFailure{"输入检查", "输入文件 '" + context.document + "' 不存在"}};
   }
   try {
     WellStructurePipeline pipeline(context);
@@ -244,17 +248,16 @@ int main(const StageContext& context, const std::string& command) {
       for (const auto& f : pipeline.generated_files())
         if (path_exists(context.file(f.c_str()))) out << "  " << f << "\n";
       out.flush();
-      return 0;
+      return {0, std::nullopt};
     }
-    if (pipeline.run_ended()) return 1;
-    out << "\n井身结构图生成失败！\n请检查错误信息并重试" << std::endl;
-    return 1;
+    if (!pipeline.run_ended()) out << "\n井身结构图生成失败！\n请检查错误信息并重试" << std::endl;
+    return {1, pipeline.failure()};
   } catch (const UserInterrupt&) {
     out << "\n用户中断执行" << std::endl;
-    return 1;
+    return {1, RunFailure{"中断", "用户中断执行"}};
   } catch (const std::exception& e) {
     out << "\n程序执行异常: " << e.what() << std::endl;
-    return 1;
+    return {1, RunFailure{"程序执行", e.what()}};
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ struct LogEntry {
   double duration = 0;
 };
 
+// Why a run failed: the step and, in the stage's words, the cause.
+struct RunFailure {
+  std::string step;
+  std::string message;
+};
+
 class WellStructurePipeline {
  public:
   using StageEntry = std::function<StageResult(const StageContext&)>;
@@ -46,6 +53,8 @@ class WellStructurePipeline {
   // ended (run_ended()) and nothing more is printed.
   bool run_pipeline();
   bool run_ended() const { return run_ended_; }
+  // The first failure of the run, if any.
+  const std::optional<RunFailure>& failure() const { return failure_; }
 
   const std::vector<std::string>& generated_files() const { return generated_files_; }
   const std::vector<LogEntry>& steps_log() const { return steps_log_; }
@@ -75,13 +84,20 @@ class WellStructurePipeline {
   std::map<std::string, StageEntry> stage_entries_;
   std::map<std::string, FileStamp> initial_stamps_;
   bool run_ended_ = false;
+  std::optional<RunFailure> failure_;
 };
 
 namespace driver {
 
+struct RunOutcome {
+  int status = 0;  // the exit status
+  std::optional<RunFailure> failure;
+};
+
 // Program entry: the banner, the document check (with the usage lines naming
-// `command`), the run and its closing lines; returns the exit status.
-int main(const StageContext& context, const std::string& command);
+// `command`), the run and its closing lines.
+RunOutcome run(const StageContext& context, const std::string& command);
+inline int main(const StageContext& context, const std::string& command) { return run(context, command).status; }
 
 }  // namespace driver
 }  // namespace well

@@ -1,0 +1,81 @@
+#include "batch_worker.h"
+
+#include <chrono>
+#include <fstream>
+
+#include "files.h"
+#include "json_io.h"
+#include "main/pipeline.h"
+#include "png_io.h"
+#include "schema.h"
+
+namespace well::batch {
+namespace {
+
+constexpr int kThumbnailWidth = 480;
+
+// Thumbnails of the pictures a run made; a picture that cannot be read has none.
+void write_thumbnails(std::ostream& log) {
+  for (const auto& [picture, thumbnail] : {std::pair{schema::kPlot, kPlotThumbnail}, {schema::kInfoImage, kInfoThumbnail}}) {
+    try {
+      if (path_exists(picture)) write_png(thumbnail, read_png_thumbnail(picture, kThumbnailWidth), 300);
+    } catch (const std::exception& e) {
+      log << "⚠️ 无法生成缩略图 " << thumbnail << ": " << e.what() << "\n";
+    }
+  }
+}
+
+JobResult run_job(const std::filesystem::path& folder, const StageSettings& settings) {
+  const auto started = std::chrono::steady_clock::now();
+  // One well at a time: the worker works in the well's folder, as a user would.
+  std::filesystem::current_path(folder);
+  std::ofstream log(kRunLog, std::ios::binary | std::ios::trunc);
+  const StageContext context{{}, schema::kDefaultDocument, settings, log, log, Interrupt()};
+  JobResult result;
+  const driver::RunOutcome outcome = driver::run(context, "well_structure");
+  result.status = outcome.status;
+  if (outcome.failure) result.step = outcome.failure->step, result.message = outcome.failure->message;
+  if (outcome.status == 0) write_thumbnails(log);
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return result;
+}
+
+}  // namespace
+
+std::string encode_job(const std::filesystem::path& folder) {
+  return Json{{"folder", os::to_utf8(folder)}}.dump();
+}
+
+std::string encode_result(const JobResult& r) {
+  return Json{{"status", r.status}, {"step", r.step}, {"message", r.message}, {"seconds", r.seconds}}.dump(
+      -1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<JobResult> decode_result(const std::string& line) {
+  try {
+    const Json j = parse_json_text(line);
+    return JobResult{j.at("status").get<int>(), j.at("step").get<std::string>(), j.at("message").get<std::string>(),
+                     j.at("seconds").get<double>()};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+int run_worker(std::istream& jobs, std::ostream& results, const StageSettings& settings) {
+  const std::filesystem::path home = std::filesystem::current_path();
+  std::string line;
+  while (std::getline(jobs, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    JobResult result;
+    try {
+      result = run_job(os::from_utf8(parse_json_text(line).at("folder").get<std::string>()), settings);
+    } catch (const std::exception& e) {
+      result = {1, "批处理", e.what(), 0};
+    }
+    std::filesystem::current_path(home);
+    results << encode_result(result) << std::endl;
+  }
+  return 0;
+}
+
+}  // namespace well::batch

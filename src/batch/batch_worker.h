@@ -1,0 +1,36 @@
+// The worker side of a batch: one process runs wells one after another, so
+// the font set-up is paid once per worker. Each job is a line naming a well's
+// folder; the worker runs the whole program there (console into run.log),
+// writes thumbnails of the pictures, and answers with one result line.
+#pragma once
+
+#include <filesystem>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "stage.h"
+
+namespace well::batch {
+
+// A worker's answer: the run's exit status, and why it failed.
+struct JobResult {
+  int status = 0;
+  std::string step, message;
+  double seconds = 0;
+};
+
+std::string encode_job(const std::filesystem::path& folder);
+std::string encode_result(const JobResult& result);
+std::optional<JobResult> decode_result(const std::string& line);
+
+// Names of the thumbnails written beside the pictures.
+inline constexpr const char* kPlotThumbnail = "thumb_plot.png";
+inline constexpr const char* kInfoThumbnail = "thumb_info.png";
+inline constexpr const char* kRunLog = "run.log";
+
+// Reads jobs until the input ends; returns the exit status of the worker.
+int run_worker(std::istream& jobs, std::ostream& results, const StageSettings& settings);
+
+}  // namespace well::batch
