@@ -56,6 +56,7 @@ tr.failed td { background: #fff1f0; }
 tr.skipped td, tr.interrupted td { background: #fffbe6; }
 img { max-width: 240px; max-height: 320px; border: 1px solid #ddd; }
 .message { color: #a8071a; }
+td.files a { white-space: nowrap; }
 </style>)";
 
 const char* kScript = R"(<script>
@@ -100,7 +101,7 @@ std::string picture_cell(const WellOutcome& w, const char* picture, const char* 
 }
 
 std::string files_cell(const WellOutcome& w, const StageSettings& settings) {
-  std::string cell = "<td>";
+  std::string cell = "<td class=\"files\">";
   if (w.status == WellOutcome::Status::Succeeded) {
     if (settings.pdf) cell += "<a href=\"" + link(w.folder, schema::kPlotPdf) + "\">结构图 PDF</a><br>";
     if (settings.svg) cell += "<a href=\"" + link(w.folder, schema::kPlotSvg) + "\">结构图 SVG</a><br>";
