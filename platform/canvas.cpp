@@ -691,10 +691,10 @@ void Figure::Impl::render_strips(const Frame& f, const StripSink& sink) const {
   const bool path_clip = in_strips && area_cuts_a_row(f);
   const int rows = std::min(f.height, std::max(strip_rows > 0 ? strip_rows : budget_rows, longest_dash_rows(f.dpi)));
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, f.width);
-  std::vector<unsigned char> pixels;
-  try {
-    pixels.resize(static_cast<std::size_t>(stride) * (rows + 2 * kSeamRows));
-  } catch (const std::bad_alloc&) {
+  // Not cleared: every strip is painted white before it is drawn.
+  std::unique_ptr<unsigned char[]> pixels(new (std::nothrow)
+                                              unsigned char[static_cast<std::size_t>(stride) * (rows + 2 * kSeamRows)]);
+  if (!pixels) {
     throw std::runtime_error("cannot allocate a strip of " + std::to_string(f.width) + "x" + std::to_string(rows) +
                              " pixels");
   }
@@ -708,12 +708,12 @@ void Figure::Impl::render_strips(const Frame& f, const StripSink& sink) const {
     const int count = std::min(rows, f.height - top);
     const int above = top > 0 ? kSeamRows : 0, below = top + count < f.height ? kSeamRows : 0;
     SurfacePtr surface(
-        cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_RGB24, f.width, above + count + below, stride));
+        cairo_image_surface_create_for_data(pixels.get(), CAIRO_FORMAT_RGB24, f.width, above + count + below, stride));
     cairo_surface_set_device_offset(surface.get(), 0, above - top);
     draw_picture(surface.get(), pc.get(), f, top - above, above + count + below, bounds.empty() ? nullptr : &bounds,
                  path_clip);
     cairo_surface_flush(surface.get());
-    sink(top, count, pixels.data() + static_cast<std::size_t>(above) * stride, stride);
+    sink(top, count, pixels.get() + static_cast<std::size_t>(above) * stride, stride);
   }
 }
 

@@ -81,6 +81,12 @@ std::optional<std::string> environment(const char* name);
 // Whether the standard output is a terminal (for live progress).
 bool stdout_is_terminal();
 
+// A long-lived process that allocates and frees large pictures again and
+// again keeps the freed memory instead of returning it to the system and
+// faulting it in anew each time (no effect where the allocator has no such
+// setting).
+void keep_freed_memory();
+
 // The running program's own file.
 std::filesystem::path own_executable();
 

@@ -149,6 +149,8 @@ std::optional<std::string> environment(const char* name) {
 
 bool stdout_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
 
+void keep_freed_memory() {}
+
 std::filesystem::path own_executable() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {

@@ -221,12 +221,12 @@ struct PngReader {
 };
 
 // Adds a row's pixels to the sums of the output columns they fall in (four
-// channels and a count per column).
-void box_row(const std::uint8_t* row, int width, int out_width, std::uint32_t* sums) {
+// channels and a count per column); column_of maps each source column.
+void box_row(const std::uint8_t* row, int width, const int* column_of, std::uint32_t* sums) {
   for (int x = 0; x < width; ++x) {
-    const int ox = static_cast<int>(static_cast<long long>(x) * out_width / width);
-    for (int c = 0; c < 4; ++c) sums[ox * 5 + c] += row[static_cast<std::size_t>(x) * 4 + c];
-    ++sums[ox * 5 + 4];
+    std::uint32_t* sum = sums + column_of[x] * 5;
+    const std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+    sum[0] += p[0], sum[1] += p[1], sum[2] += p[2], sum[3] += p[3], ++sum[4];
   }
 }
 
@@ -242,6 +242,11 @@ void put_means(std::uint32_t* sums, int out_width, std::uint8_t* out_row) {
 bool read_header(PngReader& r, int& width, int& height) {
   if (setjmp(png_jmpbuf(r.png))) return false;
   png_init_io(r.png, r.file);
+  // A thumbnail of our own picture: the checksums need not be verified again.
+  png_set_crc_action(r.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+#ifdef PNG_IGNORE_ADLER32
+  png_set_option(r.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   png_read_info(r.png, r.info);
   png_set_expand(r.png);
   png_set_strip_16(r.png);
@@ -254,7 +259,8 @@ bool read_header(PngReader& r, int& width, int& height) {
   return width > 0 && height > 0;
 }
 
-bool read_rows(PngReader& r, int width, int height, std::uint8_t* row, std::uint32_t* sums, RgbaImage& out) {
+bool read_rows(PngReader& r, int width, int height, std::uint8_t* row, std::uint32_t* sums, const int* column_of,
+               RgbaImage& out) {
   if (setjmp(png_jmpbuf(r.png))) return false;
   int current = 0;
   for (int y = 0; y < height; ++y) {
@@ -264,7 +270,7 @@ bool read_rows(PngReader& r, int width, int height, std::uint8_t* row, std::uint
       put_means(sums, out.width, out.pixels.data() + static_cast<std::size_t>(current) * out.width * 4);
       current = oy;
     }
-    box_row(row, width, out.width, sums);
+    box_row(row, width, column_of, sums);
   }
   put_means(sums, out.width, out.pixels.data() + static_cast<std::size_t>(current) * out.width * 4);
   return true;
@@ -290,7 +296,11 @@ RgbaImage read_png_thumbnail(const std::string& path, int max_width) {
   out.pixels.assign(static_cast<std::size_t>(out.width) * out.height * 4, 0);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
   std::vector<std::uint32_t> sums(static_cast<std::size_t>(out.width) * 5);
-  if (!read_rows(r, width, height, row.data(), sums.data(), out)) throw std::runtime_error("cannot read PNG '" + path + "'");
+  std::vector<int> column_of(static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x) column_of[x] = static_cast<int>(static_cast<long long>(x) * out.width / width);
+  if (!read_rows(r, width, height, row.data(), sums.data(), column_of.data(), out)) {
+    throw std::runtime_error("cannot read PNG '" + path + "'");
+  }
   return out;
 }
 

@@ -62,6 +62,7 @@ std::optional<JobResult> decode_result(const std::string& line) {
 }
 
 int run_worker(std::istream& jobs, std::ostream& results, const StageSettings& settings) {
+  os::keep_freed_memory();
   const std::filesystem::path home = std::filesystem::current_path();
   std::string line;
   while (std::getline(jobs, line)) {
