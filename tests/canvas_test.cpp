@@ -309,7 +309,9 @@ TEST(CanvasStrips, MatchAWholePictureRender) {
     const RgbaImage whole = fig.render_rgba(211, tight, 0.0337);
     ASSERT_GT(whole.height, 300);
     ASSERT_GT(non_white_pixels(whole), whole.width * whole.height / 10);
-    if (!tight) EXPECT_TRUE(whole.pixels == plain.pixels);
+    if (!tight) {
+      EXPECT_TRUE(whole.pixels == plain.pixels);
+    }
     for (int rows : {1, 33, 64, 150, whole.height - 1}) {
       fig.set_strip_rows(rows);
       const RgbaImage strips = fig.render_rgba(211, tight, 0.0337);
