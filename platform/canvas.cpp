@@ -321,11 +321,11 @@ struct Figure::Impl {
   Frame frame(double dpi, bool tight, double pad_in, const std::string& target, double max_pixels) const;
   Box item_bounds(const Item& it, const Box& area) const;
   void draw_layers(cairo_t* cr, PangoContext* pc, const Box& visible, const std::vector<Box>* bounds,
-                   bool path_clip) const;
+                   const std::vector<Box>& edge_rows) const;
   void draw_picture(cairo_surface_t* surface, PangoContext* pc, const Frame& f, int top, int rows,
-                    const std::vector<Box>* bounds, bool path_clip) const;
+                    const std::vector<Box>* bounds, const std::vector<Box>& edge_rows) const;
   int longest_dash_rows(double dpi) const;
-  bool area_cuts_a_row(const Frame& f) const;
+  std::vector<Box> area_edge_rows(const Frame& f) const;
   void render_strips(const Frame& f, const StripSink& sink) const;
   void save_vector(const std::string& path, bool tight, double pad_in, bool pdf,
                    const std::optional<PixelRect>& crop) const;
@@ -560,11 +560,12 @@ Box Figure::Impl::item_bounds(const Item& it, const Box& area) const {
 
 // Clips to the drawing area. cairo draws a box-shaped item that a box clip
 // contains without the clip, and one the clip cuts with another rasteriser,
-// which may differ by a level at anti-aliased edges; in a strip, an item may
-// lie inside a clip it crosses elsewhere. A path clip is never found to
-// contain anything, so with path_clip every item is drawn the same way
-// whatever part of the picture a surface holds. A zero-area diagonal makes
-// the clip a path without changing its shape.
+// which may differ by a level at anti-aliased edges. Where the area's top or
+// bottom edge runs through a pixel row, an item reaching that row is cut by
+// the clip in the whole picture, but may lie inside it in a strip. A path
+// clip is never found to contain anything, so such items are drawn the same
+// way in any strip. A zero-area diagonal makes the clip a path without
+// changing its shape.
 static void clip_to_area(cairo_t* cr, const Box& area, bool path_clip) {
   cairo_rectangle(cr, area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
   if (path_clip) {
@@ -613,20 +614,28 @@ static void leave_settings(cairo_t* cr, const Item& it) {
 }
 
 // The three layers, areas and lines clipped to the drawing area. With
-// bounds, items that cannot reach the visible box are skipped.
+// bounds, items that cannot reach the visible box are skipped, and those that
+// may reach one of edge_rows are clipped through the path clip.
 void Figure::Impl::draw_layers(cairo_t* cr, PangoContext* pc, const Box& visible, const std::vector<Box>* bounds,
-                               bool path_clip) const {
+                               const std::vector<Box>& edge_rows) const {
   const Box area = area_pt();
   for (int layer = 0; layer < 3; ++layer) {
-    cairo_reset_clip(cr);
-    if (layer != static_cast<int>(Item::Layer::Texts)) clip_to_area(cr, area, path_clip);
+    const bool clipped = layer != static_cast<int>(Item::Layer::Texts);
+    int clip = -1;  // none yet, else whether it is the path clip
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (static_cast<int>(items[i].layer) != layer) continue;
       if (bounds && !overlaps((*bounds)[i], visible)) {
         leave_settings(cr, items[i]);
-      } else {
-        draw_item(cr, pc, items[i], area);
+        continue;
       }
+      const int path_clip = bounds && std::any_of(edge_rows.begin(), edge_rows.end(),
+                                                  [&](const Box& row) { return overlaps((*bounds)[i], row); });
+      if (clip != path_clip) {
+        cairo_reset_clip(cr);
+        if (clipped) clip_to_area(cr, area, path_clip);
+        clip = path_clip;
+      }
+      draw_item(cr, pc, items[i], area);
     }
   }
 }
@@ -635,7 +644,7 @@ void Figure::Impl::draw_layers(cairo_t* cr, PangoContext* pc, const Box& visible
 // same user transform, the surface's device offset shifting it by whole
 // pixels, so strips meet without a seam and match a whole-picture render.
 void Figure::Impl::draw_picture(cairo_surface_t* surface, PangoContext* pc, const Frame& f, int top, int rows,
-                                const std::vector<Box>* bounds, bool path_clip) const {
+                                const std::vector<Box>* bounds, const std::vector<Box>& edge_rows) const {
   CairoPtr cr(cairo_create(surface));
   cairo_set_source_rgb(cr.get(), 1, 1, 1);
   cairo_paint(cr.get());
@@ -644,7 +653,7 @@ void Figure::Impl::draw_picture(cairo_surface_t* surface, PangoContext* pc, cons
   cairo_translate(cr.get(), -f.page.x0, -f.page.y0);
   pango_cairo_update_context(cr.get(), pc);
   const Box visible{f.page.x0, f.page.y0 + top / scale, f.page.x0 + f.width / scale, f.page.y0 + (top + rows) / scale};
-  draw_layers(cr.get(), pc, visible, bounds, path_clip);
+  draw_layers(cr.get(), pc, visible, bounds, edge_rows);
   if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
     throw std::runtime_error(std::string("cannot draw the picture: ") + cairo_status_to_string(cairo_status(cr.get())));
   }
@@ -667,28 +676,31 @@ int Figure::Impl::longest_dash_rows(double dpi) const {
   return rows < kMaxPictureSide ? static_cast<int>(rows) : kMaxPictureSide;
 }
 
-// Whether the top or bottom of the drawing area runs through a pixel row of
-// the picture: only then can a strip see an item inside the clip that the
-// whole picture sees crossing it.
-bool Figure::Impl::area_cuts_a_row(const Frame& f) const {
+// The pixel rows of the picture (as boxes in page points) through which the
+// top or bottom edge of the drawing area runs.
+std::vector<Box> Figure::Impl::area_edge_rows(const Frame& f) const {
   const Box area = area_pt();
+  const double scale = f.dpi / 72;
+  std::vector<Box> rows;
   for (double y : {area.y0, area.y1}) {
-    const double row = (y - f.page.y0) * f.dpi / 72;
-    if (row > 0 && row < f.height && std::abs(row - std::round(row)) > 1e-9) return true;
+    const double row = (y - f.page.y0) * scale;
+    if (!(row > 0 && row < f.height && std::abs(row - std::round(row)) > 1e-9)) continue;
+    const double top = f.page.y0 + std::floor(row) / scale;
+    rows.push_back({-INFINITY, top, INFINITY, top + 1 / scale});
   }
-  return false;
+  return rows;
 }
 
 // A picture that fits one strip of the memory budget is drawn in one piece,
 // as always. A taller one, or any picture while the test hook sets a strip
-// height, is drawn strip by strip, with the path clip where the area's edge
-// cuts a row, which gives the same pixels for every strip height, one strip
-// included; without that clip they are those of the one-piece drawing.
+// height, is drawn strip by strip, items near a clip edge that cuts a row
+// through the path clip; that gives the same pixels for every strip height,
+// one strip included, and those of the one-piece drawing elsewhere.
 void Figure::Impl::render_strips(const Frame& f, const StripSink& sink) const {
   const std::size_t row_bytes = static_cast<std::size_t>(f.width) * 4;
   const int budget_rows = static_cast<int>(std::clamp<std::size_t>(kStripBytes / row_bytes, 1, f.height));
   const bool in_strips = strip_rows > 0 || budget_rows < f.height;
-  const bool path_clip = in_strips && area_cuts_a_row(f);
+  const std::vector<Box> edge_rows = in_strips ? area_edge_rows(f) : std::vector<Box>{};
   const int rows = std::min(f.height, std::max(strip_rows > 0 ? strip_rows : budget_rows, longest_dash_rows(f.dpi)));
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, f.width);
   // Not cleared: every strip is painted white before it is drawn.
@@ -699,7 +711,7 @@ void Figure::Impl::render_strips(const Frame& f, const StripSink& sink) const {
                              " pixels");
   }
   std::vector<Box> bounds;
-  if (rows < f.height) {
+  if (in_strips) {
     const Box area = area_pt();
     for (const Item& it : items) bounds.push_back(grown(item_bounds(it, area), 2 * 72 / f.dpi));
   }
@@ -711,7 +723,7 @@ void Figure::Impl::render_strips(const Frame& f, const StripSink& sink) const {
         cairo_image_surface_create_for_data(pixels.get(), CAIRO_FORMAT_RGB24, f.width, above + count + below, stride));
     cairo_surface_set_device_offset(surface.get(), 0, above - top);
     draw_picture(surface.get(), pc.get(), f, top - above, above + count + below, bounds.empty() ? nullptr : &bounds,
-                 path_clip);
+                 edge_rows);
     cairo_surface_flush(surface.get());
     sink(top, count, pixels.get() + static_cast<std::size_t>(above) * stride, stride);
   }
@@ -808,7 +820,7 @@ void Figure::Impl::save_vector(const std::string& path, bool tight, double pad_i
   SurfacePtr surface(vector_surface(pdf, stream, f.width * pt_per_px, f.height * pt_per_px));
   cairo_surface_set_device_scale(surface.get(), pt_per_px, pt_per_px);
   const ContextPtr pc = rendering_context();
-  draw_picture(surface.get(), pc.get(), f, 0, f.height, nullptr, false);
+  draw_picture(surface.get(), pc.get(), f, 0, f.height, nullptr, {});
   cairo_surface_finish(surface.get());
   if (stream.error) std::rethrow_exception(stream.error);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {

@@ -293,18 +293,25 @@ int non_white_pixels(const RgbaImage& img) {
   return n;
 }
 
-// Strips of any height give the pixels of the picture drawn in one piece,
-// whether the drawing area's edges cut pixel rows (tight) or lie on the
-// picture's edges. Strips never get lower than the longest dash (31 rows).
+// Strips of any height give the pixels of the picture drawn in one piece.
+// Where the drawing area's edges lie on the picture's edges, that is the
+// plain drawing; where they cut pixel rows (tight), items reaching those rows
+// are clipped in another way that strips can repeat, and may differ from the
+// plain drawing by a level at anti-aliased edges. Strips are never lower than
+// the longest dash (31 rows here).
 TEST(CanvasStrips, MatchAWholePictureRender) {
   for (bool tight : {true, false}) {
     Figure fig(3, 2);
     draw_everything(fig);
     if (!tight) fig.set_axes_rect(0, 0, 1, 1);
+    const RgbaImage plain = fig.render_rgba(211, tight, 0.0337);
     fig.set_strip_rows(100000);
     const RgbaImage whole = fig.render_rgba(211, tight, 0.0337);
     ASSERT_GT(whole.height, 300);
     ASSERT_GT(non_white_pixels(whole), whole.width * whole.height / 10);
+    if (!tight) {
+      EXPECT_TRUE(whole.pixels == plain.pixels);
+    }
     for (int rows : {1, 33, 64, 150, whole.height - 1}) {
       fig.set_strip_rows(rows);
       const RgbaImage strips = fig.render_rgba(211, tight, 0.0337);
