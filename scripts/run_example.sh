@@ -13,6 +13,7 @@ cmake --build build -j"$(nproc)"
 rm -rf "out/$example" && mkdir -p "out/$example"
 cp "examples/$example.json" "out/$example/well_data.json"
 cd "out/$example"
-../../build/well_structure well_data.json
+# --no-show: a script never waits for a window; open the pictures yourself.
+../../build/well_structure --no-show well_data.json
 echo
 echo "Outputs are in $(pwd)"
