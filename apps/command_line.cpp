@@ -9,11 +9,16 @@ namespace {
 
 const char* name_of(Program p) {
   switch (p) {
-    case Program::DataProcess: return "data_process";
-    case Program::PrintInf: return "print_inf";
-    case Program::Location: return "location";
-    case Program::PlotWell: return "plot_well";
-    default: return "well_structure";
+    case Program::DataProcess:
+      return "data_process";
+    case Program::PrintInf:
+      return "print_inf";
+    case Program::Location:
+      return "location";
+    case Program::PlotWell:
+      return "plot_well";
+    default:
+      return "well_structure";
   }
 }
 

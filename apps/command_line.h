@@ -22,7 +22,7 @@ struct CommandLine {
   // Batch runs (driver only).
   std::vector<std::string> batch;  // folders or documents; empty: one well
   std::string out_dir;
-  int jobs = 0;                    // 0: one per core
+  int jobs = 0;  // 0: one per core
   bool force = false;
   bool batch_worker = false;  // runs the wells a batch hands it (internal)
 };

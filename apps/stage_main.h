@@ -34,8 +34,8 @@ int run_program(Program program, int argc, char** argv, Entry entry) {
   const std::vector<std::string> args = os::utf8_arguments(argc, argv);
   const Parsed parsed = parse_command_line(program, args, std::cout);
   if (!parsed.line) return parsed.status;
-  const StageContext context{{}, parsed.line->document, settings_for(*parsed.line), std::cout, std::cerr,
-                             Interrupt::from_handler()};
+  const StageContext context{{},        parsed.line->document,    settings_for(*parsed.line), std::cout,
+                             std::cerr, Interrupt::from_handler()};
   try {
     const int status = entry(context, *parsed.line);
     std::cout.flush();
@@ -49,9 +49,8 @@ int run_program(Program program, int argc, char** argv, Entry entry) {
 // A stage on its own: status 0 when it succeeded.
 template <typename Stage>
 int run_stage_executable(Program program, int argc, char** argv, Stage stage) {
-  return run_program(program, argc, argv, [&](const StageContext& context, const CommandLine&) {
-    return stage(context).ok ? 0 : 1;
-  });
+  return run_program(program, argc, argv,
+                     [&](const StageContext& context, const CommandLine&) { return stage(context).ok ? 0 : 1; });
 }
 
 }  // namespace well::app

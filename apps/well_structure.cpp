@@ -31,13 +31,14 @@ int run_batch(const StageContext& context, const app::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return app::run_program(app::Program::Driver, argc, argv, [](const StageContext& context, const app::CommandLine& line) {
-    if (line.batch_worker) {
-      StageSettings settings = context.settings;
-      settings.show_plot = false;
-      return batch::run_worker(std::cin, std::cout, settings);
-    }
-    if (!line.batch.empty()) return run_batch(context, line);
-    return driver::main(context, "well_structure");
-  });
+  return app::run_program(app::Program::Driver, argc, argv,
+                          [](const StageContext& context, const app::CommandLine& line) {
+                            if (line.batch_worker) {
+                              StageSettings settings = context.settings;
+                              settings.show_plot = false;
+                              return batch::run_worker(std::cin, std::cout, settings);
+                            }
+                            if (!line.batch.empty()) return run_batch(context, line);
+                            return driver::main(context, "well_structure");
+                          });
 }

@@ -48,10 +48,11 @@ void WellTrajectoryGenerator::generate() const {
         << "cm\n";
   }
   const KeyDepths key_depths = load_key_depths(context_.file(schema::kDeviation), document, type, out);
-  WallLayout walls(load_hole_and_casing_data(context_.file(schema::kHoleSections),
-                                             context_.file(schema::kCasingSections), out));
+  WallLayout walls(
+      load_hole_and_casing_data(context_.file(schema::kHoleSections), context_.file(schema::kCasingSections), out));
   const Table deviation = load_table(context_.file(schema::kDeviation), "读取井眼轨迹数据失败: ");
-  out << (type == WellType::Straight ? "✓ 直井模式：加载井眼轨迹数据用于获取造斜点映射值\n" : "✓ 成功加载井眼轨迹数据\n");
+  out << (type == WellType::Straight ? "✓ 直井模式：加载井眼轨迹数据用于获取造斜点映射值\n"
+                                     : "✓ 成功加载井眼轨迹数据\n");
   out << "✓ 成功加载 " << load_table(context_.file(schema::kHoleSections), "读取井筒段数据失败: ").row_count()
       << " 个井筒段数据\n";
   out << "✓ 成功加载 " << load_table(context_.file(schema::kCasingSections), "读取套管段数据失败: ").row_count()

@@ -29,7 +29,9 @@ std::optional<std::size_t> first_row_named(const Table& t, std::size_t name_col,
 class PointSink {
  public:
   explicit PointSink(std::vector<TrajectoryPoint>& points) : points_(points) {}
-  void key(const char* type, double x, double y, double depth) { points_.push_back({type, type, x, y, depth, {}, {}, {}}); }
+  void key(const char* type, double x, double y, double depth) {
+    points_.push_back({type, type, x, y, depth, {}, {}, {}});
+  }
   // The k-th of n insertion points of a section between two key depths.
   void insertion(Section s, int k, int n, double x, double y, double from, double to,
                  std::optional<double> cx = std::nullopt, std::optional<double> cy = std::nullopt) {
@@ -59,8 +61,8 @@ void print_radius(const DeviationParameters& p, const BuildHoldGeometry& g, std:
 }
 
 BuildHoldGeometry geometry_of(const DeviationParameters& p) {
-  return build_and_hold({p.kickoff_depth, p.deviation_angle, p.target_a_depth, p.target_a_vertical_depth,
-                         p.ab_distance, kWellAxisX});
+  return build_and_hold(
+      {p.kickoff_depth, p.deviation_angle, p.target_a_depth, p.target_a_vertical_depth, p.ab_distance, kWellAxisX});
 }
 
 // Build arc and hold line, from the kickoff point to B.
@@ -75,8 +77,7 @@ void sample_build_and_hold(const BuildHoldGeometry& g, const SegmentPlan& plan, 
   const int n_hold = plan.points[kHold];
   for (int k = 1; k <= n_hold; ++k) {
     const double t = static_cast<double>(k) / (n_hold + 1);
-    sink.insertion(kHold, k, n_hold, g.a_x + t * (g.b_x - g.a_x), g.a_y + t * (g.b_y - g.a_y), d.target_a,
-                   d.target_b);
+    sink.insertion(kHold, k, n_hold, g.a_x + t * (g.b_x - g.a_x), g.a_y + t * (g.b_y - g.a_y), d.target_a, d.target_b);
   }
   sink.key("B点", g.b_x, g.b_y, d.target_b);
 }
@@ -110,7 +111,8 @@ DeviationParameters straight_well_parameters(const Table& df, const std::functio
 DeviationParameters deviated_well_parameters(const Table& df, bool horizontal) {
   const std::size_t name_col = df.column_index(schema::col::kParameter);
   const std::size_t value_col = df.column_index(schema::col::kMappedValue_cm);
-  static const std::vector<std::string> kNames = {"造斜点深度", "井斜角度", "目标点A深度", "目标点B深度", "AB点距离", "A点垂深"};
+  static const std::vector<std::string> kNames = {"造斜点深度",  "井斜角度", "目标点A深度",
+                                                  "目标点B深度", "AB点距离", "A点垂深"};
   std::map<std::string, std::optional<double>> found;
   for (std::size_t r = 0; r < df.row_count(); ++r) {
     const std::string name = df.text(r, name_col);
@@ -152,8 +154,10 @@ SegmentPlan calculate_segment_lengths(const DeviationParameters& d, WellType typ
   int assigned = 0;
   for (int s = 0; s < 3; ++s) {
     int n = 0;
-    if (total <= 0) n = s == kVertical ? kInsertionPointBudget : 0;
-    else if (plan.lengths[s] > 0) n = std::max(1, static_cast<int>(round_half_even(plan.lengths[s] / total * kInsertionPointBudget)));
+    if (total <= 0)
+      n = s == kVertical ? kInsertionPointBudget : 0;
+    else if (plan.lengths[s] > 0)
+      n = std::max(1, static_cast<int>(round_half_even(plan.lengths[s] / total * kInsertionPointBudget)));
     plan.points[s] = n;
     assigned += n;
   }

@@ -86,8 +86,8 @@ KeyDepths load_key_depths(const std::filesystem::path& deviation_csv, const Json
   return depths;
 }
 
-SectionLayers load_hole_and_casing_data(const std::filesystem::path& hole_csv,
-                                        const std::filesystem::path& casing_csv, std::ostream& out) {
+SectionLayers load_hole_and_casing_data(const std::filesystem::path& hole_csv, const std::filesystem::path& casing_csv,
+                                        std::ostream& out) {
   try {
     SectionLayers layers;
     layers.holes = read_sections(Table::read(hole_csv), kHoleMappedDiameter_cm);

@@ -37,7 +37,7 @@ struct SectionLayers {
 };
 
 // Both tables, or no layers at all (with "⚠️ 加载井筒和套管数据失败: {e}").
-SectionLayers load_hole_and_casing_data(const std::filesystem::path& hole_csv,
-                                        const std::filesystem::path& casing_csv, std::ostream& out);
+SectionLayers load_hole_and_casing_data(const std::filesystem::path& hole_csv, const std::filesystem::path& casing_csv,
+                                        std::ostream& out);
 
 }  // namespace well

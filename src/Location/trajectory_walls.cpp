@@ -13,8 +13,18 @@ namespace loc = schema::location;
 
 // Positions of the fixed columns of location.csv.
 enum BaseColumn : std::size_t {
-  kColIndex, kColType, kColLabel, kColX, kColY, kColDepth, kColAngle,
-  kColCenterX, kColCenterY, kColDirX, kColDirY, kBaseColumnCount
+  kColIndex,
+  kColType,
+  kColLabel,
+  kColX,
+  kColY,
+  kColDepth,
+  kColAngle,
+  kColCenterX,
+  kColCenterY,
+  kColDirX,
+  kColDirY,
+  kBaseColumnCount
 };
 static_assert(kBaseColumnCount == loc::kBaseColumns.size());
 
@@ -61,8 +71,10 @@ std::string WallLayout::calculate_casing_fill_thickness(int casing_layer, const 
   if (info.casings[i].diameter.empty()) return "";
   const auto casing = parse_cell(info.casings[i].diameter);
   std::optional<double> outer;
-  if (i < info.holes.size() && !info.holes[i].diameter.empty()) outer = parse_cell(info.holes[i].diameter);
-  else if (i > 0 && !info.casings[i - 1].diameter.empty()) outer = parse_cell(info.casings[i - 1].diameter);
+  if (i < info.holes.size() && !info.holes[i].diameter.empty())
+    outer = parse_cell(info.holes[i].diameter);
+  else if (i > 0 && !info.casings[i - 1].diameter.empty())
+    outer = parse_cell(info.casings[i - 1].diameter);
   if (!casing || !outer) return "";
   return fixed((*outer - *casing) / 2, 4);
 }

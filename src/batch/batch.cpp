@@ -64,8 +64,10 @@ std::vector<std::string> folder_names(const std::vector<fs::path>& documents, st
     const int n = ++seen[stem];
     std::string name = n == 1 ? stem : stem + "_" + std::to_string(n);
     while (n > 1 && seen.count(name)) name += "_";
-    if (n == 1) first[stem] = os::to_utf8(d);
-    else out << "⚠️ 文档 " << os::to_utf8(d) << " 与 " << first[stem] << " 同名，输出到 " << name << "/\n";
+    if (n == 1)
+      first[stem] = os::to_utf8(d);
+    else
+      out << "⚠️ 文档 " << os::to_utf8(d) << " 与 " << first[stem] << " 同名，输出到 " << name << "/\n";
     names.push_back(name);
   }
   return names;
@@ -234,10 +236,14 @@ void print_totals(const std::vector<WellOutcome>& wells, const fs::path& out_dir
 
 const char* status_text(WellOutcome::Status status) {
   switch (status) {
-    case WellOutcome::Status::Succeeded: return "成功";
-    case WellOutcome::Status::Failed: return "失败";
-    case WellOutcome::Status::Skipped: return "跳过";
-    default: return "未处理";
+    case WellOutcome::Status::Succeeded:
+      return "成功";
+    case WellOutcome::Status::Failed:
+      return "失败";
+    case WellOutcome::Status::Skipped:
+      return "跳过";
+    default:
+      return "未处理";
   }
 }
 
@@ -247,8 +253,8 @@ int run_batch(const BatchOptions& options, std::ostream& out, const Interrupt& i
   std::error_code ec;
   fs::create_directories(options.out_dir, ec);
   if (ec) {
-    out << "❌ 无法创建输出目录 " << os::to_utf8(options.out_dir) << ": " << os::error_at(ec.value(), options.out_dir).what()
-        << "\n";
+    out << "❌ 无法创建输出目录 " << os::to_utf8(options.out_dir) << ": "
+        << os::error_at(ec.value(), options.out_dir).what() << "\n";
     return 1;
   }
   const std::vector<std::string> names = folder_names(documents, out);
@@ -260,8 +266,10 @@ int run_batch(const BatchOptions& options, std::ostream& out, const Interrupt& i
     well.folder = names[i];
     describe_well(documents[i], well);
     try {
-      if (prepare_folder(documents[i], options.out_dir / os::from_utf8(names[i]), options.force, well)) queue.push_back(i);
-      else out << "⚠️ 跳过 " << well.document << ": " << well.message << "\n";
+      if (prepare_folder(documents[i], options.out_dir / os::from_utf8(names[i]), options.force, well))
+        queue.push_back(i);
+      else
+        out << "⚠️ 跳过 " << well.document << ": " << well.message << "\n";
     } catch (const std::exception& e) {
       well.status = WellOutcome::Status::Failed;
       well.failed_step = "准备输出目录";

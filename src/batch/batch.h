@@ -19,11 +19,11 @@ namespace well::batch {
 struct BatchOptions {
   std::vector<std::string> inputs;  // folders (their *.json documents) or documents
   std::filesystem::path out_dir;
-  int jobs = 1;                     // wells run at once
-  bool force = false;               // replace results already in the output folder
-  StageSettings settings;           // the pictures wanted; never a window
-  std::filesystem::path worker;     // the program that runs wells: `worker --batch-worker`
-  bool live_progress = false;       // a progress bar (on a terminal) or one line per well
+  int jobs = 1;                  // wells run at once
+  bool force = false;            // replace results already in the output folder
+  StageSettings settings;        // the pictures wanted; never a window
+  std::filesystem::path worker;  // the program that runs wells: `worker --batch-worker`
+  bool live_progress = false;    // a progress bar (on a terminal) or one line per well
 };
 
 // What became of one document.

@@ -15,12 +15,23 @@ std::string html(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -87,10 +98,14 @@ window.addEventListener('load', function () {
 
 std::string status_class(WellOutcome::Status s) {
   switch (s) {
-    case WellOutcome::Status::Succeeded: return "ok";
-    case WellOutcome::Status::Failed: return "failed";
-    case WellOutcome::Status::Skipped: return "skipped";
-    default: return "interrupted";
+    case WellOutcome::Status::Succeeded:
+      return "ok";
+    case WellOutcome::Status::Failed:
+      return "failed";
+    case WellOutcome::Status::Skipped:
+      return "skipped";
+    default:
+      return "interrupted";
   }
 }
 
@@ -120,9 +135,10 @@ std::string well_row(const WellOutcome& w, const StageSettings& settings) {
   row << "<td>" << html(w.well_name.empty() ? w.document : w.well_name) << "<br><small>" << html(w.document)
       << "</small></td><td>" << html(w.well_type) << "</td><td>" << html(w.total_depth) << "</td><td>"
       << status_text(w.status);
-  if (!w.message.empty()) row << "<div class=\"message\">" << html(w.failed_step) << ": " << html(w.message) << "</div>";
-  row << "</td>" << picture_cell(w, schema::kPlot, kPlotThumbnail) << picture_cell(w, schema::kInfoImage, kInfoThumbnail)
-      << files_cell(w, settings) << "</tr>\n";
+  if (!w.message.empty())
+    row << "<div class=\"message\">" << html(w.failed_step) << ": " << html(w.message) << "</div>";
+  row << "</td>" << picture_cell(w, schema::kPlot, kPlotThumbnail)
+      << picture_cell(w, schema::kInfoImage, kInfoThumbnail) << files_cell(w, settings) << "</tr>\n";
   return row.str();
 }
 
@@ -144,7 +160,8 @@ void write_gallery(const std::filesystem::path& out_dir, const std::vector<WellO
   int failed = 0;
   for (const auto& w : wells) failed += w.status != WellOutcome::Status::Succeeded;
   page << "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
-       << "<title>井身结构图 批量处理结果</title>\n" << kStyle << "\n</head>\n<body>\n"
+       << "<title>井身结构图 批量处理结果</title>\n"
+       << kStyle << "\n</head>\n<body>\n"
        << "<h1>井身结构图 批量处理结果</h1>\n<p>共 " << wells.size() << " 口井，成功 " << wells.size() - failed
        << "，未成功 " << failed << "。点击表头可按井名、井型或总井深排序。</p>\n"
        << "<table id=\"wells\">\n<thead><tr><th data-key=\"name\">井名</th><th data-key=\"type\">井型</th>"

@@ -16,7 +16,8 @@ constexpr int kThumbnailWidth = 480;
 
 // Thumbnails of the pictures a run made; a picture that cannot be read has none.
 void write_thumbnails(std::ostream& log) {
-  for (const auto& [picture, thumbnail] : {std::pair{schema::kPlot, kPlotThumbnail}, {schema::kInfoImage, kInfoThumbnail}}) {
+  for (const auto& [picture, thumbnail] :
+       {std::pair{schema::kPlot, kPlotThumbnail}, {schema::kInfoImage, kInfoThumbnail}}) {
     try {
       if (path_exists(picture)) write_png(thumbnail, read_png_thumbnail(picture, kThumbnailWidth), 300);
     } catch (const std::exception& e) {
@@ -42,9 +43,7 @@ JobResult run_job(const std::filesystem::path& folder, const StageSettings& sett
 
 }  // namespace
 
-std::string encode_job(const std::filesystem::path& folder) {
-  return Json{{"folder", os::to_utf8(folder)}}.dump();
-}
+std::string encode_job(const std::filesystem::path& folder) { return Json{{"folder", os::to_utf8(folder)}}.dump(); }
 
 std::string encode_result(const JobResult& r) {
   return Json{{"status", r.status}, {"step", r.step}, {"message", r.message}, {"seconds", r.seconds}}.dump(

@@ -14,8 +14,8 @@ DepthMapping DepthMapping::load_stratigraphy_mapping(const std::filesystem::path
     using namespace schema::col;
     const CsvRecords records = read_csv_records(path);
     for (const auto& row : records.rows()) {
-      layers.push_back({row.number(kTop_m), row.number(kBottom_m), row.number(kMappedTop_cm),
-                        row.number(kMappedBottom_cm)});
+      layers.push_back(
+          {row.number(kTop_m), row.number(kBottom_m), row.number(kMappedTop_cm), row.number(kMappedBottom_cm)});
     }
   } catch (const Error& e) {
     fail(std::string("读取地层映射文件失败: ") + e.what());
@@ -30,7 +30,8 @@ double DepthMapping::calculate_mapped_depth(double d) const {
     if (layer.topDepth_m <= d && d <= layer.bottomDepth_m) {
       const double thickness = layer.bottomDepth_m - layer.topDepth_m;
       if (thickness == 0) return layer.mapped_top_cm;
-      return layer.mapped_top_cm + ((d - layer.topDepth_m) / thickness) * (layer.mapped_bottom_cm - layer.mapped_top_cm);
+      return layer.mapped_top_cm +
+             ((d - layer.topDepth_m) / thickness) * (layer.mapped_bottom_cm - layer.mapped_top_cm);
     }
   }
   if (d < layers_.front().topDepth_m) return layers_.front().mapped_top_cm;

@@ -15,9 +15,12 @@ inline constexpr double kTrajectoryStartCm = kLayerWidthCm + kDrillingFluidWidth
 // 12 cm for a horizontal well, 9 for a deviated one, 6 for a straight one.
 inline double trajectory_width_cm(WellType type) {
   switch (type) {
-    case WellType::Horizontal: return 12.0;
-    case WellType::Deviated: return 9.0;
-    default: return 6.0;
+    case WellType::Horizontal:
+      return 12.0;
+    case WellType::Deviated:
+      return 9.0;
+    default:
+      return 6.0;
   }
 }
 

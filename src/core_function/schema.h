@@ -76,12 +76,12 @@ inline constexpr const char* kCasingMappedOd_cm = "映射外径_cm";
 // casing columns below, each a suffix of the layer prefix.
 namespace location {
 inline constexpr std::array<const char*, 11> kBaseColumns = {
-    "序号", "是否为关键点", "详细说明", "横坐标", "纵坐标", "实际深度_m", "偏移角",
-    "圆心横坐标", "圆心纵坐标", "方向向量横坐标", "方向向量纵坐标"};
+    "序号",   "是否为关键点", "详细说明",   "横坐标",         "纵坐标",        "实际深度_m",
+    "偏移角", "圆心横坐标",   "圆心纵坐标", "方向向量横坐标", "方向向量纵坐标"};
 inline constexpr std::array<const char*, 5> kHoleSuffixes = {"井筒", "井筒外侧横坐标", "井筒外侧纵坐标",
-                                                               "井筒内侧横坐标", "井筒内侧纵坐标"};
-inline constexpr std::array<const char*, 6> kCasingSuffixes = {
-    "套管", "套管外侧横坐标", "套管外侧纵坐标", "套管内侧横坐标", "套管内侧纵坐标", "套管填充厚度"};
+                                                             "井筒内侧横坐标", "井筒内侧纵坐标"};
+inline constexpr std::array<const char*, 6> kCasingSuffixes = {"套管",           "套管外侧横坐标", "套管外侧纵坐标",
+                                                               "套管内侧横坐标", "套管内侧纵坐标", "套管填充厚度"};
 std::string layer_prefix(int layer);  // "第3层"
 }  // namespace location
 

@@ -28,8 +28,8 @@ struct StageContext {
   std::filesystem::path folder;  // where the fixed-name files are; empty: the working directory
   std::string document;          // the document path as given (UTF-8), relative to the working directory
   StageSettings settings;
-  std::ostream& out;             // console text
-  std::ostream& err;             // error descriptions
+  std::ostream& out;  // console text
+  std::ostream& err;  // error descriptions
   Interrupt interrupt;
 
   // A fixed-name file of the folder (the bare name when the folder is empty).
@@ -39,9 +39,9 @@ struct StageContext {
 
 struct StageResult {
   bool ok = true;
-  std::string step;        // the failed step, in the stage's own words
-  std::string message;     // why it failed
-  bool ends_run = false;   // the data stage's failure ends the program at once
+  std::string step;       // the failed step, in the stage's own words
+  std::string message;    // why it failed
+  bool ends_run = false;  // the data stage's failure ends the program at once
 
   static StageResult success() { return {}; }
   static StageResult failure(std::string step, std::string message, bool ends_run = false) {

@@ -50,9 +50,12 @@ std::string strip_and_lower(const std::string& text) {
 
 const char* well_type_text(WellType type) {
   switch (type) {
-    case WellType::Deviated: return "deviated well";
-    case WellType::Horizontal: return "horizontal well";
-    default: return "straight well";
+    case WellType::Deviated:
+      return "deviated well";
+    case WellType::Horizontal:
+      return "horizontal well";
+    default:
+      return "straight well";
   }
 }
 

@@ -138,7 +138,10 @@ void WellStructureDataPipeline::run_phases() {
 }
 
 WellStructureDataPipeline::Extractors::Extractors(const std::filesystem::path& document, const ExtractorPlace& place)
-    : stratigraphy(document, place), deviation(document, place), fluid(document, place), holes(document, place),
+    : stratigraphy(document, place),
+      deviation(document, place),
+      fluid(document, place),
+      holes(document, place),
       casings(document, place) {}
 
 void WellStructureDataPipeline::phase1_extract(const Extractors& x) {
@@ -318,7 +321,8 @@ void WellStructureDataPipeline::check_report_requirement() {
   if (legend != nullptr) expect_object(*legend, DocPath(schema::key::kLegend));
   const Json* key = legend ? member(*legend, schema::key::kDetailKey) : nullptr;
   should_generate_report_ = true;
-  if (key != nullptr && key->is_string() && is_detail_access_code(key->get<std::string>(), context_.settings.detail_code)) {
+  if (key != nullptr && key->is_string() &&
+      is_detail_access_code(key->get<std::string>(), context_.settings.detail_code)) {
     detailed_report_ = true;
     out_ << "✓ 检测到详细报告生成条件，将生成详细Markdown报告\n";
     return;

@@ -17,9 +17,15 @@ namespace {
 using schema::kDeviationParameters;
 using schema::parameter_name;
 using namespace schema::col;
-enum Index { kKickoff = schema::kKickoff, kAngle = schema::kAngle, kPointA = schema::kPointA,
-             kPointB = schema::kPointB, kVerticalA = schema::kVerticalA, kRealKickoff = schema::kRealKickoff,
-             kDistanceAB = schema::kDistanceAB };
+enum Index {
+  kKickoff = schema::kKickoff,
+  kAngle = schema::kAngle,
+  kPointA = schema::kPointA,
+  kPointB = schema::kPointB,
+  kVerticalA = schema::kVerticalA,
+  kRealKickoff = schema::kRealKickoff,
+  kDistanceAB = schema::kDistanceAB
+};
 using DeviationValues = std::array<std::optional<double>, 7>;
 using CsvRow = std::vector<std::string>;
 
@@ -71,9 +77,12 @@ double default_angle(const TypeReading& reading, std::ostream& out) {
     return 0.0;
   }
   const std::optional<WellType> type = type_of(reading);
-  if (type == WellType::Horizontal) out << "✓ 水平井模式：井斜角度缺失，自动设置为90度\n";
-  else if (type == WellType::Deviated) out << "✓ 定向井模式：井斜角度缺失，自动设置为45度\n";
-  else out << "✓ 直井模式：井斜角度缺失，自动设置为0度\n";
+  if (type == WellType::Horizontal)
+    out << "✓ 水平井模式：井斜角度缺失，自动设置为90度\n";
+  else if (type == WellType::Deviated)
+    out << "✓ 定向井模式：井斜角度缺失，自动设置为45度\n";
+  else
+    out << "✓ 直井模式：井斜角度缺失，自动设置为0度\n";
   return default_deviation_angle(type);
 }
 
@@ -158,9 +167,12 @@ CsvRow angle_row(const std::optional<double>& raw_angle, double angle, const Typ
     return {name, real_form(angle), real_form(angle), real_form(angle), "deg", note};
   }
   std::string note = "原始数据缺失，使用默认值";
-  if (type == WellType::Horizontal) note = "原始数据缺失，水平井默认设置为90°";
-  else if (type == WellType::Deviated) note = "原始数据缺失，定向井默认设置为45°";
-  else if (reading.declared) note = "原始数据缺失，直井默认设置为0°";
+  if (type == WellType::Horizontal)
+    note = "原始数据缺失，水平井默认设置为90°";
+  else if (type == WellType::Deviated)
+    note = "原始数据缺失，定向井默认设置为45°";
+  else if (reading.declared)
+    note = "原始数据缺失，直井默认设置为0°";
   return {name, kNull, kNull, real_form(angle), "deg", note};
 }
 
@@ -218,7 +230,6 @@ void DeviationDataExtractor::export_raw_data(const Json& deviation_data) const {
   place().out << "  总共导出 " << rows.size() - 1 << " 个参数\n";
 }
 
-
 void DeviationDataExtractor::map_raw_data() const {
   std::ostream& out = place().out;
   out << "\n开始从 " << schema::kDeviationRaw << " 读取原始数据...\n";
@@ -234,10 +245,11 @@ void DeviationDataExtractor::map_raw_data() const {
   const std::optional<double> ab_cm = derive_build_arc(cm, angle, out);
 
   std::vector<CsvRow> rows{{kParameter, kValue_m, kDirect_cm, kMappedValue_cm, kUnit, kNote}};
-  rows.push_back(depth_row(kKickoff, m[kKickoff], cm[kKickoff], "通过几何关系计算（使用直接映射后的A点深度和A点垂深）"));
+  rows.push_back(
+      depth_row(kKickoff, m[kKickoff], cm[kKickoff], "通过几何关系计算（使用直接映射后的A点深度和A点垂深）"));
   rows.push_back(angle_row(m[kAngle], angle, type));
-  rows.push_back(depth_row(kPointA, m[kPointA], cm[kPointA],
-                           "通过几何关系计算（使用直接映射后的造斜点深度、井斜角度和A点垂深）"));
+  rows.push_back(
+      depth_row(kPointA, m[kPointA], cm[kPointA], "通过几何关系计算（使用直接映射后的造斜点深度、井斜角度和A点垂深）"));
   rows.push_back(depth_row(kPointB, m[kPointB], cm[kPointB], ""));
   rows.push_back(depth_row(kVerticalA, m[kVerticalA], cm[kVerticalA],
                            "通过几何关系计算（使用直接映射后的造斜点深度、井斜角度和A点深度）"));
@@ -248,6 +260,5 @@ void DeviationDataExtractor::map_raw_data() const {
   out << "✓ 映射后的井斜数据已导出到 " << schema::kDeviation << "\n";
   out << "  总共导出 " << rows.size() - 1 << " 个参数\n";
 }
-
 
 }  // namespace well

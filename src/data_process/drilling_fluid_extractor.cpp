@@ -30,8 +30,8 @@ std::vector<FluidInterval> read_raw_intervals(const ExtractorPlace& place) {
   return convert_raw_records([&] {
     std::vector<FluidInterval> intervals;
     for (const auto& row : records.rows()) {
-      intervals.push_back({row.number(kTop_m), row.number(kBottom_m), row.number(kPorePressure),
-                           row.number(kWindowMin), row.number(kWindowMax), 0, 0});
+      intervals.push_back({row.number(kTop_m), row.number(kBottom_m), row.number(kPorePressure), row.number(kWindowMin),
+                           row.number(kWindowMax), 0, 0});
     }
     return intervals;
   });
@@ -44,7 +44,8 @@ void write_mapped_intervals(const std::vector<FluidInterval>& intervals, const s
     const auto& iv = intervals[i];
     rows.push_back({std::to_string(i + 1), real_form(iv.top), real_form(iv.bottom), rounded(iv.bottom - iv.top, 2),
                     real_form(iv.pore), real_form(iv.window_min), real_form(iv.window_max), rounded(iv.mapped_top, 4),
-                    rounded(iv.mapped_bottom, 4), "由地层" + real_form(iv.top) + "m-" + real_form(iv.bottom) + "m映射"});
+                    rounded(iv.mapped_bottom, 4),
+                    "由地层" + real_form(iv.top) + "m-" + real_form(iv.bottom) + "m映射"});
   }
   write_csv_file(path, rows, "导出映射CSV文件失败");
 }

@@ -104,8 +104,10 @@ void MarkdownReportGenerator::add_file_list(const std::vector<std::string>& file
   for (const auto& file : files) {
     const auto size = file_size_of(folder_ / file);
     std::string state = "(未生成)";
-    if (size && written_.count(file)) state = "(" + std::to_string(*size) + " bytes)";
-    else if (size) state = "(" + std::to_string(*size) + " bytes，之前运行的文件，本次未更新)";
+    if (size && written_.count(file))
+      state = "(" + std::to_string(*size) + " bytes)";
+    else if (size)
+      state = "(" + std::to_string(*size) + " bytes，之前运行的文件，本次未更新)";
     add_list_item("`" + file + "` " + state);
   }
 }

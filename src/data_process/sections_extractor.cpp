@@ -35,16 +35,30 @@ std::vector<RawSection> read_raw_sections(const ExtractorPlace& place, const Sec
 }  // namespace
 
 const SectionKind& hole_section_kind() {
-  static const SectionKind k{key::kHoleSections, key::kDiameter,  key::kTop,          schema::kHoleSectionsRaw,
-                             schema::kHoleSections, kHoleDiameter_mm, kHoleDiameter_cm, kHoleMappedDiameter_cm,
-                             "直径",               "井眼段"};
+  static const SectionKind k{key::kHoleSections,
+                             key::kDiameter,
+                             key::kTop,
+                             schema::kHoleSectionsRaw,
+                             schema::kHoleSections,
+                             kHoleDiameter_mm,
+                             kHoleDiameter_cm,
+                             kHoleMappedDiameter_cm,
+                             "直径",
+                             "井眼段"};
   return k;
 }
 
 const SectionKind& casing_section_kind() {
-  static const SectionKind k{key::kCasingSections, key::kOd,    key::kBottom,  schema::kCasingSectionsRaw,
-                             schema::kCasingSections, kCasingOd_mm, kCasingOd_cm, kCasingMappedOd_cm,
-                             "外径",                 "套管段"};
+  static const SectionKind k{key::kCasingSections,
+                             key::kOd,
+                             key::kBottom,
+                             schema::kCasingSectionsRaw,
+                             schema::kCasingSections,
+                             kCasingOd_mm,
+                             kCasingOd_cm,
+                             kCasingMappedOd_cm,
+                             "外径",
+                             "套管段"};
   return k;
 }
 
@@ -74,14 +88,13 @@ void SectionsExtractor::export_raw_data(const Json& sections) const {
     // Incomplete sections are left out but keep their position number.
     if (!has_value(s, key::kTop) || !has_value(s, key::kBottom) || !has_value(s, kind_->size_key)) continue;
     const Json* note = member(s, key::kNoteIn);
-    rows.push_back({std::to_string(i + 1), as_read(s[key::kTop]), as_read(s[key::kBottom]),
-                    as_read(s[kind_->size_key]), note ? raw_cell(*note) : ""});
+    rows.push_back({std::to_string(i + 1), as_read(s[key::kTop]), as_read(s[key::kBottom]), as_read(s[kind_->size_key]),
+                    note ? raw_cell(*note) : ""});
   }
   write_csv_file(place().file(kind_->raw_file), rows, "导出原始CSV文件失败");
   place().out << "✓ 原始" << kind_->section_word << "数据已导出到 " << kind_->raw_file << "\n";
   place().out << "  总共导出 " << sections.size() << " 个" << kind_->section_word << "\n";
 }
-
 
 void SectionsExtractor::map_raw_data() const {
   std::ostream& out = place().out;
@@ -99,17 +112,15 @@ void SectionsExtractor::map_raw_data() const {
     const double mapped_bottom = mapping.calculate_mapped_depth(s.bottom);
     const double size_cm = s.size_mm / 10.0;
     // Sizes are drawn at 1:20 while depths follow the stratigraphy column.
-    rows.push_back({std::to_string(++number), real_form(s.top), real_form(s.bottom), rounded(s.bottom - s.top, 2),
-                    rounded(size_cm, 2), s.note, rounded(mapped_top, 4), rounded(mapped_bottom, 4),
-                    rounded(size_cm / 20.0, 4),
-                    "由地层" + real_form(s.top) + "m-" + real_form(s.bottom) + "m映射，" + kind_->note_word +
-                        "缩放比例1:20"});
+    rows.push_back(
+        {std::to_string(++number), real_form(s.top), real_form(s.bottom), rounded(s.bottom - s.top, 2),
+         rounded(size_cm, 2), s.note, rounded(mapped_top, 4), rounded(mapped_bottom, 4), rounded(size_cm / 20.0, 4),
+         "由地层" + real_form(s.top) + "m-" + real_form(s.bottom) + "m映射，" + kind_->note_word + "缩放比例1:20"});
   }
   out << "✓ 映射深度计算完成\n";
   write_csv_file(place().file(kind_->mapped_file), rows, "导出映射CSV文件失败");
   out << "✓ 映射后的" << kind_->section_word << "数据已导出到 " << kind_->mapped_file << "\n";
   out << "  总共导出 " << sections.size() << " 个" << kind_->section_word << "\n";
 }
-
 
 }  // namespace well

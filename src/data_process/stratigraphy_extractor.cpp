@@ -63,8 +63,8 @@ void assign_mapped_thickness(std::vector<MappedLayer>& layers, double total_mapp
 }
 
 void write_mapped_layers(const std::vector<MappedLayer>& layers, const std::filesystem::path& path) {
-  std::vector<std::vector<std::string>> rows{{kNumber, kLayerName, kTop_m, kBottom_m, kThickness_m,
-                                              kMappedThickness_cm, kMappedTop_cm, kMappedBottom_cm, kNote}};
+  std::vector<std::vector<std::string>> rows{{kNumber, kLayerName, kTop_m, kBottom_m, kThickness_m, kMappedThickness_cm,
+                                              kMappedTop_cm, kMappedBottom_cm, kNote}};
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const auto& l = layers[i];
     rows.push_back({std::to_string(i + 1), l.name, real_form(l.top), real_form(l.bottom), rounded(l.thickness, 2),
@@ -95,8 +95,8 @@ void StratigraphyExtractor::export_raw_data(const Json& stratigraphy) const {
   for (std::size_t i = 0; i < order.size(); ++i) {
     const Json& layer = stratigraphy[order[i]];
     if (!exported(layer)) continue;  // not exported, but it keeps its number
-    rows.push_back({std::to_string(i + 1), as_read(layer["name"]), as_read(layer["topDepth_m"]),
-                    as_read(layer["bottomDepth_m"])});
+    rows.push_back(
+        {std::to_string(i + 1), as_read(layer["name"]), as_read(layer["topDepth_m"]), as_read(layer["bottomDepth_m"])});
   }
   write_csv_file(place().file(schema::kStratigraphyRaw), rows, "导出原始CSV文件失败");
   place().out << "✓ 原始地层数据已导出到 " << schema::kStratigraphyRaw << "\n";

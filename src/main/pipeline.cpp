@@ -40,8 +40,10 @@ WellStructurePipeline::WellStructurePipeline(const StageContext& context)
   namespace s = schema;
   const std::string& doc = context.document;
   steps_config_["data_process"] = {
-      {doc}, {s::kStratigraphy, s::kDrillingFluid, s::kDeviation, s::kHoleSections, s::kCasingSections},
-      "数据提取和映射", true};
+      {doc},
+      {s::kStratigraphy, s::kDrillingFluid, s::kDeviation, s::kHoleSections, s::kCasingSections},
+      "数据提取和映射",
+      true};
   steps_config_["print_inf"] = {{s::kHoleSectionsRaw, s::kCasingSectionsRaw}, {s::kInfoImage}, "井信息图片生成", false};
   steps_config_["location"] = {
       {s::kDeviation, s::kHoleSections, s::kCasingSections, doc}, {s::kLocation}, "轨迹点生成", true};
@@ -111,8 +113,9 @@ StageResult WellStructurePipeline::run_stage_module(const std::string& step_name
     out_ << "[失败] 未知模块: " << step_name << std::endl;
     return StageResult::failure(step_name, "未知模块");
   }
-  StageContext stage_context{context_.folder, pass_json_arg ? context_.document : std::string(),
-                             context_.settings, context_.out, context_.err, context_.interrupt};
+  StageContext stage_context{context_.folder,   pass_json_arg ? context_.document : std::string(),
+                             context_.settings, context_.out,
+                             context_.err,      context_.interrupt};
   if (pass_json_arg) {
     out_ << "[执行] 模块: " << step_name << " (参数: " << context_.document << ")" << std::endl;
   } else {
@@ -199,9 +202,9 @@ void WellStructurePipeline::generate_summary_report(bool success) {
   const auto end = WallClock::now();
   const double total = std::chrono::duration<double>(end - start_time_).count();
   out_ << "\n" << kRule60 << "\n流水线执行总结\n" << kRule60 << "\n";
-  out_ << "开始时间: " << format_datetime(start_time_) << "\n结束时间: " << format_datetime(end) << "\n总耗时: "
-       << fixed(total, 2) << "秒\n输入文件: " << context_.document << "\n执行状态: " << (success ? "成功" : "失败")
-       << "\n";
+  out_ << "开始时间: " << format_datetime(start_time_) << "\n结束时间: " << format_datetime(end)
+       << "\n总耗时: " << fixed(total, 2) << "秒\n输入文件: " << context_.document
+       << "\n执行状态: " << (success ? "成功" : "失败") << "\n";
   out_ << "\n步骤执行详情:\n";
   for (const auto& e : steps_log_) {
     const std::string duration_str = e.duration > 0 ? " (" + fixed(e.duration, 2) + "s)" : "";
@@ -212,8 +215,10 @@ void WellStructurePipeline::generate_summary_report(bool success) {
     out_ << "\n生成的文件:\n";
     for (const auto& f : generated_files_) {
       const auto size = file_size_of(context_.file(f.c_str()));
-      if (size) out_ << "  [成功] " << f << " (" << *size << " bytes)\n";
-      else out_ << "  [失败] " << f << " (未生成)\n";
+      if (size)
+        out_ << "  [成功] " << f << " (" << *size << " bytes)\n";
+      else
+        out_ << "  [失败] " << f << " (未生成)\n";
     }
   }
   std::vector<std::string> stale;
@@ -237,8 +242,8 @@ RunOutcome run(const StageContext& context, const std::string& command) {
   std::ostream& out = context.out;
   out << "井身结构图生成主程序\n" << std::string(50, '=') << std::endl;
   if (!path_exists(context.document_path())) {
-    out << "错误: 输入文件 '" << context.document << "' 不存在\n使用方法: " << command << " <well_data.json>\n示例: "
-        << command << " well_data.json" << std::endl;
+    out << "错误: 输入文件 '" << context.document << "' 不存在\n使用方法: " << command
+        << " <well_data.json>\n示例: " << command << " well_data.json" << std::endl;
     return {1, RunFailure{"输入检查", "输入文件 '" + context.document + "' 不存在"}};
   }
   try {

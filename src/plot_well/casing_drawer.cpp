@@ -139,8 +139,9 @@ void CasingDrawer::draw_hole_and_casing(Figure& ax, const Table& location_df) co
 }
 
 void CasingDrawer::draw_layer_contour(Figure& ax, const Table& t, const Walls& walls, int layer_num,
-                                      const std::string& kind, const std::optional<color_utils::CasingColor>& fill_color,
-                                      const Color& edge, bool in_hole) const {
+                                      const std::string& kind,
+                                      const std::optional<color_utils::CasingColor>& fill_color, const Color& edge,
+                                      bool in_hole) const {
   const std::string name = "第" + std::to_string(layer_num) + "层" + kind;
   std::vector<std::size_t> rows = rows_with_values(t, {walls.inner_x, walls.inner_y, walls.outer_x, walls.outer_y});
   if (rows.empty()) {
@@ -193,8 +194,8 @@ void CasingDrawer::draw_casing_head_triangle(Figure& ax, const Table& t, const s
   }
 }
 
-void CasingDrawer::draw_casing_hanger(Figure& ax, const Table& t, const std::vector<std::size_t>& rows,
-                                      const Walls& w, const Color& edge, int layer_num) const {
+void CasingDrawer::draw_casing_hanger(Figure& ax, const Table& t, const std::vector<std::size_t>& rows, const Walls& w,
+                                      const Color& edge, int layer_num) const {
   try {
     // The shallowest point; among equals the one furthest left.
     std::size_t best = rows.front();

@@ -29,13 +29,20 @@ DesignParameters read_design_parameters(const Table& t) {
     const Cell& cell = t.cell(r, kMappedValue_cm);
     const std::optional<double> v = t.numeric(r, kMappedValue_cm);
     if (required.count(name)) ++p.required_rows;
-    if (name == "造斜点深度") p.kickoff = v;
-    else if (name == "井斜角度") p.angle = v, p.angle_text = cell.str();
-    else if (name == "目标点A深度") p.a_depth = v;
-    else if (name == "目标点B深度") p.b_depth = v;
-    else if (name == "AB点距离") p.ab_distance = v;
-    else if (name == "A点垂深") p.a_vertical = v;
-    else if (name == "真实造斜点深度") p.real_kickoff = v;
+    if (name == "造斜点深度")
+      p.kickoff = v;
+    else if (name == "井斜角度")
+      p.angle = v, p.angle_text = cell.str();
+    else if (name == "目标点A深度")
+      p.a_depth = v;
+    else if (name == "目标点B深度")
+      p.b_depth = v;
+    else if (name == "AB点距离")
+      p.ab_distance = v;
+    else if (name == "A点垂深")
+      p.a_vertical = v;
+    else if (name == "真实造斜点深度")
+      p.real_kickoff = v;
   }
   return p;
 }

@@ -22,8 +22,7 @@ struct DesignResult {
 };
 
 // The virtual point from location.csv: the largest hole wall x and y.
-std::optional<VirtualPoint> virtual_point_from_location(const std::filesystem::path& location_csv,
-                                                        std::ostream& out);
+std::optional<VirtualPoint> virtual_point_from_location(const std::filesystem::path& location_csv, std::ostream& out);
 
 // Draws the design; none when the deviation table lacks what the
 // construction needs ("❌ 井眼轨迹数据不完整").

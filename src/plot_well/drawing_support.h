@@ -20,7 +20,7 @@ namespace well::plot_well {
 struct PlotSetup {
   std::filesystem::path folder;
   Json well_data;
-  Json legend_config;          // the switches with their defaults filled in
+  Json legend_config;                        // the switches with their defaults filled in
   WellType well_type = WellType::Straight;   // as the trajectory is built
   WellType drawn_type = WellType::Straight;  // a deviated well of 89° or more is drawn horizontal
   bool is_side_tracking = false;

@@ -86,7 +86,8 @@ std::optional<GuideLineDrawer::GuideValue> GuideLineDrawer::diameter_from_sectio
            << "m所在井段)\n";
       return GuideValue{num(holes, r, kHoleDiameter_mm), d.str()};
     }
-    out_ << "⚠️ 导眼辅助线diameter_mm缺失，且无法从井段数据中找到造斜点深度" << top.text << "m对应的井段，跳过绘制\n";
+    out_ << "⚠️ 导眼辅助线diameter_mm缺失，且无法从井段数据中找到造斜点深度" << top.text
+         << "m对应的井段，跳过绘制\n";
     return std::nullopt;
   } catch (const Error& e) {
     out_ << "⚠️ 读取井段数据失败: " << e.what() << "，跳过导眼辅助线绘制\n";
@@ -137,7 +138,8 @@ std::optional<PilotHoleGuideLine> GuideLineDrawer::load_and_map_pilot_hole_guide
 void GuideLineDrawer::draw_pilot_hole_guide_line(Figure& ax, double origin_x) const {
   const auto line = load_and_map_pilot_hole_guide_line();
   if (!line) return;
-  LineStyle style = line->highlight ? line_style(black(), 1.2, 1.0, Dash::Custom) : line_style(gray(), 1, 0.7, Dash::Custom);
+  LineStyle style =
+      line->highlight ? line_style(black(), 1.2, 1.0, Dash::Custom) : line_style(gray(), 1, 0.7, Dash::Custom);
   style.dash_pattern_pt = line->highlight ? std::vector<double>{6, 4} : std::vector<double>{5, 3};
   const double half = line->mapped_diameter_cm / 2;
   for (const double x : {origin_x - half, origin_x + half})

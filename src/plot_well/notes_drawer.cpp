@@ -78,8 +78,8 @@ void draw_depth_legend(Figure& ax, const PlotSetup& setup, const Table& deviatio
   for (std::size_t r = 0; r < deviation_df.row_count(); ++r) {
     const std::string name = deviation_df.cell(r, kParameter).str();
     const Cell& value = deviation_df.cell(r, kValue_m);
-    std::optional<std::string>* target = name == "目标点A深度"     ? &a
-                                         : name == "目标点B深度"   ? &b
+    std::optional<std::string>* target = name == "目标点A深度"      ? &a
+                                         : name == "目标点B深度"    ? &b
                                          : name == "真实造斜点深度" ? &real_kickoff
                                                                     : nullptr;
     if (target == nullptr) continue;
@@ -96,8 +96,10 @@ void draw_depth_legend(Figure& ax, const PlotSetup& setup, const Table& deviatio
   if (setup.switch_on("targetPointsLegend") && b) line("B: " + *b + "m", red());
   if (setup.switch_on("targetPointsLegend") && a) line("A: " + *a + "m", red());
   if (setup.switch_on("kickoffLegend") && real_kickoff) {
-    if (setup.is_side_tracking) line("侧钻点: " + *real_kickoff + "m", black());
-    else line("造斜点: " + *real_kickoff + "m", color("blue"));
+    if (setup.is_side_tracking)
+      line("侧钻点: " + *real_kickoff + "m", black());
+    else
+      line("造斜点: " + *real_kickoff + "m", color("blue"));
   }
 }
 

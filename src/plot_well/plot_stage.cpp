@@ -31,8 +31,8 @@ double display_dpi(const Figure& fig) {
 
 // A table the diagram is drawn from; one that cannot be read fails the stage
 // when it is required, else leaves its part empty with a warning.
-Table load_table(const std::filesystem::path& file, const char* failure_prefix, const char* loaded_words,
-                 bool required, std::ostream& out) {
+Table load_table(const std::filesystem::path& file, const char* failure_prefix, const char* loaded_words, bool required,
+                 std::ostream& out) {
   try {
     Table t = Table::read(file);
     out << "✓ 成功加载 " << t.row_count() << loaded_words;
@@ -126,9 +126,11 @@ const std::vector<std::string>& plot_font_families() {
 }
 
 Json StratigraphyPlotter::load_legend_config(const Json& document) const {
-  static const std::vector<std::pair<std::string, bool>> defaults = {
-      {"casingLegend", true}, {"holeLegend", true}, {"kickoffLegend", true}, {"targetPointsLegend", true},
-      {"fill", false}};
+  static const std::vector<std::pair<std::string, bool>> defaults = {{"casingLegend", true},
+                                                                     {"holeLegend", true},
+                                                                     {"kickoffLegend", true},
+                                                                     {"targetPointsLegend", true},
+                                                                     {"fill", false}};
   Json config = Json::object();
   try {
     if (const Json* given = member(document, schema::key::kLegend)) {
@@ -204,7 +206,8 @@ bool StratigraphyPlotter::decide_detail_mode(const Json& document) const {
     return false;
   }
   const Json* key = member(*config, schema::key::kDetailKey);
-  if (key != nullptr && key->is_string() && is_detail_access_code(key->get<std::string>(), context_.settings.detail_code)) {
+  if (key != nullptr && key->is_string() &&
+      is_detail_access_code(key->get<std::string>(), context_.settings.detail_code)) {
     out_ << "✓ Key验证通过，将绘制虚拟点\n";
     return true;
   }
@@ -250,8 +253,7 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
 
   draw_stratigraphy_column(ax, tables.strata);
   draw_drilling_fluid_design(ax, tables.fluid, H);
-  const auto design =
-      draw_trajectory_design(ax, setup, tables.deviation, H, virtual_point, draw_virtual_point, out_);
+  const auto design = draw_trajectory_design(ax, setup, tables.deviation, H, virtual_point, draw_virtual_point, out_);
   if (!design) fail("井眼轨迹数据不完整，无法生成组合图");
   if (!tables.location.empty()) {
     CasingDrawer(setup, out_).draw_hole_and_casing(ax, tables.location);
@@ -315,8 +317,10 @@ void StratigraphyPlotter::run() const {
 // The same drawing at true scale, text kept as text in the PDF.
 void StratigraphyPlotter::save_vector_copy(const Figure& fig, const char* file, bool pdf) const {
   const std::string path = os::to_utf8(context_.file(file));
-  if (pdf) fig.save_pdf(path, true, 0.0);
-  else fig.save_svg(path, true, 0.0);
+  if (pdf)
+    fig.save_pdf(path, true, 0.0);
+  else
+    fig.save_svg(path, true, 0.0);
   out_ << "✓ 组合图已保存到 " << file << "\n";
 }
 
@@ -335,9 +339,12 @@ void StratigraphyPlotter::offer_for_display(const Figure& fig, const Json& docum
   const std::string title = (name ? as_read(*name) : std::string("未知井名")) + " - " + schema::kPlot;
   try {
     const DisplayResult shown = show_picture(title, fig.render_rgba(display_dpi(fig), true, 0.0));
-    if (shown.outcome == DisplayOutcome::Shown) out_ << "✓ 图形窗口已关闭\n";
-    else if (shown.outcome == DisplayOutcome::NoDisplay) out_ << "ℹ️ 没有可用的图形显示环境，图片已保存: " << schema::kPlot << "\n";
-    else out_ << "⚠️ 无法显示图形: " << shown.message << "，图片已保存: " << schema::kPlot << "\n";
+    if (shown.outcome == DisplayOutcome::Shown)
+      out_ << "✓ 图形窗口已关闭\n";
+    else if (shown.outcome == DisplayOutcome::NoDisplay)
+      out_ << "ℹ️ 没有可用的图形显示环境，图片已保存: " << schema::kPlot << "\n";
+    else
+      out_ << "⚠️ 无法显示图形: " << shown.message << "，图片已保存: " << schema::kPlot << "\n";
   } catch (const std::exception& e) {
     out_ << "⚠️ 无法显示图形: " << e.what() << "，图片已保存: " << schema::kPlot << "\n";
   }

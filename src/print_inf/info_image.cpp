@@ -1,10 +1,10 @@
 #include "info_image.h"
 
 #include <algorithm>
-#include <optional>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 
 #include "canvas.h"
@@ -43,9 +43,15 @@ void place_items(std::vector<InfoItem>& items) {
   double total = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
     switch (items[i].kind) {
-      case InfoItem::Kind::Casing: total += kLineHeight + (next_is_divider(i) ? kCasingBeforeDivider : 0); break;
-      case InfoItem::Kind::Divider: total += 2 * kDividerHalfSpace; break;
-      case InfoItem::Kind::Hole: total += kLineHeight + (i + 1 < items.size() ? kHoleGap : 0); break;
+      case InfoItem::Kind::Casing:
+        total += kLineHeight + (next_is_divider(i) ? kCasingBeforeDivider : 0);
+        break;
+      case InfoItem::Kind::Divider:
+        total += 2 * kDividerHalfSpace;
+        break;
+      case InfoItem::Kind::Hole:
+        total += kLineHeight + (i + 1 < items.size() ? kHoleGap : 0);
+        break;
     }
   }
   double y = 0.5 + total / 2;
@@ -97,7 +103,7 @@ void draw_info_items(Figure& fig, const std::vector<InfoItem>& items, std::ostre
   const Box frame{lines.x0 - kFramePad, lines.y0 - kFramePad, lines.x1 + kFramePad, lines.y1 + kFramePad};
   fig.rect(frame.x0, frame.y0, frame.x1 - frame.x0, frame.y1 - frame.y0, {std::nullopt, kBlack, 2.0, 1.0});
   out << "黑框坐标 - 左:" << fixed(frame.x0, 4) << ", 右:" << fixed(frame.x1, 4) << ", 下:" << fixed(frame.y0, 4)
-            << ", 上:" << fixed(frame.y1, 4) << "\n";
+      << ", 上:" << fixed(frame.y1, 4) << "\n";
 }
 
 namespace {
@@ -187,18 +193,16 @@ PrintedNumber printed_number(const Table& table, std::size_t row, const std::str
   // A row of a file whose columns are all numbers, one of them real, is read
   // as reals throughout.
   const auto& cols = table.columns();
-  const bool all_numeric = std::all_of(cols.begin(), cols.end(), [&](const std::string& c) {
-    return table.column_type(c) != ColumnType::Text;
-  });
-  const bool any_real = std::any_of(cols.begin(), cols.end(), [&](const std::string& c) {
-    return table.column_type(c) == ColumnType::Double;
-  });
+  const bool all_numeric = std::all_of(cols.begin(), cols.end(),
+                                       [&](const std::string& c) { return table.column_type(c) != ColumnType::Text; });
+  const bool any_real = std::any_of(cols.begin(), cols.end(),
+                                    [&](const std::string& c) { return table.column_type(c) == ColumnType::Double; });
   if (cell.kind == Cell::Kind::Int && all_numeric && any_real) return {value, real_form(value)};
   return {value, cell.str()};
 }
 
 std::string format_section_text(const PrintedNumber& size_mm, const PrintedNumber& top_m,
-                                 const PrintedNumber& bottom_m) {
+                                const PrintedNumber& bottom_m) {
   return "Φ" + size_mm.text + "mm (" + mm_to_inch_fraction(size_mm.value) + "″) × (" + top_m.text + "-" +
          bottom_m.text + "m)";
 }
@@ -212,8 +216,8 @@ std::string section_line(const SectionTable& sections, std::size_t i, const char
   const std::size_t r = sections.rows[i];
   const PrintedNumber size = printed_size(t, r, size_column);
   out << "  " << kind << i + 1 << ": " << size.text << "mm -> " << mm_to_inch_fraction(size.value) << "″\n";
-  return section_prefix(kind, i + 1, simple) +
-         format_section_text(size, printed_number(t, r, schema::col::kTop_m), printed_number(t, r, schema::col::kBottom_m));
+  return section_prefix(kind, i + 1, simple) + format_section_text(size, printed_number(t, r, schema::col::kTop_m),
+                                                                   printed_number(t, r, schema::col::kBottom_m));
 }
 
 }  // namespace
@@ -270,8 +274,8 @@ constexpr int kMarginPixels = 10;
 
 }  // namespace
 
-void create_info_image(const SectionTable& holes, const SectionTable& casings, bool simple,
-                       const InfoOutputs& outputs, std::ostream& out) {
+void create_info_image(const SectionTable& holes, const SectionTable& casings, bool simple, const InfoOutputs& outputs,
+                       std::ostream& out) {
   const std::vector<InfoItem> items = build_items(holes, casings, simple, out);
   Figure fig(10, 8);
   fig.set_axes_rect(0.125, 0.11, 0.775, 0.77);

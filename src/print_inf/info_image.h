@@ -55,7 +55,7 @@ PrintedNumber printed_number(const Table& table, std::size_t row, const std::str
 
 // "Φ{size}mm ({inch}″) × ({top}-{bottom}m)".
 std::string format_section_text(const PrintedNumber& size_mm, const PrintedNumber& top_m,
-                                 const PrintedNumber& bottom_m);
+                                const PrintedNumber& bottom_m);
 
 // One entry of the picture, top to bottom; y is the top of a line or the
 // height of a rule, as a fraction of the drawing area.
@@ -86,8 +86,8 @@ struct InfoOutputs {
 // Draws the entries, renders them at 300 dpi in memory, crops the picture to
 // its black frame plus 10 white pixels and writes it; the vector copies show
 // the same crop at true scale.
-void create_info_image(const SectionTable& holes, const SectionTable& casings, bool simple,
-                       const InfoOutputs& outputs, std::ostream& out);
+void create_info_image(const SectionTable& holes, const SectionTable& casings, bool simple, const InfoOutputs& outputs,
+                       std::ostream& out);
 
 // Crops a picture file to the box of its dark pixels (grey below 50) plus
 // margin pixels, saved at 300 dpi; a picture without dark pixels is saved
