@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "error.h"
 #include "files.h"
 
 namespace well {
@@ -44,7 +45,7 @@ struct PngRowWriter::Impl {
 
   [[noreturn]] void fail() const {
     if (write_error) std::rethrow_exception(write_error);
-    throw std::runtime_error("cannot write PNG '" + os::to_utf8(out->target()) + "': " + message);
+    throw Error("cannot write PNG '" + os::to_utf8(out->target()) + "': " + message);
   }
 
   static void on_error(png_structp png, png_const_charp msg) {
@@ -73,10 +74,10 @@ PngRowWriter::PngRowWriter(AtomicFile& out, int width, int height, Layout layout
   Impl& w = *impl_;
   w.out = &out;
   w.height = height;
-  if (width <= 0 || height <= 0) throw std::runtime_error("cannot write an empty PNG '" + os::to_utf8(out.target()) + "'");
+  if (width <= 0 || height <= 0) throw Error("cannot write an empty PNG '" + os::to_utf8(out.target()) + "'");
   w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, Impl::on_error, Impl::on_warning);
   w.info = w.png ? png_create_info_struct(w.png) : nullptr;
-  if (!w.info) throw std::runtime_error("cannot write PNG '" + os::to_utf8(out.target()) + "': out of memory");
+  if (!w.info) throw Error("cannot write PNG '" + os::to_utf8(out.target()) + "': out of memory");
   if (setjmp(png_jmpbuf(w.png))) w.fail();
   png_set_write_fn(w.png, &w, Impl::on_write, Impl::on_flush);
   png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
@@ -106,7 +107,7 @@ PngRowWriter::~PngRowWriter() = default;
 void PngRowWriter::write_rows(const std::uint8_t* rows, std::size_t stride, int count) {
   Impl& w = *impl_;
   if (count < 0 || count > w.height - w.written) {
-    throw std::runtime_error("cannot write PNG '" + os::to_utf8(w.out->target()) + "': more rows than the picture has");
+    throw Error("cannot write PNG '" + os::to_utf8(w.out->target()) + "': more rows than the picture has");
   }
   if (setjmp(png_jmpbuf(w.png))) w.fail();
   for (int i = 0; i < count; ++i) png_write_row(w.png, rows + static_cast<std::size_t>(i) * stride);
@@ -115,7 +116,7 @@ void PngRowWriter::write_rows(const std::uint8_t* rows, std::size_t stride, int 
 
 void PngRowWriter::finish() {
   Impl& w = *impl_;
-  if (w.written != w.height) throw std::runtime_error("cannot write PNG '" + os::to_utf8(w.out->target()) + "': rows missing");
+  if (w.written != w.height) throw Error("cannot write PNG '" + os::to_utf8(w.out->target()) + "': rows missing");
   if (setjmp(png_jmpbuf(w.png))) w.fail();
   png_write_end(w.png, w.info);
 }
@@ -129,7 +130,7 @@ RgbaImage read_png(const std::string& path) {
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    throw std::runtime_error("cannot read PNG '" + path + "': " + image.message);
+    throw Error("cannot read PNG '" + path + "': " + image.message);
   }
   image.format = PNG_FORMAT_RGBA;
   RgbaImage out;
@@ -139,14 +140,14 @@ RgbaImage read_png(const std::string& path) {
   if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
     std::string message = image.message;
     png_image_free(&image);
-    throw std::runtime_error("cannot read PNG '" + path + "': " + message);
+    throw Error("cannot read PNG '" + path + "': " + message);
   }
   return out;
 }
 
 void write_png_rows(const std::string& path, int width, int height, bool opaque, double dpi,
                     const std::function<void(int row, std::uint8_t* rgba)>& fill_row) {
-  if (width <= 0 || height <= 0) throw std::runtime_error("cannot write an empty PNG '" + path + "'");
+  if (width <= 0 || height <= 0) throw Error("cannot write an empty PNG '" + path + "'");
   AtomicFile out(os::from_utf8(path));
   PngRowWriter png(out, width, height, opaque ? PngRowWriter::Layout::RgbaOpaque : PngRowWriter::Layout::Rgba, dpi);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
@@ -160,9 +161,9 @@ void write_png_rows(const std::string& path, int width, int height, bool opaque,
 
 void write_png(const std::string& path, const RgbaImage& image, double dpi) {
   if (image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
-    throw std::runtime_error("cannot write PNG '" + path + "': pixel buffer does not match the size");
+    throw Error("cannot write PNG '" + path + "': pixel buffer does not match the size");
   }
-  if (image.width <= 0 || image.height <= 0) throw std::runtime_error("cannot write an empty PNG '" + path + "'");
+  if (image.width <= 0 || image.height <= 0) throw Error("cannot write an empty PNG '" + path + "'");
   bool opaque = true;
   for (std::size_t i = 3; i < image.pixels.size() && opaque; i += 4) opaque = image.pixels[i] == 255;
   AtomicFile out(os::from_utf8(path));
@@ -177,7 +178,7 @@ std::pair<double, double> read_png_dpi(const std::string& path) {
   const std::string bytes = read_file_bytes(os::from_utf8(path));
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
-  if (n < 8 || png_sig_cmp(p, 0, 8) != 0) throw std::runtime_error("not a PNG file: '" + path + "'");
+  if (n < 8 || png_sig_cmp(p, 0, 8) != 0) throw Error("not a PNG file: '" + path + "'");
   // pHYs must come before the first IDAT chunk.
   for (std::size_t at = 8; at + 8 <= n;) {
     const std::uint32_t length = big_endian32(p + at);
@@ -193,7 +194,7 @@ std::pair<double, double> read_png_dpi(const std::string& path) {
 
 RgbaImage crop(const RgbaImage& image, int left, int top, int right, int bottom) {
   if (left < 0 || top < 0 || right > image.width || bottom > image.height || left > right || top > bottom) {
-    throw std::runtime_error("crop rectangle outside the picture");
+    throw Error("crop rectangle outside the picture");
   }
   RgbaImage out;
   out.width = right - left;
@@ -289,7 +290,7 @@ RgbaImage read_png_thumbnail(const std::string& path, int max_width) {
   r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   r.info = r.png ? png_create_info_struct(r.png) : nullptr;
   int width = 0, height = 0;
-  if (!r.info || !read_header(r, width, height)) throw std::runtime_error("cannot read PNG '" + path + "'");
+  if (!r.info || !read_header(r, width, height)) throw Error("cannot read PNG '" + path + "'");
   RgbaImage out;
   out.width = std::max(1, std::min(width, max_width));
   out.height = std::max(1, static_cast<int>(static_cast<long long>(height) * out.width / width));
@@ -299,7 +300,7 @@ RgbaImage read_png_thumbnail(const std::string& path, int max_width) {
   std::vector<int> column_of(static_cast<std::size_t>(width));
   for (int x = 0; x < width; ++x) column_of[x] = static_cast<int>(static_cast<long long>(x) * out.width / width);
   if (!read_rows(r, width, height, row.data(), sums.data(), column_of.data(), out)) {
-    throw std::runtime_error("cannot read PNG '" + path + "'");
+    throw Error("cannot read PNG '" + path + "'");
   }
   return out;
 }
