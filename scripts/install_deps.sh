@@ -7,7 +7,7 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
   g++ cmake make pkg-config \
-  nlohmann-json3-dev libfmt-dev libcairo2-dev libpango1.0-dev libpng-dev \
+  nlohmann-json3-dev libcairo2-dev libpango1.0-dev libpng-dev \
   libcli11-dev libgtest-dev libbenchmark-dev poppler-utils librsvg2-bin \
   fonts-noto-cjk fonts-liberation2 fonts-dejavu-core fontconfig \
   libx11-dev xvfb xdotool chromium clang-14 libclang-rt-14-dev
