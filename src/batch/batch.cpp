@@ -152,9 +152,10 @@ class Progress {
     const int filled = total_ ? static_cast<int>(kWidth * done_ / total_) : kWidth;
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.resize(kWidth, '.');
-    out_ << "\r[" << bar << "] " << done_ << "/" << total_ << " 失败 " << failed_ << " 已用 " << clock_text(elapsed);
+    // Back to the line's start and clear it: the new text may be shorter.
+    out_ << "\r\033[K[" << bar << "] " << done_ << "/" << total_ << " 失败 " << failed_ << " 已用 " << clock_text(elapsed);
     if (done_ > 0 && done_ < total_) out_ << " 剩余约 " << clock_text(elapsed / double(done_) * double(total_ - done_));
-    out_ << "    " << std::flush;
+    out_ << std::flush;
   }
 
   std::mutex mutex_;
