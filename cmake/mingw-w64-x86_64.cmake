@@ -39,6 +39,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Header-only libraries without a package file (CLI11, copied into the
+# prefix by build_deps.sh) are found in the prefix's include folder, never in
+# the Linux host's /usr/include.
+set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES "${WELL_WIN_DEPS}/include")
+set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES "${WELL_WIN_DEPS}/include")
+
 # The prefix's wrapper looks only in the prefix and always asks for the
 # static link lines (Libs.private and Requires.private included).
 set(PKG_CONFIG_EXECUTABLE "${WELL_WIN_DEPS}/bin/x86_64-w64-mingw32-pkg-config"

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <random>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -39,9 +40,17 @@ class NullBuffer : public std::streambuf {
 class Workspace {
  public:
   Workspace() {
+#ifdef _WIN32
+    // No mkdtemp: a random name, taken only when it is new.
+    std::random_device random;
+    do {
+      dir_ = fs::temp_directory_path() / ("well_fuzz_" + std::to_string(random()) + std::to_string(random()));
+    } while (!fs::create_directory(dir_));
+#else
     std::string pattern = (fs::temp_directory_path() / "well_fuzz_XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     dir_ = pattern;
+#endif
   }
   ~Workspace() {
     std::error_code ec;

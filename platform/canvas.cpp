@@ -22,7 +22,7 @@
 #include <string>
 #include <tuple>
 
-#include "fonts_conf.h"
+#include "fonts.h"
 #include "png_io.h"
 
 namespace well {
@@ -32,14 +32,14 @@ namespace {
 // ---------------------------------------------------------------------------
 // Fonts
 
-// One font map for the process: the system fontconfig set-up with the
-// project's family aliases on top, so the Windows family names resolve.
+// One font map for the process, on the platform's fontconfig configuration
+// (fonts.h), so the Windows family names resolve. The configuration is
+// current before pango starts, which would otherwise load fontconfig's
+// default one (on Windows: none, and pango waits for fonts for ever). The
+// fontconfig/FreeType map on every platform, so Windows draws like Linux.
 PangoFontMap* font_map() {
   static PangoFontMap* map = [] {
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (config) {
-      FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontsConf), FcTrue);
-    }
+    FcConfig* config = load_font_configuration();
     PangoFontMap* m = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     if (!m) m = pango_cairo_font_map_new();
     if (config && PANGO_IS_FC_FONT_MAP(m)) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(m), config);

@@ -65,7 +65,8 @@ namespace {
 fs::path temporary_beside(const fs::path& target) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
   fs::path temp = target;
-  temp.replace_filename("." + os::to_utf8(target.filename()) + "." + std::to_string(random() % 1000000000) + ".tmp");
+  temp.replace_filename(
+      os::from_utf8("." + os::to_utf8(target.filename()) + "." + std::to_string(random() % 1000000000) + ".tmp"));
   return temp;
 }
 

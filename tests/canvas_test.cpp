@@ -4,7 +4,9 @@
 #include "canvas.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -386,6 +388,7 @@ TEST(PngIo, RoundTripsAndCrops) {
   EXPECT_THROW(read_png("missing.png"), std::runtime_error);
 }
 
+#ifndef _WIN32  // Windows has no file size limit to set
 // While alive, files may grow to at most `bytes`: a longer write fails with
 // EFBIG, as a full disk would fail it, instead of stopping the process.
 class FileSizeLimit {
@@ -450,6 +453,7 @@ TEST(CanvasOutput, FailedWriteLeavesNoPartialFile) {
     }
   }
 }
+#endif
 
 TEST(CanvasOutput, MissingFolderIsNamedInTheError) {
   test::TempWorkDir dir;

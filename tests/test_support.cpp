@@ -2,11 +2,22 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sys/wait.h>
+#endif
+
+#include "os.h"
 
 namespace well::test {
 
@@ -28,7 +39,7 @@ TempWorkDir::~TempWorkDir() {
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
+  if (!in) throw std::runtime_error("cannot read " + os::to_utf8(path));
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
@@ -45,6 +56,19 @@ void write_file(const fs::path& path, const std::string& content) {
   out << content;
 }
 
+namespace {
+
+// Where a run's standard output and error are captured: outside the working
+// directory, so the run sees only its own files.
+fs::path capture_base() {
+  std::random_device rd;
+  return fs::temp_directory_path() / ("well_run_" + std::to_string(rd()) + std::to_string(rd()));
+}
+
+}  // namespace
+
+#ifndef _WIN32
+
 std::string shell_quote(const std::string& s) {
   std::string out = "'";
   for (char c : s) {
@@ -57,9 +81,7 @@ std::string shell_quote(const std::string& s) {
 std::string executable_path(const std::string& name) { return std::string(WELL_BINARY_DIR) + "/" + name; }
 
 RunResult run_command(const std::string& command) {
-  // Captured outside the working directory, so the run sees only its own files.
-  std::random_device rd;
-  const fs::path capture = fs::temp_directory_path() / ("well_run_" + std::to_string(rd()) + std::to_string(rd()));
+  const fs::path capture = capture_base();
   const std::string out = (capture.string() + ".out"), err = (capture.string() + ".err");
   const int raw = std::system((command + " >" + shell_quote(out) + " 2>" + shell_quote(err)).c_str());
   RunResult r;
@@ -80,6 +102,128 @@ RunResult run_executable(const std::string& name, const std::vector<std::string>
   for (const auto& a : args) cmd += " " + shell_quote(a);
   return run_command(cmd);
 }
+
+#else  // Windows: no shell between the test and the program.
+
+namespace {
+
+std::wstring wide(const std::string& utf8) { return os::from_utf8(utf8).wstring(); }
+
+// The console text as the tests expect it: the C library of a Windows
+// program ends its lines with CR LF on a file.
+std::string lf_lines(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
+// An environment variable set for the life of the object (children inherit it).
+class ScopedVariable {
+ public:
+  ScopedVariable(const std::string& name, const std::string& value) : name_(wide(name)) {
+    const DWORD n = GetEnvironmentVariableW(name_.c_str(), nullptr, 0);
+    if (n > 0) {
+      std::wstring old(n, L'\0');
+      old.resize(GetEnvironmentVariableW(name_.c_str(), old.data(), n));
+      old_ = old;
+    }
+    SetEnvironmentVariableW(name_.c_str(), wide(value).c_str());
+  }
+  ~ScopedVariable() { SetEnvironmentVariableW(name_.c_str(), old_ ? old_->c_str() : nullptr); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  std::wstring name_;
+  std::optional<std::wstring> old_;
+};
+
+HANDLE inheritable_file(const fs::path& path) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+}
+
+}  // namespace
+
+// Quoted as CommandLineToArgvW reads it back.
+std::string shell_quote(const std::string& s) {
+  if (!s.empty() && s.find_first_of(" \t\"") == std::string::npos) return s;
+  std::string out = "\"";
+  std::size_t backslashes = 0;
+  for (char c : s) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(2 * backslashes, '\\');
+  return out + "\"";
+}
+
+std::string executable_path(const std::string& name) { return std::string(WELL_BINARY_DIR) + "/" + name + ".exe"; }
+
+RunResult run_command(const std::string& command) {
+  const fs::path capture = capture_base();
+  const std::string out = os::to_utf8(capture) + ".out", err = os::to_utf8(capture) + ".err";
+  RunResult r;
+  r.status = _wsystem(wide(command + " >" + shell_quote(out) + " 2>" + shell_quote(err)).c_str());
+  r.out = lf_lines(read_file(os::from_utf8(out)));
+  r.err = lf_lines(read_file(os::from_utf8(err)));
+  fs::remove(os::from_utf8(out));
+  fs::remove(os::from_utf8(err));
+  return r;
+}
+
+RunResult run_executable(const std::string& name, const std::vector<std::string>& args,
+                         const std::vector<std::pair<std::string, std::string>>& env) {
+  // Tests never open a window.
+  ScopedVariable no_show("WELL_NO_SHOW", "1");
+  std::vector<std::unique_ptr<ScopedVariable>> variables;
+  for (const auto& [k, v] : env) variables.push_back(std::make_unique<ScopedVariable>(k, v));
+  const fs::path program = os::from_utf8(executable_path(name));
+  std::wstring command_line = wide(shell_quote(executable_path(name)));
+  for (const auto& a : args) command_line += L" " + wide(shell_quote(a));
+
+  const fs::path capture = capture_base();
+  const fs::path out = fs::path(capture).concat(L".out"), err = fs::path(capture).concat(L".err");
+  HANDLE out_file = inheritable_file(out), err_file = inheritable_file(err);
+  if (out_file == INVALID_HANDLE_VALUE || err_file == INVALID_HANDLE_VALUE)
+    throw std::runtime_error("cannot create the capture files " + os::to_utf8(capture));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out_file;
+  startup.hStdError = err_file;
+  PROCESS_INFORMATION info{};
+  const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &info);
+  CloseHandle(out_file);
+  CloseHandle(err_file);
+  RunResult r;
+  if (started) {
+    WaitForSingleObject(info.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    r.status = static_cast<int>(code);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+  }
+  r.out = lf_lines(read_file(out));
+  r.err = lf_lines(read_file(err));
+  fs::remove(out);
+  fs::remove(err);
+  if (!started) throw std::runtime_error("cannot start " + executable_path(name));
+  return r;
+}
+
+#endif
 
 StageRun run_stage(const std::function<StageResult(const StageContext&)>& entry, const std::string& document,
                    StageSettings settings) {

@@ -40,18 +40,20 @@ struct RunResult {
   std::string err;  // standard error
 };
 
-// Runs a shell command in the current working directory, capturing its
-// standard output and error.
+// Runs a shell command (cmd.exe's on Windows) in the current working
+// directory, capturing its standard output and error. Console lines end in
+// LF on every platform.
 RunResult run_command(const std::string& command);
 
 // The path of an executable of the build (by target output name).
 std::string executable_path(const std::string& name);
 
-// A text quoted for the shell.
+// A text quoted for the shell (on Windows: for a program's command line).
 std::string shell_quote(const std::string& text);
 
 // Runs an executable of the build (by target output name, e.g. "location")
-// in the current working directory with the given arguments.
+// in the current working directory with the given arguments (UTF-8), with
+// WELL_NO_SHOW=1 and the given variables in its environment.
 RunResult run_executable(const std::string& name, const std::vector<std::string>& args = {},
                          const std::vector<std::pair<std::string, std::string>>& env = {});
 

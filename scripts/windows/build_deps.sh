@@ -3,7 +3,8 @@
 # (cairo, pango, fontconfig, freetype, harfbuzz, libpng, glib and their
 # dependencies) plus fmt, GoogleTest and nlohmann-json from Debian's own
 # source packages, so the Windows programs draw with the same library
-# versions as the Linux build.
+# versions as the Linux build. CLI11 is header-only: its Debian headers are
+# copied into the prefix on every run, outside the cache key.
 #
 # The prefix lives in a cache outside the work tree and is keyed by the
 # source package versions, the toolchain versions and these recipe files; a
@@ -24,10 +25,12 @@ src_packages=(libffi pcre2 glib2.0 expat libpng1.6 freetype fontconfig pixman
 tool_packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
                binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev
                meson ninja-build pkg-config cmake make dpkg-dev autoconf automake
-               libtool gperf python3 gcc xz-utils bzip2 util-linux)
-# Files whose content decides what gets built: editing one rebuilds.
-recipe_files=("$here/build_deps.sh" "$here/x86_64-w64-mingw32.cross"
-              "$repo/cmake/mingw-w64-x86_64.cmake")
+               libtool gperf python3 gcc xz-utils bzip2 util-linux libcli11-dev)
+# Files whose content decides what gets built: editing one rebuilds. The
+# project's own toolchain file is not one of them (the stack's CMake packages
+# get the toolchain written below), so project build settings can change
+# without a rebuild of the stack.
+recipe_files=("$here/build_deps.sh" "$here/x86_64-w64-mingw32.cross")
 
 say() { echo "[build_deps] $*" >&2; }
 SUDO=""
@@ -120,13 +123,23 @@ key=$(sha256sum <<<"$key_input" | cut -c1-16)
 prefix="$cache/mingw-stack-$key"
 stamp="$prefix/.well-stack-complete"
 
-if [ -f "$stamp" ]; then echo "$prefix"; exit 0; fi
+# Header-only CLI11 from the host's libcli11-dev: only its own folder, so
+# the rest of /usr/include never reaches the Windows compiler.
+sync_cli11() {
+  if ! diff -rq /usr/include/CLI "$prefix/include/CLI" >/dev/null 2>&1; then
+    rm -rf "$prefix/include/CLI"
+    mkdir -p "$prefix/include"
+    cp -r /usr/include/CLI "$prefix/include/CLI"
+  fi
+}
+
+if [ -f "$stamp" ]; then sync_cli11; echo "$prefix"; exit 0; fi
 
 # Two builds at once (a developer and CI, say) would clobber each other.
 mkdir -p "$cache"
 exec 9>"$cache/mingw-stack-$key.lock"
 flock 9
-if [ -f "$stamp" ]; then echo "$prefix"; exit 0; fi
+if [ -f "$stamp" ]; then sync_cli11; echo "$prefix"; exit 0; fi
 
 start=$(date +%s)
 say "building the Windows stack into $prefix (logs in $cache/logs-$key)"
@@ -235,10 +248,27 @@ autotools_pkg() {
     PKG_CONFIG="$PKG_CONFIG" "$@"
 }
 
+# The CMake packages' toolchain: compilers and the prefix, nothing else.
+cat >"$work/stack-toolchain.cmake" <<EOF
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER $triple-gcc-posix)
+set(CMAKE_CXX_COMPILER $triple-g++-posix)
+set(CMAKE_RC_COMPILER $triple-windres)
+set(CMAKE_AR $triple-gcc-ar-posix CACHE FILEPATH "")
+set(CMAKE_RANLIB $triple-gcc-ranlib-posix CACHE FILEPATH "")
+set(CMAKE_FIND_ROOT_PATH "$prefix" /usr/$triple)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(CMAKE_CXX_FLAGS_INIT "-Wa,-mbig-obj")
+EOF
+
 cmake_pkg() {
   local p=$1; shift
   cmake -S "$work/src/$p" -B "$work/build/$p" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DWELL_WIN_DEPS="$prefix" \
+    -DCMAKE_TOOLCHAIN_FILE="$work/stack-toolchain.cmake" \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF "$@"
   cmake --build "$work/build/$p" -j "$jobs"
@@ -362,6 +392,20 @@ build_pixman() {
 }
 
 build_cairo() {
+  # The cairo DLL initialises its Win32 locks (critical sections) in
+  # DllMain, which a static link never runs. What is left is a lazy
+  # initialisation on some entry points only, and pango takes the FreeType
+  # font map lock before any of them: a lock of zeros counts as held, and
+  # the program waits for ever. Initialise them when the program starts.
+  cat >>"$work/src/cairo/src/cairo-mutex.c" <<'EOF'
+
+#if _CAIRO_MUTEX_IMPL_USE_STATIC_INITIALIZER && defined (_WIN32)
+static void __attribute__ ((constructor)) _cairo_mutex_initialize_at_start (void)
+{
+    _cairo_mutex_initialize ();
+}
+#endif
+EOF
   # cairo 1.16 has no meson build. Only src/ is built: the test and util
   # programs are of no use here.
   autotools_pkg cairo --enable-ft --enable-fc --enable-png --enable-win32 \
@@ -418,6 +462,7 @@ done
 
 # Cheap checks that the prefix has what the programs link against.
 step check "$PKG_CONFIG" --exists pangocairo pangoft2 fontconfig cairo libpng
+sync_cli11
 
 printf '%s\n' "$key_input" >"$prefix/well-stack-key.txt"
 rm -rf "$prefix/share/doc" "$prefix/share/man" "$prefix/share/gtk-doc" "$prefix/.steps"

@@ -19,7 +19,7 @@ namespace well {
 struct ExtractorPlace {
   std::filesystem::path folder;
   std::ostream& out;
-  std::filesystem::path file(const std::string& name) const { return folder / name; }
+  std::filesystem::path file(const std::string& name) const { return folder / os::from_utf8(name); }
 };
 
 // The three step operations every extractor offers, framed alike: step 1,

@@ -102,7 +102,7 @@ void MarkdownReportGenerator::mark_written(const std::string& file) { written_.i
 void MarkdownReportGenerator::add_file_list(const std::vector<std::string>& files) {
   add_section("生成文件");
   for (const auto& file : files) {
-    const auto size = file_size_of(folder_ / file);
+    const auto size = file_size_of(folder_ / os::from_utf8(file));
     std::string state = "(未生成)";
     if (size && written_.count(file))
       state = "(" + std::to_string(*size) + " bytes)";
