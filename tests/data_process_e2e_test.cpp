@@ -11,6 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::read_file;
+using test::read_text;
 using test::run_executable;
 using test::source_path;
 using test::TempWorkDir;
@@ -42,7 +43,7 @@ TEST_P(WellTypes, TenCsvFilesAsDerivedByHand) {
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(read_file(file), read_file(fixture(well, std::string("expected/") + file)));
   }
-  const std::string report = read_file("well_structure_report.md");
+  const std::string report = read_text("well_structure_report.md");
   EXPECT_TRUE(contains(report, "| 执行状态 | 成功 |"));
   EXPECT_FALSE(contains(report, "关键坐标计算过程"));
   EXPECT_TRUE(contains(r.out, "✓ 简洁Markdown报告已保存: well_structure_report.md\n"));
@@ -50,7 +51,7 @@ TEST_P(WellTypes, TenCsvFilesAsDerivedByHand) {
   EXPECT_EQ(fs::exists("well_data_backup.json"), well == "straight");
   if (well == "straight") {
     EXPECT_EQ(read_file("well_data_backup.json"), document);
-    EXPECT_EQ(parse_json_text(read_file("well_data.json"))["totalDepth_m"], 2500);
+    EXPECT_EQ(parse_json_text(read_text("well_data.json"))["totalDepth_m"], 2500);
   } else {
     EXPECT_EQ(read_file("well_data.json"), document);
   }
@@ -65,7 +66,7 @@ TEST(DataStage, DetailModeAddsTheCoordinatesAndNeverShowsTheCode) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_FALSE(contains(r.out, "ab12345678"));
   EXPECT_TRUE(contains(r.out, "✓ 检测到详细报告生成条件，将生成详细Markdown报告\n"));
-  EXPECT_TRUE(contains(read_file("well_structure_report.md"),
+  EXPECT_TRUE(contains(read_text("well_structure_report.md"),
                        "## 关键坐标计算过程\n以下是井眼轨迹关键坐标的计算过程：\n"
                        "- 辅助圆半径 R = (4.6540 - 3.0000) / sin(60.0°) = 1.9099cm\n"
                        "- 辅助圆圆心坐标 = (10.0329, 3.0000)cm\n"
@@ -84,7 +85,7 @@ TEST(DataStage, StratigraphyFailureEndsWithStatusOneAfterTheReport) {
   EXPECT_TRUE(contains(r.out, "\n❌ 流水线执行失败: JSON数据中缺少 'stratigraphy' 字段\n"));
   EXPECT_FALSE(contains(r.out, "【第二阶段】"));
   EXPECT_FALSE(r.err.empty());
-  const std::string report = read_file("well_structure_report.md");
+  const std::string report = read_text("well_structure_report.md");
   EXPECT_TRUE(contains(report, "| 执行状态 | 部分失败 |"));
   EXPECT_TRUE(contains(report, "## 处理步骤\n---\n"));
   EXPECT_TRUE(contains(report, "- `stratigraphy.csv` (未生成)\n"));
@@ -114,7 +115,7 @@ TEST(DataStage, FailingExtractorIsLoggedAndAnEarlierRawFileIsNotMapped) {
   EXPECT_TRUE(contains(r.out, "❌ 钻井液原始数据提取: JSON数据中缺少 'drillingFluidAndPressure' 字段\n"));
   EXPECT_TRUE(contains(r.out, "⚠️ 原始文件 drilling_fluid_pressure_raw.csv 不存在，跳过钻井液数据映射\n"));
   EXPECT_FALSE(fs::exists("drilling_fluid_pressure.csv"));
-  const std::string report = read_file("well_structure_report.md");
+  const std::string report = read_text("well_structure_report.md");
   EXPECT_TRUE(contains(report, "| 执行状态 | 部分失败 |"));
   EXPECT_FALSE(contains(report, "- 钻井液"));
   EXPECT_TRUE(contains(report, "- 井筒段数据映射: 文件生成成功\n"));

@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::csv_text;
 using test::read_file;
+using test::read_text;
 using test::TempWorkDir;
 using test::write_file;
 
@@ -596,7 +597,7 @@ TEST(Coordinates, DeviatedNearVerticalUsesThirtyDegrees) {
   TempWorkDir dir;
   auto run = detailed_run("deviated well", R"({"kickoffPoint_m": 200, "deviationAngle_deg": 0.5,
       "targetPointA_m": 600, "targetPointB_m": 900, "targetPointA_verticalDepth_m": 400})");
-  EXPECT_EQ(coordinate_section(read_file("well_structure_report.md")),
+  EXPECT_EQ(coordinate_section(read_text("well_structure_report.md")),
             "## 关键坐标计算过程\n以下是井眼轨迹关键坐标的计算过程：\n"
             "- 辅助圆半径 R = (4.0000 - 2.0000) / sin(30.0°) = 4.0000cm\n"
             "- 辅助圆圆心坐标 = (12.1230, 2.0000)cm\n- A点坐标 = (8.6589, 4.0000)cm\n"
@@ -609,7 +610,7 @@ TEST(Coordinates, ZeroAngleUsesTheFallbackDivisor) {
   TempWorkDir dir;
   detailed_run("horizontal well", R"({"kickoffPoint_m": 200, "deviationAngle_deg": 0.0,
       "targetPointA_m": 600, "targetPointB_m": 900, "targetPointA_verticalDepth_m": 400})");
-  const std::string section = coordinate_section(read_file("well_structure_report.md"));
+  const std::string section = coordinate_section(read_text("well_structure_report.md"));
   EXPECT_TRUE(contains(section, "- 辅助圆半径 R = (6.0000 - 2.0000) / π = 1.2733cm\n")) << section;
   EXPECT_TRUE(contains(section, "- 辅助圆圆心坐标 = (9.3963, 2.0000)cm\n"));
   EXPECT_TRUE(contains(section, "- 虚拟点坐标: (8.1230, 5.5000)cm\n"));
@@ -633,7 +634,7 @@ TEST(Coordinates, SkippedOrFailedWithoutStoppingTheStage) {
     auto run = detailed_run(type, deviation);
     EXPECT_TRUE(contains(run.out, line)) << run.out;
     EXPECT_TRUE(run.result.ok);
-    EXPECT_EQ(coordinate_section(read_file("well_structure_report.md")), "");
+    EXPECT_EQ(coordinate_section(read_text("well_structure_report.md")), "");
   }
 }
 

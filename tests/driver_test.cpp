@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "files.h"
 #include "main/pipeline.h"
 #include "test_support.h"
 
@@ -23,7 +24,8 @@ const std::vector<std::string> kDataOutputs = {"stratigraphy.csv",      "drillin
 WellStructurePipeline::StageEntry writer(std::vector<std::string> files, std::vector<std::string>* seen = nullptr) {
   return [files, seen](const StageContext& context) {
     if (seen) seen->push_back(context.document);
-    for (const auto& f : files) write_file(context.file(f.c_str()), "x");
+    // As the stages write: a new file moved over the old one.
+    for (const auto& f : files) write_file_atomically(context.file(f.c_str()), "x");
     return StageResult::success();
   };
 }

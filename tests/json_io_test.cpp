@@ -108,6 +108,7 @@ TEST(Files, CopyKeepsBytesAndTimeAndRefusesSelfCopy) {
   EXPECT_EQ(std::filesystem::last_write_time("a_backup.json"), old_time);
   EXPECT_THROW(copy_file_with_mtime("a.json", "a.json"), std::runtime_error);
   EXPECT_EQ(test::read_file("a.json"), "{\"x\": 1}\n");
+#ifndef _WIN32  // symbolic links need a privilege on Windows
   namespace fs = std::filesystem;
   fs::permissions("a.json", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   fs::create_symlink("a.json", "link.json");
@@ -116,6 +117,7 @@ TEST(Files, CopyKeepsBytesAndTimeAndRefusesSelfCopy) {
   EXPECT_TRUE(fs::is_symlink("link.json"));
   EXPECT_EQ(fs::status("a.json").permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3) << "no temporary file left";
+#endif
 }
 
 }  // namespace

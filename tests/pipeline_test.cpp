@@ -12,6 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::read_file;
+using test::read_text;
 using test::run_executable;
 using test::TempWorkDir;
 using test::write_file;
@@ -65,10 +66,10 @@ TEST(Pipeline, DetailModeFollowsTheInstalledAccessCode) {
   write_file("well_data.json", doc);
   auto concise = run_executable("data_process", {"well_data.json"});
   ASSERT_EQ(concise.status, 0) << concise.out;
-  EXPECT_EQ(read_file("well_structure_report.md").find("关键坐标计算过程"), std::string::npos);
+  EXPECT_EQ(read_text("well_structure_report.md").find("关键坐标计算过程"), std::string::npos);
   auto detailed = run_executable("data_process", {"well_data.json"}, {{"WELL_DETAIL_KEY", "zz00000042"}});
   ASSERT_EQ(detailed.status, 0) << detailed.out;
-  EXPECT_NE(read_file("well_structure_report.md").find("关键坐标计算过程"), std::string::npos);
+  EXPECT_NE(read_text("well_structure_report.md").find("关键坐标计算过程"), std::string::npos);
   EXPECT_EQ(detailed.out.find("zz00000042"), std::string::npos) << "the access code is never echoed";
 }
 

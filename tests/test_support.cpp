@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #endif
 
+#include "files.h"
 #include "os.h"
 
 namespace well::test {
@@ -43,6 +45,21 @@ std::string read_file(const fs::path& path) {
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+std::string read_text(const fs::path& path) {
+  const std::string bytes = read_file(path);
+  if (std::string_view(kTextLineEnd) == "\n") return bytes;
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+      throw std::runtime_error(os::to_utf8(path) + ": a line without CR LF at byte " + std::to_string(i) + ": " +
+                               bytes.substr(i > 40 ? i - 40 : 0, 45));
+    text += bytes[i];
+  }
+  return text;
 }
 
 std::string csv_text(const std::vector<std::string>& lines) {

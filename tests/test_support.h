@@ -29,6 +29,9 @@ class TempWorkDir {
 };
 
 std::string read_file(const std::filesystem::path& path);
+// A text file the system wrote (the report, a rewritten document), with "\n"
+// line breaks. Throws if a line does not end with the platform's line end.
+std::string read_text(const std::filesystem::path& path);
 // The bytes of a CSV file as the system writes it: byte-order mark, and
 // CR LF after every line.
 std::string csv_text(const std::vector<std::string>& lines);
