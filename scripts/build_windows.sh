@@ -14,6 +14,12 @@ triple=x86_64-w64-mingw32
 programs=(well_structure data_process print_inf location plot_well)
 
 prefix=$(bash scripts/windows/build_deps.sh | tail -1)
+# A build folder configured on another stack keeps that stack's library
+# paths in its cache: start it afresh.
+if [ -f "$build/CMakeCache.txt" ] &&
+  grep -o 'mingw-stack-[0-9a-f]*' "$build/CMakeCache.txt" | grep -qvx "$(basename "$prefix")"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DWELL_WIN_DEPS="$prefix" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target well_structure data_process_exe print_inf_exe location_exe plot_well_exe

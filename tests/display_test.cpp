@@ -351,6 +351,29 @@ void expect_shows(const Frame& frame, const RgbaImage& picture, const PictureVie
   EXPECT_LT(d.worst_line, kMaxWorstLine) << what;
 }
 
+// Mean absolute difference of the averages of n × n blocks: a view drawn
+// with another reduction filter, but in the right place and scale.
+double block_difference(const Frame& a, const Frame& b, int n) {
+  if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 255;
+  double total = 0;
+  int count = 0;
+  for (int by = 0; by + n <= a.height; by += n) {
+    for (int bx = 0; bx + n <= a.width; bx += n) {
+      for (int k = 0; k < 3; ++k) {
+        double sa = 0, sb = 0;
+        for (int y = by; y < by + n; ++y) {
+          for (int x = bx; x < bx + n; ++x) {
+            const std::size_t i = (std::size_t(y) * a.width + x) * 3 + k;
+            sa += a.rgb[i], sb += b.rgb[i];
+          }
+        }
+        total += std::abs(sa - sb) / (n * n), ++count;
+      }
+    }
+  }
+  return total / count;
+}
+
 std::string run_text(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -478,40 +501,88 @@ TEST_F(ShownPicture, WheelZoomsAtThePointerDragPansAndTheCloseButtonEnds) {
 
 // The whole program on a desktop: the plot stage opens the finished diagram
 // fitted in a window titled with the well and the file, and the run goes on to
-// its summary once the window is closed.
-TEST(PipelineWindow, ShowsTheDiagramAndFinishesAfterEscape) {
-  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
-  test::TempWorkDir dir;
-  VirtualScreen screen;
-  ASSERT_NE(screen.display(), nullptr);
+// its summary once the window is closed. `command` runs the driver in the
+// current folder on the screen's display.
+// Wine's StretchBlt has no true HALFTONE (box) reduction, so under Wine the
+// view is compared in 8 × 8 blocks. Measured: 0.71 fitted, 0.97 zoomed; the
+// fitted view one pixel off gives 1.77, two pixels 3.5.
+enum class Reduction { BoxFilter, Wine };
+constexpr double kMaxWineBlockDifference = 1.2;
+
+void expect_pipeline_window(const VirtualScreen& screen, const std::vector<std::string>& command,
+                            Reduction reduction) {
   test::write_file("well_data.json", test::read_file(test::source_path("examples/horizontal_well.json")));
-  unsetenv("WELL_NO_SHOW");
-  const pid_t pid = spawn({std::string(WELL_BINARY_DIR) + "/well_structure", "well_data.json"}, "out.txt");
+  const pid_t pid = spawn(command, "out.txt");
   ASSERT_GT(pid, 0);
-  const std::string found = run_text("timeout 60 xdotool search --sync --onlyvisible --name 'well_structure_plot.png'");
+  // Console text without the CR of a Windows program's line ends.
+  auto console = [] {
+    std::string text = test::read_file("out.txt");
+    std::erase(text, '\r');
+    return text;
+  };
+  const std::string found = run_text("timeout 90 xdotool search --sync --onlyvisible --name 'well_structure_plot.png'");
   const Window win = Window(std::strtoul(found.c_str(), nullptr, 10));
-  ASSERT_NE(win, 0u) << test::read_file("out.txt");
+  if (win == 0) stop(pid);
+  ASSERT_NE(win, 0u) << console();
   EXPECT_EQ(property_text(screen.display(), win, "_NET_WM_NAME"), "胜利-平3井 - well_structure_plot.png");
   // Until the window is closed the run waits: no summary yet.
   const Frame shown = settled_frame(screen.display(), win);
-  EXPECT_EQ(test::read_file("out.txt").find("流水线执行总结"), std::string::npos);
+  EXPECT_EQ(console().find("流水线执行总结"), std::string::npos);
 
   // The window shows the saved picture, fitted (the diagram is wider than
   // tall here, so it fits the screen's width).
   const RgbaImage saved = read_png("well_structure_plot.png");
   PictureView view(saved.width, saved.height);
   view.resize(shown.width, shown.height);
-  expect_shows(shown, saved, view, "diagram");
+  auto expect_view = [&](const Frame& frame, const char* what) {
+    if (reduction == Reduction::BoxFilter) return expect_shows(frame, saved, view, what);
+    const double d = block_difference(frame, ideal_view(saved, frame.width, frame.height, view), 8);
+    std::printf("%s under Wine: mean difference of 8 x 8 blocks %.2f\n", what, d);
+    EXPECT_LT(d, kMaxWineBlockDifference) << what;
+  };
+  expect_view(shown, "diagram");
+  // + zooms about the window's centre.
+  std::system(("xdotool key --window " + std::to_string(win) + " plus >/dev/null 2>&1").c_str());
+  view.zoom(display_detail::kZoomStep, shown.width / 2.0, shown.height / 2.0);
+  expect_view(settled_frame(screen.display(), win, shown), "zoomed diagram");
 
   std::system(("xdotool keydown --window " + std::to_string(win) + " Escape >/dev/null 2>&1").c_str());
-  const std::optional<int> status = wait_exit(pid, std::chrono::seconds(60));
+  const std::optional<int> status = wait_exit(pid, std::chrono::seconds(90));
   if (!status) stop(pid);
   ASSERT_TRUE(status) << "the run did not go on after the window was closed";
   EXPECT_EQ(*status, 0);
-  const std::string out = test::read_file("out.txt");
+  const std::string out = console();
   EXPECT_NE(out.find("✓ 图形窗口已关闭\n"), std::string::npos) << out;
   EXPECT_NE(out.find("流水线执行总结"), std::string::npos);
   EXPECT_NE(out.find("井身结构图生成完成！"), std::string::npos);
+}
+
+TEST(PipelineWindow, ShowsTheDiagramAndFinishesAfterEscape) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  test::TempWorkDir dir;
+  VirtualScreen screen;
+  ASSERT_NE(screen.display(), nullptr);
+  unsetenv("WELL_NO_SHOW");
+  expect_pipeline_window(screen, {std::string(WELL_BINARY_DIR) + "/well_structure", "well_data.json"},
+                         Reduction::BoxFilter);
+}
+
+// The same for the Windows build under Wine, drawing through Wine's X11
+// driver on the virtual screen. Runs when WELL_WINDOWS_BUILD names the
+// Windows build's folder (scripts/windows/test_windows.sh sets it).
+TEST(PipelineWindow, WindowsBuildShowsTheDiagramUnderWine) {
+  const char* windows_build = std::getenv("WELL_WINDOWS_BUILD");
+  if (windows_build == nullptr) GTEST_SKIP() << "set WELL_WINDOWS_BUILD to the Windows build folder";
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  test::TempWorkDir dir;
+  VirtualScreen screen;
+  ASSERT_NE(screen.display(), nullptr);
+  unsetenv("WELL_NO_SHOW");
+  setenv("WELL_WINE_DISPLAY", std::getenv("DISPLAY"), 1);
+  expect_pipeline_window(screen, {test::source_path("scripts/windows/wine_run.sh").string(),
+                                  std::string(windows_build) + "/well_structure.exe", "well_data.json"},
+                         Reduction::Wine);
+  unsetenv("WELL_WINE_DISPLAY");
 }
 
 #endif  // WELL_DESKTOP_X11
@@ -526,7 +597,7 @@ TEST(PipelineWindow, WithoutADisplayTheRunDoesNotWait) {
   EXPECT_EQ(plain.status, 0) << plain.out;
   EXPECT_NE(plain.out.find("ℹ️ 没有可用的图形显示环境，图片已保存: well_structure_plot.png\n"), std::string::npos)
       << plain.out;
-  for (const std::string& off : {"--no-show", "WELL_NO_SHOW=1"}) {
+  for (const std::string off : {"--no-show", "WELL_NO_SHOW=1"}) {
     const std::string command = off == "--no-show" ? test::shell_quote(test::executable_path("plot_well")) + " --no-show"
                                                    : "env WELL_NO_SHOW=1 " + test::shell_quote(test::executable_path("plot_well"));
     const auto r = test::run_command("timeout 120 " + command);

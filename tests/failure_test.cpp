@@ -98,8 +98,12 @@ TEST(FailingRunAfterAGoodOne, NeverPassesOffTheEarlierFiles) {
       if (std::string(f) == c.stale) expect_not_listed_as_made(r, f);
     }
     // The standalone stages fail the same way.
-    if (std::string(c.stale) == "location.csv") EXPECT_EQ(run_executable("location").status, 1);
-    if (std::string(c.stale) == "well_structure_plot.png") EXPECT_EQ(run_executable("plot_well").status, 1);
+    if (std::string(c.stale) == "location.csv") {
+      EXPECT_EQ(run_executable("location").status, 1);
+    }
+    if (std::string(c.stale) == "well_structure_plot.png") {
+      EXPECT_EQ(run_executable("plot_well").status, 1);
+    }
   }
 }
 

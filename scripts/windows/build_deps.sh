@@ -406,6 +406,14 @@ static void __attribute__ ((constructor)) _cairo_mutex_initialize_at_start (void
 }
 #endif
 EOF
+  # cairo prints the numbers of SVG and PDF files with the C library's
+  # _snprintf, which rounds a tie (a coordinate in 1/256 units: 95.2578125)
+  # the other way than glibc does. MinGW's own snprintf rounds as glibc, so
+  # the vector files come out the same bytes as on Linux.
+  sed -i -e 's/^#define snprintf _snprintf$/#define snprintf __mingw_snprintf/' \
+    -e 's/^#define vsnprintf _vsnprintf$/#define vsnprintf __mingw_vsnprintf/' \
+    "$work/src/cairo/src/cairo-compiler-private.h"
+  grep -q '__mingw_vsnprintf' "$work/src/cairo/src/cairo-compiler-private.h"
   # cairo 1.16 has no meson build. Only src/ is built: the test and util
   # programs are of no use here.
   autotools_pkg cairo --enable-ft --enable-fc --enable-png --enable-win32 \

@@ -3,7 +3,8 @@
 # prefix, and exits with the program's status:
 #   scripts/windows/wine_run.sh build-win/app.exe [args...]
 # Installs nothing: see install_wine.sh. WELL_WINEPREFIX picks another
-# prefix; WELL_WINE another Wine loader.
+# prefix; WELL_WINE another Wine loader; WELL_WINE_DISPLAY an X display for
+# the program's windows (none otherwise).
 set -euo pipefail
 if [ $# -lt 1 ]; then
   echo "usage: $0 <program.exe> [args...]" >&2
@@ -27,12 +28,20 @@ wineserver=$(dirname "$wine")/wineserver
 
 cache=${WELL_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/well_structure}
 export WINEPREFIX=${WELL_WINEPREFIX:-$cache/wineprefix}
+# Wine's desktop takes its graphics driver from the first program of a
+# session, and a session outlives its programs by a few seconds: programs
+# with windows get a prefix (and so a session) of their own.
+if [ -n "${WELL_WINE_DISPLAY:-}" ] && [ -z "${WELL_WINEPREFIX:-}" ]; then
+  export WINEPREFIX=$cache/wineprefix-display
+fi
 export WINEDEBUG=-all
 # UTF-8 so Chinese file names and text pass through; no Mono or Gecko
 # install prompts; no display needed.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 unset DISPLAY WAYLAND_DISPLAY
+# A test that wants the program's windows on its own X server says which.
+if [ -n "${WELL_WINE_DISPLAY:-}" ]; then export DISPLAY=$WELL_WINE_DISPLAY; fi
 
 if [ ! -f "$WINEPREFIX/.well-wineboot-done" ]; then
   mkdir -p "$WINEPREFIX"
