@@ -60,7 +60,8 @@ void replace(const std::filesystem::path& from, const std::filesystem::path& to)
 // file index), or nullopt when nothing exists at the path.
 std::optional<std::uint64_t> file_identity(const std::filesystem::path& path);
 
-// Console text is UTF-8 until the returned guard is destroyed.
+// Console text is UTF-8 until the guard is destroyed; a Windows console
+// also interprets ANSI control sequences (the batch progress bar) meanwhile.
 class Utf8Console {
  public:
   Utf8Console();
@@ -70,6 +71,8 @@ class Utf8Console {
 
  private:
   unsigned saved_output_ = 0, saved_input_ = 0;
+  unsigned long saved_mode_ = 0;  // Windows console mode before, when changed
+  bool mode_changed_ = false;
 };
 
 // The command-line arguments as UTF-8 (on Windows from the wide command line).

@@ -121,11 +121,19 @@ std::optional<std::uint64_t> file_identity(const std::filesystem::path& path) {
 Utf8Console::Utf8Console() : saved_output_(GetConsoleOutputCP()), saved_input_(GetConsoleCP()) {
   SetConsoleOutputCP(CP_UTF8);
   SetConsoleCP(CP_UTF8);
+  DWORD mode = 0;
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (GetConsoleMode(out, &mode) && !(mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
+      SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    saved_mode_ = mode;
+    mode_changed_ = true;
+  }
 }
 
 Utf8Console::~Utf8Console() {
   if (saved_output_ != 0) SetConsoleOutputCP(saved_output_);
   if (saved_input_ != 0) SetConsoleCP(saved_input_);
+  if (mode_changed_) SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), saved_mode_);
 }
 
 std::vector<std::string> utf8_arguments(int argc, char** argv) {
@@ -147,7 +155,12 @@ std::optional<std::string> environment(const char* name) {
   return narrow(value.c_str());
 }
 
-bool stdout_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
+// A console that draws ANSI control sequences: not a file, a pipe or NUL
+// (which _isatty counts as a terminal), nor a console too old for them.
+bool stdout_is_terminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
 
 void keep_freed_memory() {}
 

@@ -13,7 +13,12 @@ repo=$(cd "$here/../.." && pwd)
 linux=$(cd "$1" && pwd)
 windows=$(cd "$2" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/well-compare.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+mounts=()
+cleanup() {
+  for m in "${mounts[@]}"; do umount "$m" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
 failed=0
 
 fail() {
@@ -85,6 +90,11 @@ case_() {
   echo "case $name: $program $*"
   for side in linux windows; do
     mkdir -p "$work/$side/$name"
+    if [ "$name" = full_disk ]; then
+      # A disk with room for the CSV files but not for the pictures.
+      mount -t tmpfs -o size=160k tmpfs "$work/$side/$name"
+      mounts+=("$work/$side/$name")
+    fi
     (cd "$work/$side/$name" && "$setup")
     run "$side" "$work/$side/$name" "$program" "$@"
   done
@@ -129,6 +139,11 @@ case_ chinese_folder chinese_folder well_structure "井 数据 (2)/水平 井.js
 case_ no_deviation no_deviation well_structure
 case_ truncated truncated well_structure
 case_ plot_blocked plot_blocked well_structure
+if [ "$(id -u)" = 0 ]; then
+  case_ full_disk deviated well_structure
+else
+  echo "case full_disk: skipped (mounting a small disk needs root)"
+fi
 case_ missing_document nothing well_structure "没有 这个.json"
 case_ unknown_option nothing well_structure --bogus
 for stage in data_process print_inf location plot_well; do
