@@ -2,22 +2,13 @@
 
 #include <ctime>
 
+#include "os.h"
+
 namespace well {
 namespace {
 
-std::tm local_tm(WallClock::time_point t) {
-  std::time_t tt = WallClock::to_time_t(t);
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &tt);
-#else
-  localtime_r(&tt, &tm);
-#endif
-  return tm;
-}
-
 std::string strf(WallClock::time_point t, const char* format) {
-  std::tm tm = local_tm(t);
+  std::tm tm = os::local_time(WallClock::to_time_t(t));
   char buf[64];
   std::size_t n = std::strftime(buf, sizeof buf, format, &tm);
   return std::string(buf, n);

@@ -9,12 +9,6 @@ namespace well {
 
 namespace fs = std::filesystem;
 
-#ifdef _WIN32
-const char* const kTextLineEnd = "\r\n";
-#else
-const char* const kTextLineEnd = "\n";
-#endif
-
 std::string to_platform_text(const std::string& text) {
   if (std::string_view(kTextLineEnd) == "\n") return text;
   std::string out;
@@ -43,11 +37,7 @@ std::string read_file_bytes(const fs::path& path) {
   if (!fs::exists(path, ec)) throw os::error_at(ENOENT, path);
   if (fs::is_directory(path, ec)) throw os::error_at(EISDIR, path);
   std::FILE* in = nullptr;
-#ifdef _WIN32
-  in = _wfopen(path.c_str(), L"rb");
-#else
-  in = std::fopen(path.c_str(), "rb");
-#endif
+  in = os::open_for_reading(path);
   if (in == nullptr) throw os::error_at(errno, path);
   std::string bytes;
   char buffer[65536];

@@ -20,8 +20,7 @@
 
 namespace well {
 
-// "\r\n" on Windows, "\n" elsewhere.
-extern const char* const kTextLineEnd;
+using os::kTextLineEnd;
 
 // Converts "\n" line breaks to the platform's text line end.
 std::string to_platform_text(const std::string& text);

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,6 +25,16 @@ namespace well::os {
 // through here.
 std::filesystem::path from_utf8(const std::string& text);
 std::string to_utf8(const std::filesystem::path& path);
+
+// The line end of text files: "\r\n" on Windows, "\n" elsewhere.
+extern const char* const kTextLineEnd;
+
+// Opens a file for reading in binary mode (a C stream, for libraries that
+// read through one); nullptr and errno set when it cannot be opened.
+std::FILE* open_for_reading(const std::filesystem::path& path);
+
+// The local calendar time of a moment.
+std::tm local_time(std::time_t moment);
 
 // errno-style code of the last failed call; Windows codes are mapped to the
 // errno value with the same meaning.

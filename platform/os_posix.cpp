@@ -17,6 +17,16 @@ extern char** environ;
 
 namespace well::os {
 
+const char* const kTextLineEnd = "\n";
+
+std::FILE* open_for_reading(const std::filesystem::path& path) { return std::fopen(path.c_str(), "rb"); }
+
+std::tm local_time(std::time_t moment) {
+  std::tm tm{};
+  localtime_r(&moment, &tm);
+  return tm;
+}
+
 int last_error() { return errno; }
 
 NewFile::NewFile(const std::filesystem::path& path) : path_(path), handle_(-1) {

@@ -60,6 +60,16 @@ std::string narrow(const wchar_t* text) {
 
 }  // namespace
 
+const char* const kTextLineEnd = "\r\n";
+
+std::FILE* open_for_reading(const std::filesystem::path& path) { return _wfopen(path.c_str(), L"rb"); }
+
+std::tm local_time(std::time_t moment) {
+  std::tm tm{};
+  localtime_s(&tm, &moment);
+  return tm;
+}
+
 int last_error() { return errno_of(GetLastError()); }
 
 NewFile::NewFile(const std::filesystem::path& path) : path_(path), handle_(-1) {

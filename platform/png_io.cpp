@@ -281,11 +281,7 @@ bool read_rows(PngReader& r, int width, int height, std::uint8_t* row, std::uint
 
 RgbaImage read_png_thumbnail(const std::string& path, int max_width) {
   PngReader r;
-#ifdef _WIN32
-  r.file = _wfopen(os::from_utf8(path).c_str(), L"rb");
-#else
-  r.file = std::fopen(path.c_str(), "rb");
-#endif
+  r.file = os::open_for_reading(os::from_utf8(path));
   if (!r.file) throw os::error_at(errno, os::from_utf8(path));
   r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   r.info = r.png ? png_create_info_struct(r.png) : nullptr;
