@@ -4,7 +4,6 @@
 // well and the peak memory of the largest worker; run with 100 and 1,000
 // wells, the cost should grow linearly.
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,8 +88,8 @@ void BM_BatchOfGeneratedWells(benchmark::State& state) {
   rusage children{};
   getrusage(RUSAGE_CHILDREN, &children);
   state.counters["wells"] = wells;
-  state.counters["s_per_well"] = benchmark::Counter(wells, benchmark::Counter::kIsIterationInvariantRate |
-                                                               benchmark::Counter::kInvert);
+  state.counters["s_per_well"] =
+      benchmark::Counter(wells, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["peak_worker_MB"] = children.ru_maxrss / 1024.0;
   fs::remove_all(dir);
 }

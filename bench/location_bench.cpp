@@ -61,8 +61,8 @@ void write_sections(const fs::path& file, const char* size_column, const std::ve
                size_column, "备注"});
   int n = 0;
   for (const auto& r : rows) {
-    w.write_row({std::to_string(++n), std::to_string(r.top_depth_m), std::to_string(r.bottom_depth_m), "", "",
-                 r.note, "", "", std::to_string(r.mapped_diameter_cm), ""});
+    w.write_row({std::to_string(++n), std::to_string(r.top_depth_m), std::to_string(r.bottom_depth_m), "", "", r.note,
+                 "", "", std::to_string(r.mapped_diameter_cm), ""});
   }
   w.close();
 }
@@ -71,9 +71,9 @@ void write_sections(const fs::path& file, const char* size_column, const std::ve
 void write_deviation(const fs::path& file) {
   well::CsvWriter w(file);
   w.write_row({"参数名称", "数值_m", "直接映射_cm", "映射值_cm", "单位", "备注"});
-  const std::vector<std::vector<std::string>> rows = {{"造斜点深度", "1500.0", "5.0"}, {"井斜角度", "30.0", "30.0"},
-                                                      {"目标点A深度", "2000.0", "6.1"}, {"目标点B深度", "2600.0", "9.0"},
-                                                      {"AB点距离", "600.0", "2.0"},   {"A点垂深", "1900.0", "6.0"}};
+  const std::vector<std::vector<std::string>> rows = {
+      {"造斜点深度", "1500.0", "5.0"},  {"井斜角度", "30.0", "30.0"}, {"目标点A深度", "2000.0", "6.1"},
+      {"目标点B深度", "2600.0", "9.0"}, {"AB点距离", "600.0", "2.0"}, {"A点垂深", "1900.0", "6.0"}};
   for (const auto& r : rows) w.write_row({r[0], r[1], r[2], r[2], "m", ""});
   w.close();
 }
@@ -95,7 +95,8 @@ void BM_SaveTrajectoryPointsToCsv(benchmark::State& state) {
   write_deviation(scratch.dir() / "deviationData.csv");
   NullStream quiet;
   const auto parameters = well::deviated_well_parameters(well::Table::read(scratch.dir() / "deviationData.csv"), false);
-  const auto path = well::generate_trajectory_points(parameters, well::WellType::Deviated, {0, 1500, 2000, 2600}, quiet);
+  const auto path =
+      well::generate_trajectory_points(parameters, well::WellType::Deviated, {0, 1500, 2000, 2600}, quiet);
   const well::WallLayout walls(many_layers(layers));
   const fs::path file = scratch.dir() / "location.csv";
   for (auto _ : state) well::save_trajectory_points_to_csv(file, path.points, walls, quiet);

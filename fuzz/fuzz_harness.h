@@ -17,9 +17,9 @@
 #include <system_error>
 #include <vector>
 
+#include "Location/location_stage.h"
 #include "data_process/data_stage.h"
 #include "json_io.h"
-#include "Location/location_stage.h"
 #include "schema.h"
 #include "stage.h"
 
@@ -87,7 +87,7 @@ struct Outcome {
 inline StageResult run_in(const Workspace& ws, StageResult (*entry)(const StageContext&)) {
   NullBuffer sink;
   std::ostream out(&sink), err(&sink);
-  const StageContext context{ws.path(), (ws.path() / schema::kDefaultDocument).string(), StageSettings{}, out, err,
+  const StageContext context{ws.path(),  (ws.path() / schema::kDefaultDocument).string(), StageSettings{}, out, err,
                              Interrupt()};
   return entry(context);
 }
@@ -153,8 +153,7 @@ inline Outcome run_location_input(const Workspace& ws, std::string_view bytes) {
     outcome.location = run_in(ws, &location::main);  // no document at all
     return outcome;
   }
-  ws.write(schema::kDefaultDocument,
-           kLocationDocuments[static_cast<unsigned char>(bytes[0]) % kLocationDocumentCount]);
+  ws.write(schema::kDefaultDocument, kLocationDocuments[static_cast<unsigned char>(bytes[0]) % kLocationDocumentCount]);
   const std::vector<std::string_view> parts = split_parts(bytes.substr(1));
   // A missing part is a missing file: the stage must say so.
   const char* const names[] = {schema::kDeviation, schema::kHoleSections, schema::kCasingSections,
@@ -169,10 +168,10 @@ inline Outcome run_location_input(const Workspace& ws, std::string_view bytes) {
 // them outside the folder they are given.
 inline std::vector<std::string> fixed_files_in(const fs::path& dir) {
   static const char* const kNames[] = {
-      schema::kDefaultDocument, schema::kStratigraphyRaw,   schema::kStratigraphy, schema::kDrillingFluidRaw,
-      schema::kDrillingFluid,   schema::kDeviationRaw,      schema::kDeviation,    schema::kHoleSectionsRaw,
+      schema::kDefaultDocument, schema::kStratigraphyRaw,   schema::kStratigraphy,   schema::kDrillingFluidRaw,
+      schema::kDrillingFluid,   schema::kDeviationRaw,      schema::kDeviation,      schema::kHoleSectionsRaw,
       schema::kHoleSections,    schema::kCasingSectionsRaw, schema::kCasingSections, schema::kReport,
-      schema::kInfoImage,       schema::kLocation,          schema::kPlot,         "well_data_backup.json"};
+      schema::kInfoImage,       schema::kLocation,          schema::kPlot,           "well_data_backup.json"};
   std::vector<std::string> present;
   std::error_code ec;
   for (const char* name : kNames)

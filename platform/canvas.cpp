@@ -704,8 +704,8 @@ void Figure::Impl::render_strips(const Frame& f, const StripSink& sink) const {
   const int rows = std::min(f.height, std::max(strip_rows > 0 ? strip_rows : budget_rows, longest_dash_rows(f.dpi)));
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, f.width);
   // Not cleared: every strip is painted white before it is drawn.
-  std::unique_ptr<unsigned char[]> pixels(new (std::nothrow)
-                                              unsigned char[static_cast<std::size_t>(stride) * (rows + 2 * kSeamRows)]);
+  std::unique_ptr<unsigned char[]> pixels(
+      new (std::nothrow) unsigned char[static_cast<std::size_t>(stride) * (rows + 2 * kSeamRows)]);
   if (!pixels) {
     throw std::runtime_error("cannot allocate a strip of " + std::to_string(f.width) + "x" + std::to_string(rows) +
                              " pixels");

@@ -36,8 +36,10 @@ std::string csv_field(const std::string& field) {
   if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
   std::string out = "\"";
   for (char c : field) {
-    if (c == '"') out += "\"\"";
-    else out += c;
+    if (c == '"')
+      out += "\"\"";
+    else
+      out += c;
   }
   return out + "\"";
 }
@@ -113,7 +115,8 @@ CsvData parse_csv(const std::string& input) {
       field_started = true;
     }
   }
-  if (in_quotes) throw CsvError("unexpected end of data: unterminated quoted field (line " + std::to_string(line_no) + ")");
+  if (in_quotes)
+    throw CsvError("unexpected end of data: unterminated quoted field (line " + std::to_string(line_no) + ")");
   end_row();
   CsvData data;
   if (records.empty()) throw CsvError("No columns to parse from file");

@@ -14,8 +14,10 @@ std::string to_platform_text(const std::string& text) {
   std::string out;
   out.reserve(text.size() + text.size() / 16);
   for (char c : text) {
-    if (c == '\n') out += kTextLineEnd;
-    else out += c;
+    if (c == '\n')
+      out += kTextLineEnd;
+    else
+      out += c;
   }
   return out;
 }

@@ -1,7 +1,6 @@
 // POSIX twin of fonts.h: the system's fontconfig set-up (Debian's rendering
 // defaults and fonts) with the project's family aliases on top.
 #include "fonts.h"
-
 #include "fonts_conf.h"
 
 namespace well {

@@ -40,8 +40,8 @@ std::optional<std::string> ansi_path(const std::filesystem::path& path) {
     const bool utf8 = GetACP() == CP_UTF8;  // lossless, and takes no lossy flag
     BOOL lossy = FALSE;
     const int size = static_cast<int>(wide.size());
-    const int n = WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0,
-                                      nullptr, utf8 ? nullptr : &lossy);
+    const int n = WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, nullptr,
+                                      utf8 ? nullptr : &lossy);
     if (n <= 0 || lossy) return std::nullopt;
     std::string out(static_cast<std::size_t>(n), '\0');
     WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(), size, out.data(), n, nullptr, nullptr);

@@ -12,13 +12,27 @@ std::string json_string(const std::string& s) {
   std::string out = "\"";
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
       default:
         if (c < 0x20) {
           char buf[8];
@@ -34,18 +48,24 @@ std::string json_string(const std::string& s) {
 
 std::string scalar_text(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return v.get<bool>() ? "true" : "false";
-    case Json::value_t::number_integer: return std::to_string(v.get<std::int64_t>());
-    case Json::value_t::number_unsigned: return std::to_string(v.get<std::uint64_t>());
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return v.get<bool>() ? "true" : "false";
+    case Json::value_t::number_integer:
+      return std::to_string(v.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+      return std::to_string(v.get<std::uint64_t>());
     case Json::value_t::number_float: {
       double d = v.get<double>();
       if (std::isnan(d)) return "NaN";
       if (std::isinf(d)) return d < 0 ? "-Infinity" : "Infinity";
       return real_form(d);
     }
-    case Json::value_t::string: return json_string(v.get_ref<const std::string&>());
-    default: return v.dump();
+    case Json::value_t::string:
+      return json_string(v.get_ref<const std::string&>());
+    default:
+      return v.dump();
   }
 }
 
@@ -90,12 +110,18 @@ std::string quoted_text(const std::string& s) {
   const char q = (has_single && !has_double) ? '"' : '\'';
   std::string out(1, q);
   for (char c : s) {
-    if (c == '\\') out += "\\\\";
-    else if (c == q) out += std::string("\\") + q;
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\t') out += "\\t";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == q)
+      out += std::string("\\") + q;
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else
+      out += c;
   }
   return out + q;
 }
@@ -113,12 +139,16 @@ void check_depth(const std::string& text) {
     ++column;
     if (c == '\n') ++line, column = 0;
     if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
       continue;
     }
-    if (c == '"') in_string = true;
+    if (c == '"')
+      in_string = true;
     else if (c == '[' || c == '{') {
       if (++depth > kMaxJsonDepth) {
         throw JsonError("JSON嵌套层数超过上限 " + std::to_string(kMaxJsonDepth) + " 层 (第" + std::to_string(line) +
@@ -133,8 +163,8 @@ void check_depth(const std::string& text) {
 }  // namespace
 
 Json parse_json_text(const std::string& text) {
-  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
-      static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
+  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB &&
+      static_cast<unsigned char>(text[2]) == 0xBF) {
     throw JsonError("Unexpected UTF-8 BOM (decode using utf-8-sig): line 1 column 1 (char 0)");
   }
   check_depth(text);
@@ -164,10 +194,14 @@ std::string dump_json_pretty(const Json& value) {
 
 std::string as_read(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: return "None";
-    case Json::value_t::boolean: return v.get<bool>() ? "True" : "False";
-    case Json::value_t::string: return v.get<std::string>();
-    case Json::value_t::number_float: return real_form(v.get<double>());
+    case Json::value_t::null:
+      return "None";
+    case Json::value_t::boolean:
+      return v.get<bool>() ? "True" : "False";
+    case Json::value_t::string:
+      return v.get<std::string>();
+    case Json::value_t::number_float:
+      return real_form(v.get<double>());
     case Json::value_t::array: {
       std::string out = "[";
       bool first = true;
@@ -188,21 +222,29 @@ std::string as_read(const Json& v) {
       }
       return out + "}";
     }
-    default: return scalar_text(v);
+    default:
+      return scalar_text(v);
   }
 }
 
 std::string describe_value(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: return "空值 null";
-    case Json::value_t::boolean: return std::string("布尔值 ") + (v.get<bool>() ? "true" : "false");
+    case Json::value_t::null:
+      return "空值 null";
+    case Json::value_t::boolean:
+      return std::string("布尔值 ") + (v.get<bool>() ? "true" : "false");
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return "数字 " + scalar_text(v);
-    case Json::value_t::string: return "文本 " + json_string(v.get_ref<const std::string&>());
-    case Json::value_t::array: return "列表";
-    case Json::value_t::object: return "对象";
-    default: return "未知值";
+    case Json::value_t::number_float:
+      return "数字 " + scalar_text(v);
+    case Json::value_t::string:
+      return "文本 " + json_string(v.get_ref<const std::string&>());
+    case Json::value_t::array:
+      return "列表";
+    case Json::value_t::object:
+      return "对象";
+    default:
+      return "未知值";
   }
 }
 

@@ -18,26 +18,44 @@ std::string to_utf8(const std::filesystem::path& path) {
 // meets when a file cannot be written or read.
 std::string reason(int code) {
   switch (code) {
-    case ENOENT: return "No such file or directory";
-    case EACCES: return "Permission denied";
-    case EPERM: return "Operation not permitted";
-    case ENOSPC: return "No space left on device";
-    case EROFS: return "Read-only file system";
-    case EISDIR: return "Is a directory";
-    case ENOTDIR: return "Not a directory";
-    case EEXIST: return "File exists";
-    case ENAMETOOLONG: return "File name too long";
-    case EINVAL: return "Invalid argument";
-    case EIO: return "Input/output error";
-    case EMFILE: return "Too many open files";
-    case EBUSY: return "Device or resource busy";
-    case EXDEV: return "Invalid cross-device link";
+    case ENOENT:
+      return "No such file or directory";
+    case EACCES:
+      return "Permission denied";
+    case EPERM:
+      return "Operation not permitted";
+    case ENOSPC:
+      return "No space left on device";
+    case EROFS:
+      return "Read-only file system";
+    case EISDIR:
+      return "Is a directory";
+    case ENOTDIR:
+      return "Not a directory";
+    case EEXIST:
+      return "File exists";
+    case ENAMETOOLONG:
+      return "File name too long";
+    case EINVAL:
+      return "Invalid argument";
+    case EIO:
+      return "Input/output error";
+    case EMFILE:
+      return "Too many open files";
+    case EBUSY:
+      return "Device or resource busy";
+    case EXDEV:
+      return "Invalid cross-device link";
 #ifdef EDQUOT
-    case EDQUOT: return "Disk quota exceeded";
+    case EDQUOT:
+      return "Disk quota exceeded";
 #endif
-    case EFBIG: return "File too large";
-    case ENOMEM: return "Cannot allocate memory";
-    default: return std::strerror(code);
+    case EFBIG:
+      return "File too large";
+    case ENOMEM:
+      return "Cannot allocate memory";
+    default:
+      return std::strerror(code);
   }
 }
 

@@ -170,8 +170,10 @@ std::optional<std::string> ChildProcess::read_line() {
     char chunk[4096];
     const ssize_t n = ::read(static_cast<int>(output_), chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) eof_ = true;
-    else buffer_.append(chunk, static_cast<std::size_t>(n));
+    if (n <= 0)
+      eof_ = true;
+    else
+      buffer_.append(chunk, static_cast<std::size_t>(n));
   }
 }
 

@@ -3,9 +3,12 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+// windows.h first: the other Windows headers need its definitions.
+// clang-format off
 #include <windows.h>
 #include <io.h>
 #include <shellapi.h>
+// clang-format on
 
 #include <cerrno>
 #include <cstdio>
@@ -20,25 +23,37 @@ int errno_of(DWORD code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH: return ENOENT;
+    case ERROR_BAD_NETPATH:
+      return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return EACCES;
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
-    case ERROR_WRITE_PROTECT: return EROFS;
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return EEXIST;
-    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
-    case ERROR_INVALID_PARAMETER: return EINVAL;
-    case ERROR_DIRECTORY: return ENOTDIR;
-    case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+    case ERROR_INVALID_PARAMETER:
+      return EINVAL;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return ENOMEM;
-    case ERROR_NOT_SAME_DEVICE: return EXDEV;
-    default: return EIO;
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    default:
+      return EIO;
   }
 }
 
@@ -226,8 +241,8 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
   startup.hStdOutput = child_out;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION info{};
-  const BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                                      CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &info);
+  const BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
+                                      nullptr, nullptr, &startup, &info);
   const int code = started ? 0 : last_error();
   CloseHandle(child_in);
   CloseHandle(child_out);
@@ -252,8 +267,7 @@ bool ChildProcess::write_line(const std::string& line) {
   if (input_ == -1) return false;
   const std::string data = line + "\n";
   DWORD written = 0;
-  return WriteFile(reinterpret_cast<HANDLE>(input_), data.data(), static_cast<DWORD>(data.size()), &written,
-                   nullptr) &&
+  return WriteFile(reinterpret_cast<HANDLE>(input_), data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
          written == data.size();
 }
 
@@ -269,8 +283,10 @@ std::optional<std::string> ChildProcess::read_line() {
     if (eof_ || output_ == -1) return std::nullopt;
     char chunk[4096];
     DWORD n = 0;
-    if (!ReadFile(reinterpret_cast<HANDLE>(output_), chunk, sizeof chunk, &n, nullptr) || n == 0) eof_ = true;
-    else buffer_.append(chunk, n);
+    if (!ReadFile(reinterpret_cast<HANDLE>(output_), chunk, sizeof chunk, &n, nullptr) || n == 0)
+      eof_ = true;
+    else
+      buffer_.append(chunk, n);
   }
 }
 

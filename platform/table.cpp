@@ -15,10 +15,14 @@ std::optional<double> Cell::number() const {
 
 std::string Cell::str() const {
   switch (kind) {
-    case Kind::Int: return int_form(i);
-    case Kind::Double: return real_form(d);
-    case Kind::Text: return s;
-    default: return "nan";
+    case Kind::Int:
+      return int_form(i);
+    case Kind::Double:
+      return real_form(d);
+    case Kind::Text:
+      return s;
+    default:
+      return "nan";
   }
 }
 
@@ -46,7 +50,8 @@ Table Table::from_csv(const CsvData& data, std::string source) {
       auto res = std::from_chars(text.data() + (text[0] == '+' ? 1 : 0), text.data() + text.size(), iv);
       if (!is_integer_text(text) || res.ec != std::errc()) all_int = false;
     }
-    ColumnType type = all_number ? (all_int && !data.rows.empty() ? ColumnType::Int : ColumnType::Double) : ColumnType::Text;
+    ColumnType type =
+        all_number ? (all_int && !data.rows.empty() ? ColumnType::Int : ColumnType::Double) : ColumnType::Text;
     t.types_[c] = type;
     for (std::size_t r = 0; r < data.rows.size(); ++r) {
       const std::string& text = data.rows[r][c];

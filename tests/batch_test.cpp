@@ -2,7 +2,6 @@
 // crashing wells gives one summary row per document, a folder per well, the
 // right exit status, and a gallery whose every picture loads in a browser.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,7 +74,8 @@ std::map<std::string, CsvRecord> summary_rows(const fs::path& file) {
 void write_wells() {
   fs::create_directories("wells");
   for (const char* name : {"straight_well", "deviated_well", "horizontal_well"})
-    write_file(fs::path("wells") / (std::string(name) + ".json"), read_file(test::source_path(std::string("examples/") + name + ".json")));
+    write_file(fs::path("wells") / (std::string(name) + ".json"),
+               read_file(test::source_path(std::string("examples/") + name + ".json")));
   write_file("wells/no_strata.json", R"({"wellName": "无地层井", "wellType": "straight well", "totalDepth_m": 1000})");
   write_file("wells/not_json.json", "this is no document");
   write_file("wells/crash_well.json", read_file(test::source_path("examples/straight_well.json")));

@@ -47,23 +47,35 @@ TEST(ColorUtils, DarkenAndLighten) {
     std::string expected;
   };
   const std::vector<Case> cases{
-      {"#228B22", true, 0.7, "#176117"},    {"228B22", true, 0.7, "#176117"},   {"#228B22", false, 0.4, "#a6d0a6"},
-      {"FFFFFF", true, 1.5, "#ffffff"},     {"#abc", true, 0.7, "#000080"},     {"#228B22CC", true, 0.7, "#176117"},
-      {"#GG8B22", true, 0.7, "#000080"},    {"#abc", false, 0.4, "#E0E0E0"},    {"", false, 0.4, "#E0E0E0"},
-      {set2_palette()[0], true, 0.7, "#000080"}, {set2_palette()[0], false, 0.4, "#E0E0E0"},
+      {"#228B22", true, 0.7, "#176117"},
+      {"228B22", true, 0.7, "#176117"},
+      {"#228B22", false, 0.4, "#a6d0a6"},
+      {"FFFFFF", true, 1.5, "#ffffff"},
+      {"#abc", true, 0.7, "#000080"},
+      {"#228B22CC", true, 0.7, "#176117"},
+      {"#GG8B22", true, 0.7, "#000080"},
+      {"#abc", false, 0.4, "#E0E0E0"},
+      {"", false, 0.4, "#E0E0E0"},
+      {set2_palette()[0], true, 0.7, "#000080"},
+      {set2_palette()[0], false, 0.4, "#E0E0E0"},
       // Each channel is two hexadecimal digits: blanks and signs are not.
-      {"# f-f\tf", true, 1.0, "#000080"},     {"\u3000f2020", true, 1.0, "#000080"}, {"+f+f+f", true, 1.0, "#000080"},
+      {"# f-f\tf", true, 1.0, "#000080"},
+      {"\u3000f2020", true, 1.0, "#000080"},
+      {"+f+f+f", true, 1.0, "#000080"},
       {"#228b22", true, 0.7, "#176117"},
       // Non-ASCII characters are no digits, however many bytes they take.
-      {"#éééééé", true, 0.7, "#000080"},       {"#éé", false, 0.4, "#E0E0E0"},
+      {"#éééééé", true, 0.7, "#000080"},
+      {"#éé", false, 0.4, "#E0E0E0"},
       // Results that are no finite number fail; huge ones clamp.
-      {"#228B22", true, std::nan(""), "#000080"}, {"#228B22", true, INFINITY, "#000080"},
-      {"#000000", true, INFINITY, "#000080"},  {"#228B22", false, INFINITY, "#E0E0E0"},
-      {"#228B22", true, 1e300, "#ffffff"},     {"#228B22", true, -1e300, "#000000"},
+      {"#228B22", true, std::nan(""), "#000080"},
+      {"#228B22", true, INFINITY, "#000080"},
+      {"#000000", true, INFINITY, "#000080"},
+      {"#228B22", false, INFINITY, "#E0E0E0"},
+      {"#228B22", true, 1e300, "#ffffff"},
+      {"#228B22", true, -1e300, "#000000"},
   };
   for (const auto& c : cases) {
-    const std::string got =
-        c.darken ? darken_color(c.color, c.factor) : lighten_color(c.color, c.factor);
+    const std::string got = c.darken ? darken_color(c.color, c.factor) : lighten_color(c.color, c.factor);
     EXPECT_EQ(got, c.expected) << (c.darken ? "darken " : "lighten ")
                                << (std::holds_alternative<std::string>(c.color) ? text_of(c.color) : "Set2");
   }

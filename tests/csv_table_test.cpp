@@ -23,7 +23,9 @@ TEST(CsvWriter, BomCrLfAndMinimalQuoting) {
 }
 
 TEST(CsvReader, RoundTripsWhatTheWriterWrites) {
-  CsvData d = parse_csv("\xEF\xBB\xBF" "a,b\r\n1,\"x,\"\"y\"\"\"\r\n\r\n2,\"multi\nline\"\n");
+  CsvData d = parse_csv(
+      "\xEF\xBB\xBF"
+      "a,b\r\n1,\"x,\"\"y\"\"\"\r\n\r\n2,\"multi\nline\"\n");
   ASSERT_EQ(d.header, (std::vector<std::string>{"a", "b"}));
   ASSERT_EQ(d.rows.size(), 2u);
   EXPECT_EQ(d.rows[0][1], "x,\"y\"");
@@ -64,10 +66,10 @@ TEST(CsvRecords, LookupByNameWithClearErrors) {
 }
 
 TEST(Table, ColumnTyping) {
-  Table t = Table::from_csv(parse_csv(
-      "int,dbl,gap,text,none,nulls\n"
-      "660,311.1,1,12 1/4,,null\n"
-      "0,0,,abc,,\n"));
+  Table t =
+      Table::from_csv(parse_csv("int,dbl,gap,text,none,nulls\n"
+                                "660,311.1,1,12 1/4,,null\n"
+                                "0,0,,abc,,\n"));
   EXPECT_EQ(t.column_type("int"), ColumnType::Int);
   EXPECT_EQ(t.column_type("dbl"), ColumnType::Double);
   EXPECT_EQ(t.column_type("gap"), ColumnType::Double);  // a missing cell makes whole numbers doubles
@@ -85,7 +87,9 @@ TEST(Table, ColumnTyping) {
 }
 
 TEST(Table, HeaderOnlyFileHasColumnsAndNoRows) {
-  Table t = Table::from_csv(parse_csv("\xEF\xBB\xBF" "a,b\r\n"));
+  Table t =
+      Table::from_csv(parse_csv("\xEF\xBB\xBF"
+                                "a,b\r\n"));
   EXPECT_EQ(t.columns().size(), 2u);
   EXPECT_TRUE(t.empty());
 }

@@ -17,11 +17,10 @@ using test::source_path;
 using test::TempWorkDir;
 using test::write_file;
 
-const char* const kCsvFiles[] = {"stratigraphy_raw.csv",    "stratigraphy.csv",
-                                 "drilling_fluid_pressure_raw.csv", "drilling_fluid_pressure.csv",
-                                 "deviationData_raw.csv",   "deviationData.csv",
-                                 "hole_sections_raw.csv",   "hole_sections.csv",
-                                 "casing_sections_raw.csv", "casing_sections.csv"};
+const char* const kCsvFiles[] = {
+    "stratigraphy_raw.csv",    "stratigraphy.csv",   "drilling_fluid_pressure_raw.csv", "drilling_fluid_pressure.csv",
+    "deviationData_raw.csv",   "deviationData.csv",  "hole_sections_raw.csv",           "hole_sections.csv",
+    "casing_sections_raw.csv", "casing_sections.csv"};
 
 fs::path fixture(const std::string& well, const std::string& file) {
   return source_path("tests/data/data_process/" + well + "/" + file);
@@ -113,18 +112,22 @@ TEST(DataStage, FailingExtractorIsLoggedAndAnEarlierRawFileIsNotMapped) {
   auto r = run_executable("data_process", {"my well.json"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(contains(r.out, "❌ 钻井液原始数据提取: JSON数据中缺少 'drillingFluidAndPressure' 字段\n"));
-  EXPECT_TRUE(contains(r.out, "⚠️ 原始文件 drilling_fluid_pressure_raw.csv 不存在，跳过钻井液数据映射\n"));
+  EXPECT_TRUE(
+      contains(r.out, "⚠️ 原始文件 drilling_fluid_pressure_raw.csv 不存在，跳过钻井液数据映射\n"));
   EXPECT_FALSE(fs::exists("drilling_fluid_pressure.csv"));
   const std::string report = read_text("well_structure_report.md");
   EXPECT_TRUE(contains(report, "| 执行状态 | 部分失败 |"));
   EXPECT_FALSE(contains(report, "- 钻井液"));
   EXPECT_TRUE(contains(report, "- 井筒段数据映射: 文件生成成功\n"));
 
-  write_file("drilling_fluid_pressure_raw.csv", read_file(fixture("horizontal", "expected/drilling_fluid_pressure_raw.csv")));
+  write_file("drilling_fluid_pressure_raw.csv",
+             read_file(fixture("horizontal", "expected/drilling_fluid_pressure_raw.csv")));
   r = run_executable("data_process", {"my well.json"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_TRUE(contains(r.out, "⚠️ 原始文件 drilling_fluid_pressure_raw.csv 不是本次运行生成的（保留的是之前运行的文件），"
-                              "跳过钻井液数据映射\n"));
+  EXPECT_TRUE(contains(r.out,
+                       "⚠️ 原始文件 drilling_fluid_pressure_raw.csv "
+                       "不是本次运行生成的（保留的是之前运行的文件），"
+                       "跳过钻井液数据映射\n"));
   EXPECT_FALSE(fs::exists("drilling_fluid_pressure.csv"));
 }
 

@@ -1,10 +1,10 @@
 // The data stage in this process: the stratigraphy and drilling fluid
 // extractors, the Markdown report, the straight-well write-back, the report
 // decision and the coordinate calculation of detail mode.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <regex>
-
-#include <gtest/gtest.h>
 
 #include "csv.h"
 #include "data_process/data_stage.h"
@@ -90,7 +90,8 @@ TEST(Stratigraphy, ThinLayerIsRaisedToTheMinimumAndTheColumnGrows) {
       {"name": "底层", "topDepth_m": 1001, "bottomDepth_m": 3000}]})");
   ASSERT_EQ(o.error, "");
   const std::string mapped = read_file("stratigraphy.csv");
-  EXPECT_TRUE(contains(mapped, "\r\n2,薄层,1000.0,1001.0,1.0,0.24,3.3333,3.5733,原映射厚度 = 0.0033cm，调整至最小值 0.24cm\r\n"));
+  EXPECT_TRUE(contains(
+      mapped, "\r\n2,薄层,1000.0,1001.0,1.0,0.24,3.3333,3.5733,原映射厚度 = 0.0033cm，调整至最小值 0.24cm\r\n"));
   EXPECT_TRUE(contains(mapped, "\r\n3,底层,1001.0,3000.0,1999.0,6.6633,3.5733,10.2367,"));
   EXPECT_TRUE(contains(o.console, "  调整地层 '薄层': 0.0033cm -> 0.24cm\n"));
   EXPECT_TRUE(contains(o.console, "✓ 共调整了 1 个地层的映射厚度到最小值 0.24cm\n"));
@@ -132,10 +133,14 @@ TEST(Stratigraphy, RawFileSortsKeepsFormsAndSkipsIncompleteLayers) {
 TEST(Stratigraphy, DeepestFirstGivesTheSameFiles) {
   TempWorkDir dir;
   ASSERT_EQ(map_stratigraphy(R"({"stratigraphy": [{"name": "A", "topDepth_m": 0, "bottomDepth_m": 700},
-      {"name": "B", "topDepth_m": 700, "bottomDepth_m": 1900}]})").error, "");
+      {"name": "B", "topDepth_m": 700, "bottomDepth_m": 1900}]})")
+                .error,
+            "");
   const std::string raw = read_file("stratigraphy_raw.csv"), mapped = read_file("stratigraphy.csv");
   ASSERT_EQ(map_stratigraphy(R"({"stratigraphy": [{"name": "B", "topDepth_m": 700, "bottomDepth_m": 1900},
-      {"name": "A", "topDepth_m": 0, "bottomDepth_m": 700}]})").error, "");
+      {"name": "A", "topDepth_m": 0, "bottomDepth_m": 700}]})")
+                .error,
+            "");
   EXPECT_EQ(read_file("stratigraphy_raw.csv"), raw);
   EXPECT_EQ(read_file("stratigraphy.csv"), mapped);
 }
@@ -164,7 +169,7 @@ struct FailureCase {
   const char* title;
   const char* document;  // nullptr: step 2 without step 1
   const char* step_line;
-  const char* message;   // the error's message (a prefix where details follow)
+  const char* message;  // the error's message (a prefix where details follow)
 };
 
 TEST(Stratigraphy, FailuresAreReportedAndPassedOn) {
@@ -172,13 +177,14 @@ TEST(Stratigraphy, FailuresAreReportedAndPassedOn) {
       {"absent", "{}", "❌ 第一步失败: ", "JSON数据中缺少 'stratigraphy' 字段"},
       {"not a list", R"({"stratigraphy": {"name": "A"}})", "❌ 第一步失败: ", "stratigraphy字段应该是一个列表"},
       {"sort key missing", R"({"stratigraphy": [{"name": "A", "topDepth_m": 0, "bottomDepth_m": 1},
-          {"name": "B", "bottomDepth_m": 2}]})", "❌ 第一步失败: ", "stratigraphy[1].topDepth_m 缺失"},
+          {"name": "B", "bottomDepth_m": 2}]})",
+       "❌ 第一步失败: ", "stratigraphy[1].topDepth_m 缺失"},
       {"sort key null", R"({"stratigraphy": [{"name": "A", "topDepth_m": 0, "bottomDepth_m": 1},
-          {"name": "B", "topDepth_m": null, "bottomDepth_m": 2}]})", "❌ 第一步失败: ",
-       "stratigraphy[1].topDepth_m 应为数字，实际为空值 null"},
+          {"name": "B", "topDepth_m": null, "bottomDepth_m": 2}]})",
+       "❌ 第一步失败: ", "stratigraphy[1].topDepth_m 应为数字，实际为空值 null"},
       {"sort key text among numbers", R"({"stratigraphy": [{"name": "A", "topDepth_m": "abc", "bottomDepth_m": 1},
-          {"name": "B", "topDepth_m": 5, "bottomDepth_m": 2}]})", "❌ 第一步失败: ",
-       "stratigraphy[0].topDepth_m 应为数字，实际为文本 \"abc\""},
+          {"name": "B", "topDepth_m": 5, "bottomDepth_m": 2}]})",
+       "❌ 第一步失败: ", "stratigraphy[0].topDepth_m 应为数字，实际为文本 \"abc\""},
       {"entry not an object", R"({"stratigraphy": [{"name": "A", "topDepth_m": 0, "bottomDepth_m": 1}, 7]})",
        "❌ 第一步失败: ", "stratigraphy[1] 应为对象，实际为数字 7"},
       {"zero thickness", R"({"stratigraphy": [{"name": "A", "topDepth_m": 100, "bottomDepth_m": 100}]})",
@@ -317,22 +323,23 @@ TEST(Report, ConciseReportOfANormalisedStraightWell) {
         {"name": "L5", "topDepth_m": 400, "bottomDepth_m": 500}, {"name": "L6", "topDepth_m": 500, "bottomDepth_m": 600},
         {"name": "L7", "topDepth_m": 600, "bottomDepth_m": 700}],
       "deviationData": {"kickoffPoint_m": 1500.0, "deviationAngle_deg": 0, "targetPointA_m": null, "targetPointB_m": null}})");
-  EXPECT_EQ(without_times(gen.generate_report(doc, false)),
-            "# 井身结构图生成报告\n**生成时间:** <T>\n---\n"
-            "## 井数据摘要\n### 基本信息\n| 属性 | 值 |\n| --- | --- |\n| 井名 | 报告井 |\n| 总深度 | 1500.0 m |\n"
-            "| 井型 | straight well |\n\n"
-            "### 地层信息\n共 7 个地层\n| 序号 | 地层名称 | 顶部深度(m) | 底部深度(m) |\n| --- | --- | --- | --- |\n"
-            "| 1 | L1 | 0 | 100 |\n| 2 | L2 | 100 | 0 |\n| 3 | N/A | 200 | 300 |\n| 4 | L4 | 300 | 400 |\n"
-            "| 5 | L5 | 400 | 500 |\n| ... | ... | ... | ... |\n\n"
-            "### 井眼轨迹信息\n| 参数 | 值 |\n| --- | --- |\n| 造斜点深度 | 1500.0 m |\n| 井斜角度 | 0° |\n"
-            "| 目标点A深度 | None m |\n| 目标点B深度 | None m |\n\n---\n"
-            "## 执行摘要\n| 项目 | 值 |\n| --- | --- |\n| 井名 | 报告井 |\n| 总深度 | 1500.0 m |\n| 井型 | straight well |\n"
-            "| 执行时间 | <T> |\n| 执行状态 | 成功 |\n\n---\n"
-            "## 处理步骤\n- 地层原始数据提取: 文件生成成功\n---\n"
-            "## 生成文件\n- `stratigraphy.csv` (5 bytes)\n- `drilling_fluid_pressure.csv` (未生成)\n"
-            "- `deviationData.csv` (未生成)\n- `hole_sections.csv` (7 bytes，之前运行的文件，本次未更新)\n"
-            "- `casing_sections.csv` (未生成)\n---\n"
-            "*报告生成完成*\n");
+  EXPECT_EQ(
+      without_times(gen.generate_report(doc, false)),
+      "# 井身结构图生成报告\n**生成时间:** <T>\n---\n"
+      "## 井数据摘要\n### 基本信息\n| 属性 | 值 |\n| --- | --- |\n| 井名 | 报告井 |\n| 总深度 | 1500.0 m |\n"
+      "| 井型 | straight well |\n\n"
+      "### 地层信息\n共 7 个地层\n| 序号 | 地层名称 | 顶部深度(m) | 底部深度(m) |\n| --- | --- | --- | --- |\n"
+      "| 1 | L1 | 0 | 100 |\n| 2 | L2 | 100 | 0 |\n| 3 | N/A | 200 | 300 |\n| 4 | L4 | 300 | 400 |\n"
+      "| 5 | L5 | 400 | 500 |\n| ... | ... | ... | ... |\n\n"
+      "### 井眼轨迹信息\n| 参数 | 值 |\n| --- | --- |\n| 造斜点深度 | 1500.0 m |\n| 井斜角度 | 0° |\n"
+      "| 目标点A深度 | None m |\n| 目标点B深度 | None m |\n\n---\n"
+      "## 执行摘要\n| 项目 | 值 |\n| --- | --- |\n| 井名 | 报告井 |\n| 总深度 | 1500.0 m |\n| 井型 | straight well |\n"
+      "| 执行时间 | <T> |\n| 执行状态 | 成功 |\n\n---\n"
+      "## 处理步骤\n- 地层原始数据提取: 文件生成成功\n---\n"
+      "## 生成文件\n- `stratigraphy.csv` (5 bytes)\n- `drilling_fluid_pressure.csv` (未生成)\n"
+      "- `deviationData.csv` (未生成)\n- `hole_sections.csv` (7 bytes，之前运行的文件，本次未更新)\n"
+      "- `casing_sections.csv` (未生成)\n---\n"
+      "*报告生成完成*\n");
 }
 
 TEST(Report, CoordinatesOnlyInDetailModeAndErrorsTurnTheStatus) {
@@ -344,8 +351,9 @@ TEST(Report, CoordinatesOnlyInDetailModeAndErrorsTurnTheStatus) {
   const std::string detailed = gen.generate_report(doc, true);
   EXPECT_TRUE(contains(detailed, "| 执行状态 | 部分失败 |\n"));
   EXPECT_FALSE(contains(detailed, "失败原因"));
-  EXPECT_TRUE(contains(detailed, "---\n## 关键坐标计算过程\n以下是井眼轨迹关键坐标的计算过程：\n"
-                                 "- A点坐标 = (1.0000, 2.0000)cm\n---\n## 生成文件\n"));
+  EXPECT_TRUE(contains(detailed,
+                       "---\n## 关键坐标计算过程\n以下是井眼轨迹关键坐标的计算过程：\n"
+                       "- A点坐标 = (1.0000, 2.0000)cm\n---\n## 生成文件\n"));
   EXPECT_FALSE(contains(gen.generate_report(doc, false), "关键坐标计算过程"));
   // An empty document gets neither summary.
   EXPECT_EQ(without_times(gen.generate_report(Json::object(), false))
@@ -392,10 +400,11 @@ TEST(Normalisation, TotalDepthAndDeviationParameters) {
   EXPECT_EQ(dump_json_pretty(rewritten()["deviationData"]),
             "{\n  \"kickoffPoint_m\": 1500,\n  \"deviationAngle_deg\": 0,\n  \"targetPointA_m\": null,\n"
             "  \"targetPointB_m\": null,\n  \"targetPointA_verticalDepth_m\": null,\n  \"DistanceAB_m\": null\n}");
-  EXPECT_TRUE(contains(run.out, "✓ 检测到直井类型，开始标准化处理...\n"
-                                "  ✓ 自动设置 totalDepth_m = 1500m (来自 wellboreStructure 最大深度)\n"
-                                "  ✓ 设置 kickoffPoint_m = 1500m\n  ✓ 设置 deviationAngle_deg = 0°\n"
-                                "  ✓ 设置其他井眼轨迹参数为 null\n✓ 直井数据标准化处理完成\n"));
+  EXPECT_TRUE(contains(run.out,
+                       "✓ 检测到直井类型，开始标准化处理...\n"
+                       "  ✓ 自动设置 totalDepth_m = 1500m (来自 wellboreStructure 最大深度)\n"
+                       "  ✓ 设置 kickoffPoint_m = 1500m\n  ✓ 设置 deviationAngle_deg = 0°\n"
+                       "  ✓ 设置其他井眼轨迹参数为 null\n✓ 直井数据标准化处理完成\n"));
 
   run = run_data_stage(std::string(R"({"wellType": "straight well", )") + kTwoLayers + "}");
   EXPECT_FALSE(rewritten().contains("totalDepth_m"));
@@ -464,7 +473,8 @@ TEST(Normalisation, WriteBackIsExactAndKeepsTheFirstBackup) {
   TempWorkDir dir;
   const std::string original =
       "{\"wellName\": \"直井-\\u03b1\", \"wellType\": \" STRAIGHT well\", \"totalDepth_m\": 1234.50,\n"
-      "\t\"custom\": {\"nested\": {\"list\": [1, 2.50, {\"k\": \"值\"}], \"empty\": {}, \"arr\": []}, \"flag\": true},\n"
+      "\t\"custom\": {\"nested\": {\"list\": [1, 2.50, {\"k\": \"值\"}], \"empty\": {}, \"arr\": []}, \"flag\": "
+      "true},\n"
       " \"deviationData\": {\"REAL_kickoffPoint_m\": 800, \"kickoffPoint_m\": 5, \"extra\": \"保留\"},\n"
       " \"stratigraphy\": [], \"tail\": null}\n";
   write_file("well_data.json", original);
@@ -504,8 +514,9 @@ TEST(Normalisation, WriteBackIsExactAndKeepsTheFirstBackup) {
   EXPECT_EQ(read_file("well_data.json"), expected);
   EXPECT_EQ(read_file("well_data_backup.json"), original);
   EXPECT_EQ(fs::last_write_time("well_data_backup.json"), original_mtime);
-  EXPECT_TRUE(contains(run.out, "✓ 已创建备份文件: well_data_backup.json\n"
-                                "✓ 标准化后的数据已保存到: well_data.json\n"));
+  EXPECT_TRUE(contains(run.out,
+                       "✓ 已创建备份文件: well_data_backup.json\n"
+                       "✓ 标准化后的数据已保存到: well_data.json\n"));
 
   // A second run finds nothing to change: the backup keeps the user's original.
   run = test::run_stage(data_process::main);
@@ -519,7 +530,8 @@ TEST(Normalisation, PathWithoutJsonSuffixIsLeftUntouched) {
   TempWorkDir dir;
   const std::string original = std::string(R"({"wellType": "straight well", "totalDepth_m": 10, )") + kTwoLayers + "}";
   auto run = run_data_stage(original, "well_data.txt");
-  EXPECT_TRUE(contains(run.out, "⚠️ 保存标准化数据失败: 'well_data.txt' and 'well_data.txt' are the same file\n"));
+  EXPECT_TRUE(
+      contains(run.out, "⚠️ 保存标准化数据失败: 'well_data.txt' and 'well_data.txt' are the same file\n"));
   EXPECT_EQ(read_file("well_data.txt"), original);
   EXPECT_FALSE(fs::exists("well_data_backup.txt"));
 }
@@ -568,8 +580,9 @@ TEST(ReportDecision, ModeFollowsTheKeyAndNeverEchoesTheCode) {
   }
   // Without a configured code the right key is just another key.
   TempWorkDir dir;
-  EXPECT_TRUE(contains(run_data_stage(std::string(R"({"legendConfig": {"Key": "zz00000042"}, )") + kTwoLayers + "}").out,
-                       "(Key: zz00000042)\n"));
+  EXPECT_TRUE(
+      contains(run_data_stage(std::string(R"({"legendConfig": {"Key": "zz00000042"}, )") + kTwoLayers + "}").out,
+               "(Key: zz00000042)\n"));
   for (const auto& [member, message] :
        {std::pair{R"("legendConfig": [], )", "legendConfig 应为对象，实际为列表"},
         std::pair{R"("legendConfig": null, )", "legendConfig 应为对象，实际为空值 null"}}) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "data_process/deviation_extractor.h"
-#include "well_type.h"
 #include "test_support.h"
+#include "well_type.h"
 
 namespace well {
 namespace {
@@ -16,9 +16,9 @@ namespace {
 using test::csv_text;
 using test::read_file;
 using test::step_failure;
-using test::write_two_layer_stratigraphy;
 using test::TempWorkDir;
 using test::write_file;
+using test::write_two_layer_stratigraphy;
 
 std::string raw_csv(const std::vector<std::string>& rows) {
   std::vector<std::string> lines{"参数名称,数值,单位"};
@@ -64,9 +64,10 @@ TEST(DeviationStep1, FailuresKeepEarlierRawFile) {
   write_file("deviationData_raw.csv", "earlier run");
   std::ostringstream out;
   DeviationDataExtractor ex("well.json", {{}, out});
-  EXPECT_EQ(step_failure(out, "❌ 第一步失败: ",
-                         [&] { ex.process_step1_extract_with_data(parse_json_text(R"({"wellType": "deviated well"})")); }),
-            "\"JSON数据中缺少 'deviationData' 字段\"");
+  EXPECT_EQ(
+      step_failure(out, "❌ 第一步失败: ",
+                   [&] { ex.process_step1_extract_with_data(parse_json_text(R"({"wellType": "deviated well"})")); }),
+      "\"JSON数据中缺少 'deviationData' 字段\"");
   EXPECT_EQ(step_failure(out, "❌ 第一步失败: ",
                          [&] { ex.process_step1_extract_with_data(parse_json_text(R"({"deviationData": [1]})")); }),
             "deviationData字段应该是一个字典");
@@ -141,13 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"造斜点深度,1000,m", "目标点A深度,2000,m"},
                     {kK1000, "井斜角度,null,null,90.0,deg,原始数据缺失，水平井默认设置为90°", kA2000, kNullB,
                      "A点垂深,null,null,5.5915,m," + std::string(kAvFromKA), kNullReal, kNullAB}},
-        MappingCase{"AbScaledByB",
-                    kDeviated,
-                    {"造斜点深度,1000,m", "井斜角度,30,deg", "目标点A深度,2000,m", "目标点B深度,3000.0,m",
-                     "AB点距离,500,m"},
-                    {kK1000, kAngle30, kA2000, kB3000, "A点垂深,null,null,6.3873,m," + std::string(kAvFromKA),
-                     kNullReal,
-                     "AB点距离,500.0,1.5,1.5,m,按目标点B (映射值9.0000cm / 原始值3000.0m)的比例映射"}},
+        MappingCase{
+            "AbScaledByB",
+            kDeviated,
+            {"造斜点深度,1000,m", "井斜角度,30,deg", "目标点A深度,2000,m", "目标点B深度,3000.0,m", "AB点距离,500,m"},
+            {kK1000, kAngle30, kA2000, kB3000, "A点垂深,null,null,6.3873,m," + std::string(kAvFromKA), kNullReal,
+             "AB点距离,500.0,1.5,1.5,m,按目标点B (映射值9.0000cm / 原始值3000.0m)的比例映射"}},
         MappingCase{"AbScaledByA",
                     kDeviated,
                     {"井斜角度,30,deg", "目标点A深度,2000,m", "AB点距离,500,m"},
@@ -166,29 +166,42 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"UnreadableDocumentDefaultsToZero",
                     nullptr,
                     {"造斜点深度,1000,m", "目标点A深度,2000,m", "未知参数,5,m"},
-                    {kK1000, "井斜角度,null,null,0.0,deg,原始数据缺失，使用默认值", kA2000, kNullB, kNullAv,
-                     kNullReal, kNullAB}},
+                    {kK1000, "井斜角度,null,null,0.0,deg,原始数据缺失，使用默认值", kA2000, kNullB, kNullAv, kNullReal,
+                     kNullAB}},
         // Only a deviated well raises an angle of at most 1° to 30°.
-        MappingCase{"DeviatedAngleOne", kDeviated, {"井斜角度,1,deg"},
+        MappingCase{"DeviatedAngleOne",
+                    kDeviated,
+                    {"井斜角度,1,deg"},
                     {kNullK, "井斜角度,30.0,30.0,30.0,deg,原始角度1.0°≤1°，定向井按30°处理", kNullA, kNullB, kNullAv,
                      kNullReal, kNullAB}},
-        MappingCase{"DeviatedAngleZero", kDeviated, {"井斜角度,0,deg"},
+        MappingCase{"DeviatedAngleZero",
+                    kDeviated,
+                    {"井斜角度,0,deg"},
                     {kNullK, "井斜角度,30.0,30.0,30.0,deg,原始角度0.0°≤1°，定向井按30°处理", kNullA, kNullB, kNullAv,
                      kNullReal, kNullAB}},
-        MappingCase{"DeviatedAngleNinety", kDeviated, {"井斜角度,90,deg"},
-                    {kNullK, "井斜角度,90.0,90.0,90.0,deg,角度值不作单位转换", kNullA, kNullB, kNullAv, kNullReal,
-                     kNullAB}},
-        MappingCase{"HorizontalAngleBelowOneKept", kHorizontal, {"井斜角度,0.8,deg"},
-                    {kNullK, "井斜角度,0.8,0.8,0.8,deg,角度值不作单位转换", kNullA, kNullB, kNullAv, kNullReal,
-                     kNullAB}},
-        MappingCase{"StraightWithoutAngle", kStraight, {},
+        MappingCase{
+            "DeviatedAngleNinety",
+            kDeviated,
+            {"井斜角度,90,deg"},
+            {kNullK, "井斜角度,90.0,90.0,90.0,deg,角度值不作单位转换", kNullA, kNullB, kNullAv, kNullReal, kNullAB}},
+        MappingCase{
+            "HorizontalAngleBelowOneKept",
+            kHorizontal,
+            {"井斜角度,0.8,deg"},
+            {kNullK, "井斜角度,0.8,0.8,0.8,deg,角度值不作单位转换", kNullA, kNullB, kNullAv, kNullReal, kNullAB}},
+        MappingCase{"StraightWithoutAngle",
+                    kStraight,
+                    {},
                     {kNullK, "井斜角度,null,null,0.0,deg,原始数据缺失，直井默认设置为0°", kNullA, kNullB, kNullAv,
                      kNullReal, kNullAB}},
-        MappingCase{"UnknownTypeWithoutAngle", R"({"wellType": "vertical"})", {},
+        MappingCase{"UnknownTypeWithoutAngle",
+                    R"({"wellType": "vertical"})",
+                    {},
                     {kNullK, "井斜角度,null,null,0.0,deg,原始数据缺失，直井默认设置为0°", kNullA, kNullB, kNullAv,
                      kNullReal, kNullAB}},
         // Duplicate names: the last row counts; rows in any order.
-        MappingCase{"DuplicateRowsLastWins", kDeviated,
+        MappingCase{"DuplicateRowsLastWins",
+                    kDeviated,
                     {"目标点A深度,1500,m", "井斜角度,30,deg", "造斜点深度,1000,m", "目标点A深度,2000,m"},
                     {kK1000, kAngle30, kA2000, kNullB, "A点垂深,null,null,6.3873,m," + std::string(kAvFromKA),
                      kNullReal, kNullAB}},
@@ -208,8 +221,9 @@ TEST(DeviationMappingConsole, ReportsAngleRulesAndWellTypeFailure) {
   write_file("well.json", kDeviated);
   out.str("");
   ex.process_step2_map();
-  EXPECT_NE(out.str().find("【第二步】映射井斜数据: deviationData_raw.csv -> deviationData.csv\n\n开始从 deviationData_raw.csv "
-                     "读取原始数据...\n✓ 读取到 1 个井斜参数\n✓ 定向井模式：检测到井斜角度≤1° (0.8°)，按30°处理\n"),
+  EXPECT_NE(out.str().find(
+                "【第二步】映射井斜数据: deviationData_raw.csv -> deviationData.csv\n\n开始从 deviationData_raw.csv "
+                "读取原始数据...\n✓ 读取到 1 个井斜参数\n✓ 定向井模式：检测到井斜角度≤1° (0.8°)，按30°处理\n"),
             std::string::npos)
       << out.str();
 
@@ -217,7 +231,10 @@ TEST(DeviationMappingConsole, ReportsAngleRulesAndWellTypeFailure) {
   write_file("well.json", R"({"wellType": 7})");
   out.str("");
   ex.process_step2_map();
-  EXPECT_NE(out.str().find("⚠️ 读取井类型失败: wellType 应为文本，实际为数字 7，井斜角度默认为0度\n"), std::string::npos)
+  EXPECT_NE(
+      out.str().find(
+          "⚠️ 读取井类型失败: wellType 应为文本，实际为数字 7，井斜角度默认为0度\n"),
+      std::string::npos)
       << out.str();
 }
 
@@ -280,7 +297,8 @@ TEST(DeviationMappingConsole, UnreadableWellTypeWarnings) {
     DeviationDataExtractor ex("well.json", {{}, out});
     out.str("");
     ex.process_step2_map();
-      EXPECT_NE(out.str().find(std::string("⚠️ 读取井类型失败: ") + c.failure + "，井斜角度默认为0度\n"), std::string::npos)
+    EXPECT_NE(out.str().find(std::string("⚠️ 读取井类型失败: ") + c.failure + "，井斜角度默认为0度\n"),
+              std::string::npos)
         << out.str();
     EXPECT_EQ(read_file("deviationData.csv"),
               csv_text({kMappedHeader, kK1000, "井斜角度,null,null,0.0,deg,原始数据缺失，使用默认值", kNullA, kNullB,
@@ -305,8 +323,8 @@ TEST(DeviationSteps, NormalisedStraightWellEndToEnd) {
   out.str();
   EXPECT_EQ(read_file("deviationData_raw.csv"), raw_csv({"造斜点深度,3000,m", "井斜角度,0,deg"}));
   EXPECT_EQ(read_file("deviationData.csv"),
-            csv_text({kMappedHeader, "造斜点深度,3000.0,9.0,9.0,m,由地层映射", "井斜角度,0.0,0.0,0.0,deg,角度值不作单位转换",
-                 kNullA, kNullB, kNullAv, kNullReal, kNullAB}));
+            csv_text({kMappedHeader, "造斜点深度,3000.0,9.0,9.0,m,由地层映射",
+                      "井斜角度,0.0,0.0,0.0,deg,角度值不作单位转换", kNullA, kNullB, kNullAv, kNullReal, kNullAB}));
 }
 
 TEST(DeviationStep2, FailuresLeaveEarlierMappedFile) {
@@ -332,7 +350,8 @@ TEST(DeviationStep2, FailuresLeaveEarlierMappedFile) {
 
   write_file("deviationData_raw.csv", raw_csv({"井斜角度,30,deg"}));
   std::filesystem::remove("stratigraphy.csv");
-  EXPECT_EQ(step_failure(out, "❌ 第二步失败: ", [&] { ex.process_step2_map(); }), "地层映射文件 stratigraphy.csv 不存在");
+  EXPECT_EQ(step_failure(out, "❌ 第二步失败: ", [&] { ex.process_step2_map(); }),
+            "地层映射文件 stratigraphy.csv 不存在");
   EXPECT_EQ(read_file("deviationData.csv"), "earlier run");
 }
 

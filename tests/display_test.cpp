@@ -509,8 +509,7 @@ TEST_F(ShownPicture, WheelZoomsAtThePointerDragPansAndTheCloseButtonEnds) {
 enum class Reduction { BoxFilter, Wine };
 constexpr double kMaxWineBlockDifference = 1.2;
 
-void expect_pipeline_window(const VirtualScreen& screen, const std::vector<std::string>& command,
-                            Reduction reduction) {
+void expect_pipeline_window(const VirtualScreen& screen, const std::vector<std::string>& command, Reduction reduction) {
   test::write_file("well_data.json", test::read_file(test::source_path("examples/horizontal_well.json")));
   const pid_t pid = spawn(command, "out.txt");
   ASSERT_GT(pid, 0);
@@ -579,8 +578,9 @@ TEST(PipelineWindow, WindowsBuildShowsTheDiagramUnderWine) {
   ASSERT_NE(screen.display(), nullptr);
   unsetenv("WELL_NO_SHOW");
   setenv("WELL_WINE_DISPLAY", std::getenv("DISPLAY"), 1);
-  expect_pipeline_window(screen, {test::source_path("scripts/windows/wine_run.sh").string(),
-                                  std::string(windows_build) + "/well_structure.exe", "well_data.json"},
+  expect_pipeline_window(screen,
+                         {test::source_path("scripts/windows/wine_run.sh").string(),
+                          std::string(windows_build) + "/well_structure.exe", "well_data.json"},
                          Reduction::Wine);
   unsetenv("WELL_WINE_DISPLAY");
 }
@@ -595,14 +595,18 @@ TEST(PipelineWindow, WithoutADisplayTheRunDoesNotWait) {
   const auto plain = test::run_command("env -u DISPLAY -u WELL_NO_SHOW timeout 120 " +
                                        test::shell_quote(test::executable_path("well_structure")));
   EXPECT_EQ(plain.status, 0) << plain.out;
-  EXPECT_NE(plain.out.find("ℹ️ 没有可用的图形显示环境，图片已保存: well_structure_plot.png\n"), std::string::npos)
+  EXPECT_NE(plain.out.find("ℹ️ 没有可用的图形显示环境，图片已保存: well_structure_plot.png\n"),
+            std::string::npos)
       << plain.out;
   for (const std::string off : {"--no-show", "WELL_NO_SHOW=1"}) {
-    const std::string command = off == "--no-show" ? test::shell_quote(test::executable_path("plot_well")) + " --no-show"
-                                                   : "env WELL_NO_SHOW=1 " + test::shell_quote(test::executable_path("plot_well"));
+    const std::string command = off == "--no-show"
+                                    ? test::shell_quote(test::executable_path("plot_well")) + " --no-show"
+                                    : "env WELL_NO_SHOW=1 " + test::shell_quote(test::executable_path("plot_well"));
     const auto r = test::run_command("timeout 120 " + command);
     EXPECT_EQ(r.status, 0) << off << "\n" << r.out;
-    EXPECT_NE(r.out.find("ℹ️ 已关闭图形显示，图片已保存: well_structure_plot.png\n"), std::string::npos) << off;
+    EXPECT_NE(r.out.find("ℹ️ 已关闭图形显示，图片已保存: well_structure_plot.png\n"),
+              std::string::npos)
+        << off;
   }
 }
 

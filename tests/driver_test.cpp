@@ -15,10 +15,9 @@ namespace {
 using test::TempWorkDir;
 using test::write_file;
 
-const std::vector<std::string> kDataOutputs = {"stratigraphy.csv",      "drilling_fluid_pressure.csv",
-                                               "deviationData.csv",     "hole_sections.csv",
-                                               "casing_sections.csv",   "hole_sections_raw.csv",
-                                               "casing_sections_raw.csv"};
+const std::vector<std::string> kDataOutputs = {
+    "stratigraphy.csv",    "drilling_fluid_pressure.csv", "deviationData.csv",      "hole_sections.csv",
+    "casing_sections.csv", "hole_sections_raw.csv",       "casing_sections_raw.csv"};
 
 // A stand-in stage that writes its files and succeeds, noting the document it was given.
 WellStructurePipeline::StageEntry writer(std::vector<std::string> files, std::vector<std::string>* seen = nullptr) {
@@ -46,10 +45,9 @@ TEST(Driver, MissingDocumentGivesUsageAndStatusOne) {
   TempWorkDir dir;
   auto r = test::run_executable("well_structure", {"nope.json", "ignored"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "井身结构图生成主程序\n" + std::string(50, '=') +
-                "\n错误: 输入文件 'nope.json' 不存在\n使用方法: well_structure <well_data.json>\n"
-                "示例: well_structure well_data.json\n");
+  EXPECT_EQ(r.out, "井身结构图生成主程序\n" + std::string(50, '=') +
+                       "\n错误: 输入文件 'nope.json' 不存在\n使用方法: well_structure <well_data.json>\n"
+                       "示例: well_structure well_data.json\n");
 }
 
 // Every program answers --help and --version, and refuses an unknown option
@@ -184,8 +182,7 @@ TEST(Driver, DataStageFailureEndsTheRun) {
   DriverRun run;
   WellStructurePipeline p(run.context);
   fake_all_stages(p);
-  p.set_stage_entry("data_process",
-                    [](const StageContext&) { return StageResult::failure("流水线执行", "x", true); });
+  p.set_stage_entry("data_process", [](const StageContext&) { return StageResult::failure("流水线执行", "x", true); });
   EXPECT_FALSE(p.run_pipeline());
   EXPECT_TRUE(p.run_ended());
   EXPECT_EQ(run.out.str().find("流水线执行总结"), std::string::npos);

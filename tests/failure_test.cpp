@@ -4,7 +4,6 @@
 // failure must end with status 1, say why, and never list an earlier file as
 // made by this run.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -30,7 +29,7 @@ using test::TempWorkDir;
 using test::write_file;
 
 const char* const kOutputs[] = {"stratigraphy.csv",  "drilling_fluid_pressure.csv", "deviationData.csv",
-                                "hole_sections.csv", "casing_sections.csv",          "well_info.png",
+                                "hole_sections.csv", "casing_sections.csv",         "well_info.png",
                                 "location.csv",      "well_structure_plot.png"};
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -43,8 +42,7 @@ void expect_honest_failure(const test::RunResult& r, const std::string& message)
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_TRUE(contains(r.out, message)) << "expected: " << message << "\n" << r.out;
   EXPECT_FALSE(contains(r.out, "井身结构图生成完成"));
-  EXPECT_TRUE(r.err.find("Sanitizer") == std::string::npos && r.err.find("Segmentation") == std::string::npos)
-      << r.err;
+  EXPECT_TRUE(r.err.find("Sanitizer") == std::string::npos && r.err.find("Segmentation") == std::string::npos) << r.err;
 }
 
 void expect_not_listed_as_made(const test::RunResult& r, const std::string& file) {
@@ -53,16 +51,15 @@ void expect_not_listed_as_made(const test::RunResult& r, const std::string& file
 
 struct AfterGoodRun {
   const char* title;
-  std::function<void(Json&)> change;   // the second document
-  std::function<void()> prepare;       // the folder before the second run
+  std::function<void(Json&)> change;  // the second document
+  std::function<void()> prepare;      // the folder before the second run
   const char* message;
-  const char* stale;                   // an earlier file the failing stage leaves in place
+  const char* stale;  // an earlier file the failing stage leaves in place
 };
 
 TEST(FailingRunAfterAGoodOne, NeverPassesOffTheEarlierFiles) {
   const AfterGoodRun cases[] = {
-      {"data stage: phase 1 fails with an earlier raw file present",
-       [](Json& d) { d.erase("deviationData"); }, nullptr,
+      {"data stage: phase 1 fails with an earlier raw file present", [](Json& d) { d.erase("deviationData"); }, nullptr,
        "deviationData.csv 未更新（保留的是之前运行的文件）", "deviationData.csv"},
       {"data stage: stratigraphy missing", [](Json& d) { d.erase("stratigraphy"); }, nullptr,
        "❌ 流水线执行失败: JSON数据中缺少 'stratigraphy' 字段", "stratigraphy.csv"},
@@ -149,8 +146,8 @@ TEST(BrokenFolders, ReadOnlyFolderAsAnOrdinaryUser) {
   if (geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs root to run a stage as nobody";
   TempWorkDir dir;
   write_file("well_data.json", read_file(source_path("examples/deviated_well.json")));
-  fs::permissions(".", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                           fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(".", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                           fs::perms::others_exec);
   const auto r = test::run_command("setpriv --reuid=65534 --regid=65534 --clear-groups " +
                                    test::shell_quote(test::executable_path("well_structure")));
   expect_honest_failure(r, "导出原始CSV文件失败: [Errno 13] Permission denied: 'stratigraphy_raw.csv'");
@@ -184,8 +181,8 @@ class TmpfsFolder {
 };
 
 TEST(FullDisk, EveryFailureSaysSoAndLeavesNoPartialFile) {
-  const std::pair<const char*, bool> sizes[] = {{"24k", false}, {"80k", false}, {"160k", false},
-                                                {"260k", false}, {"4m", true}};
+  const std::pair<const char*, bool> sizes[] = {
+      {"24k", false}, {"80k", false}, {"160k", false}, {"260k", false}, {"4m", true}};
   for (const auto& [size, fits] : sizes) {
     SCOPED_TRACE(size);
     TempWorkDir dir;

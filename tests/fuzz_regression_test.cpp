@@ -53,8 +53,8 @@ TEST_P(FuzzRegression, EndsCleanly) {
   const std::string bytes = read_file(input.file);
   fuzz::Outcome outcome;
   try {
-    outcome = input.kind == "document" ? fuzz::run_document(workspace, bytes)
-                                       : fuzz::run_location_input(workspace, bytes);
+    outcome =
+        input.kind == "document" ? fuzz::run_document(workspace, bytes) : fuzz::run_location_input(workspace, bytes);
   } catch (const std::exception& e) {
     FAIL() << "exception escaped a stage: " << e.what();
   } catch (...) {

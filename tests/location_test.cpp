@@ -47,8 +47,7 @@ std::string sections_csv(const std::string& diameter_column, const std::vector<S
   std::vector<std::string> lines = {"序号,顶部深度_m,底部深度_m,长度_m,直径_cm,备注_in,映射顶部_cm,映射底部_cm," +
                                     diameter_column + ",备注"};
   int n = 0;
-  for (const auto& r : rows)
-    lines.push_back(std::to_string(++n) + "," + r[0] + "," + r[1] + ",,,7,,," + r[2] + ",x");
+  for (const auto& r : rows) lines.push_back(std::to_string(++n) + "," + r[0] + "," + r[1] + ",,,7,,," + r[2] + ",x");
   return csv_text(lines);
 }
 
@@ -84,16 +83,17 @@ std::vector<std::vector<std::string>> read_location(const fs::path& path = "loca
 
 std::vector<DevRow> build_hold_rows(const std::string& kickoff, const std::string& angle, const std::string& av,
                                     const std::string& ab) {
-  std::vector<DevRow> rows = {{"造斜点深度", "1500.0", kickoff}, {"井斜角度", angle, angle},
-                              {"目标点A深度", "2000.0", "6.1"},   {"目标点B深度", "2600.0", "9.0"},
+  std::vector<DevRow> rows = {{"造斜点深度", "1500.0", kickoff},
+                              {"井斜角度", angle, angle},
+                              {"目标点A深度", "2000.0", "6.1"},
+                              {"目标点B深度", "2600.0", "9.0"},
                               {"AB点距离", "null", ab}};
   if (!av.empty()) rows.push_back({"A点垂深", "null", av});
   return rows;
 }
 
 // The path of a deviated or horizontal well from its deviation table.
-TrajectoryPath build_path(WellType type, const std::vector<DevRow>& rows, const KeyDepths& depths,
-                          std::ostream& out) {
+TrajectoryPath build_path(WellType type, const std::vector<DevRow>& rows, const KeyDepths& depths, std::ostream& out) {
   const auto parameters = deviated_well_parameters(table_of(deviation_csv(rows)), type == WellType::Horizontal);
   return generate_trajectory_points(parameters, type, depths, out);
 }
@@ -121,16 +121,44 @@ struct GeometryCase {
 TEST(TrajectoryGeometry, KeyPointsCountsAndHoldAngle) {
   const std::vector<GeometryCase> cases = {
       // The angle row is ignored for a horizontal well.
-      {"horizontal", WellType::Horizontal, build_hold_rows("6.0", "45.0", "7.0", "3.0"), {181, 48, 91},
-       9.6, 7.0, 12.6, 7.0, 90.0},
-      {"deviated 30", WellType::Deviated, build_hold_rows("5.0", "30.0", "6.0", "2.0"), {198, 42, 80},
-       8.8679, 6.0, 9.8679, 7.7321, 30.0},
-      {"AB distance 0", WellType::Deviated, build_hold_rows("5.0", "30.0", "6.0", "0.0"), {265, 55, 0},
-       8.8679, 6.0, 8.8679, 6.0, 0.0},
+      {"horizontal",
+       WellType::Horizontal,
+       build_hold_rows("6.0", "45.0", "7.0", "3.0"),
+       {181, 48, 91},
+       9.6,
+       7.0,
+       12.6,
+       7.0,
+       90.0},
+      {"deviated 30",
+       WellType::Deviated,
+       build_hold_rows("5.0", "30.0", "6.0", "2.0"),
+       {198, 42, 80},
+       8.8679,
+       6.0,
+       9.8679,
+       7.7321,
+       30.0},
+      {"AB distance 0",
+       WellType::Deviated,
+       build_hold_rows("5.0", "30.0", "6.0", "0.0"),
+       {265, 55, 0},
+       8.8679,
+       6.0,
+       8.8679,
+       6.0,
+       0.0},
       // Kickoff at the surface: the one-point minimum overshoots the budget and
       // the straight section has nothing to give back.
-      {"kickoff at surface", WellType::Deviated, build_hold_rows("0.0", "30.0", "0.0001", "10.0"), {0, 1, 319},
-       8.6000, 0.0001, 13.6, 8.6604, 30.0},
+      {"kickoff at surface",
+       WellType::Deviated,
+       build_hold_rows("0.0", "30.0", "0.0001", "10.0"),
+       {0, 1, 319},
+       8.6000,
+       0.0001,
+       13.6,
+       8.6604,
+       30.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -154,11 +182,11 @@ TEST(TrajectoryGeometry, KeyPointsCountsAndHoldAngle) {
 TEST(TrajectoryGeometry, HorizontalWellPrintsItsConstruction) {
   std::ostringstream out;
   build_path(WellType::Horizontal, build_hold_rows("6.0", "90.0", "7.0", "3.0"), {}, out);
-  for (const char* line : {"✓ 辅助圆半径 R = (7.0000 - 6.0000) / sin(90.0°) = 1.0000cm\n",
-                           "  起始点~造斜点: 6.0000cm, 分配 181 个点\n", "  造斜点~A点: 1.5708cm, 分配 48 个点\n",
-                           "  A点~B点: 3.0000cm, 分配 91 个点\n", "  总长度: 10.5708cm, 总点数: 320\n",
-                           "✓ 辅助圆圆心坐标 = (9.6000, 6.0000)cm\n", "✓ A点坐标 = (9.6000, 7.0000)cm\n",
-                           "✓ B点坐标 = (12.6000, 7.0000)cm\n", "✓ A~B段偏移角预计算完成: 90.00°\n"})
+  for (const char* line :
+       {"✓ 辅助圆半径 R = (7.0000 - 6.0000) / sin(90.0°) = 1.0000cm\n", "  起始点~造斜点: 6.0000cm, 分配 181 个点\n",
+        "  造斜点~A点: 1.5708cm, 分配 48 个点\n", "  A点~B点: 3.0000cm, 分配 91 个点\n",
+        "  总长度: 10.5708cm, 总点数: 320\n", "✓ 辅助圆圆心坐标 = (9.6000, 6.0000)cm\n",
+        "✓ A点坐标 = (9.6000, 7.0000)cm\n", "✓ B点坐标 = (12.6000, 7.0000)cm\n", "✓ A~B段偏移角预计算完成: 90.00°\n"})
     EXPECT_NE(out.str().find(line), std::string::npos) << line << "\nin:\n" << out.str();
 }
 
@@ -237,7 +265,9 @@ TEST(TrajectoryGeometry, RadiusFallsBackWithoutAVerticalDepth) {
     std::ostringstream out;
     const TrajectoryPath path = build_path(WellType::Deviated, build_hold_rows("5.0", "30.0", av, "2.0"), {}, out);
     const double r = (6.1 - 5.0) / 3.1415;
-    EXPECT_NE(out.str().find("⚠️  未找到A点垂深，使用降级方法计算半径: 0.3502cm\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("⚠️  未找到A点垂深，使用降级方法计算半径: 0.3502cm\n"),
+              std::string::npos)
+        << out.str();
     const auto& a = path.points[static_cast<std::size_t>(path.plan.points[0] + path.plan.points[1] + 2)];
     EXPECT_EQ(a.point_type, "A点");
     EXPECT_NEAR(a.y, 5.0 + r * 0.5, 1e-12);
@@ -328,7 +358,8 @@ TEST(TrajectorySetup, DetectsTheWellType) {
     std::string out;    // the whole console text
     std::string error;  // empty: the type is decided
   };
-  const std::string full = R"("deviationData": {"kickoffPoint_m": 1, "deviationAngle_deg": 2, "targetPointA_m": 3, "targetPointB_m": null})";
+  const std::string full =
+      R"("deviationData": {"kickoffPoint_m": 1, "deviationAngle_deg": 2, "targetPointA_m": 3, "targetPointB_m": null})";
   const std::vector<Case> cases = {
       {R"({"wellType": " Deviated Well ", )" + full + "}", WellType::Deviated, 9.0, "", ""},
       {R"({"wellType": "horizontal well", )" + full + "}", WellType::Horizontal, 12.0, "", ""},
@@ -336,7 +367,8 @@ TEST(TrajectorySetup, DetectsTheWellType) {
        WellType::Straight, 6.0, "❌ horizontal well 缺少必要的deviationData字段: ['targetPointB_m']\n", ""},
       {R"({"wellType": ""})", WellType::Straight, 6.0, "", ""},
       {R"({})", WellType::Straight, 6.0, "", ""},
-      {R"({"wellType": "vertical"})", WellType::Straight, 6.0, "⚠️ 未知的井类型: vertical，默认为straight well\n", ""},
+      {R"({"wellType": "vertical"})", WellType::Straight, 6.0,
+       "⚠️ 未知的井类型: vertical，默认为straight well\n", ""},
       {R"({"wellType": 5})", WellType::Straight, 6.0, "", "wellType 应为文本，实际为数字 5"},
       {R"({"wellType": "deviated well", "deviationData": [1, 2]})", WellType::Straight, 6.0, "",
        "deviationData 应为对象，实际为列表"},
@@ -377,12 +409,11 @@ TEST(TrajectorySetup, DerivesAMissingKickoffDepth) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.deviation_data);
     TempWorkDir dir;
-    write_file("deviationData.csv",
-               deviation_csv({{"造斜点深度", "null", "null"}, {"目标点A深度", c.a_value, "6.0"}}));
+    write_file("deviationData.csv", deviation_csv({{"造斜点深度", "null", "null"}, {"目标点A深度", c.a_value, "6.0"}}));
     std::ostringstream out;
-    const KeyDepths depths = load_key_depths("deviationData.csv", parse_json_text(R"({"deviationData": )" +
-                                                                                 c.deviation_data + "}"),
-                                             WellType::Deviated, out);
+    const KeyDepths depths =
+        load_key_depths("deviationData.csv", parse_json_text(R"({"deviationData": )" + c.deviation_data + "}"),
+                        WellType::Deviated, out);
     EXPECT_EQ(depths.kickoff, c.kickoff);
     EXPECT_EQ(depths.target_a, c.target_a);
     EXPECT_NE(out.str().find(c.message + "\n"), std::string::npos) << out.str();
@@ -429,10 +460,10 @@ TEST(TrajectoryWalls, FillThicknessRules) {
     std::array<std::string, 3> fill;
   };
   const std::vector<Case> cases = {
-      {0, {"0.0500", "", ""}},              // casing 2 absent
-      {60, {"0.0500", "0.1000", ""}},       // casing 2 takes casing 1 as its outer wall
-      {100, {"0.0500", "0.0500", ""}},      // shared boundary: hole 2 present, and counts
-      {280, {"", "0.0500", "0.1000"}},      // casing 3 in casing 2
+      {0, {"0.0500", "", ""}},          // casing 2 absent
+      {60, {"0.0500", "0.1000", ""}},   // casing 2 takes casing 1 as its outer wall
+      {100, {"0.0500", "0.0500", ""}},  // shared boundary: hole 2 present, and counts
+      {280, {"", "0.0500", "0.1000"}},  // casing 3 in casing 2
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.depth);
@@ -454,15 +485,14 @@ TEST(TrajectoryFile, StartRowHeaderAndPredictedRow) {
   std::ostringstream out;
   const TrajectoryPath path = straight_path("1000.0", "10.0", out);
   out.str("");
-  save_trajectory_points_to_csv("location.csv", path.points, WallLayout(SectionLayers{{{0, 1000, 0.6, ""}}, {{0, 1000, 0.4, ""}}}),
-                                out);
+  save_trajectory_points_to_csv("location.csv", path.points,
+                                WallLayout(SectionLayers{{{0, 1000, 0.6, ""}}, {{0, 1000, 0.4, ""}}}), out);
   EXPECT_EQ(out.str(), "✓ 已添加预测井底数据\n✓ 轨迹点已保存到 location.csv，共 322 个点\n");
   const auto rows = read_location();
   ASSERT_EQ(rows.size(), 324u);  // header, 322 points, predicted row
-  const std::vector<std::string> start = {"1",      "起始点", "起始点", "8.6000", "0.0000", "0.00",
-                                          "0.00",   "",       "",       "1.000000", "-0.000000", "0.6000",
-                                          "8.3000", "0.0000", "8.9000", "0.0000", "0.4000", "8.4000",
-                                          "0.0000", "8.8000", "0.0000", "0.1000"};
+  const std::vector<std::string> start = {
+      "1",      "起始点", "起始点", "8.6000", "0.0000", "0.00",   "0.00",   "",       "",       "1.000000", "-0.000000",
+      "0.6000", "8.3000", "0.0000", "8.9000", "0.0000", "0.4000", "8.4000", "0.0000", "8.8000", "0.0000",   "0.1000"};
   EXPECT_EQ(rows[1], start);
   const auto& predicted = rows.back();
   EXPECT_EQ(predicted[0], "323");
@@ -486,11 +516,11 @@ TEST(TrajectoryFile, HeaderInterleavesLayers) {
   const auto header = read_location()[0];
   const std::vector<std::string> tail(header.begin() + 11, header.end());
   const std::vector<std::string> expected = {
-      "第1层井筒", "第1层井筒外侧横坐标", "第1层井筒外侧纵坐标", "第1层井筒内侧横坐标", "第1层井筒内侧纵坐标",
-      "第1层套管", "第1层套管外侧横坐标", "第1层套管外侧纵坐标", "第1层套管内侧横坐标", "第1层套管内侧纵坐标",
-      "第1层套管填充厚度",
-      "第2层井筒", "第2层井筒外侧横坐标", "第2层井筒外侧纵坐标", "第2层井筒内侧横坐标", "第2层井筒内侧纵坐标",
-      "第3层井筒", "第3层井筒外侧横坐标", "第3层井筒外侧纵坐标", "第3层井筒内侧横坐标", "第3层井筒内侧纵坐标"};
+      "第1层井筒",           "第1层井筒外侧横坐标", "第1层井筒外侧纵坐标", "第1层井筒内侧横坐标", "第1层井筒内侧纵坐标",
+      "第1层套管",           "第1层套管外侧横坐标", "第1层套管外侧纵坐标", "第1层套管内侧横坐标", "第1层套管内侧纵坐标",
+      "第1层套管填充厚度",   "第2层井筒",           "第2层井筒外侧横坐标", "第2层井筒外侧纵坐标", "第2层井筒内侧横坐标",
+      "第2层井筒内侧纵坐标", "第3层井筒",           "第3层井筒外侧横坐标", "第3层井筒外侧纵坐标", "第3层井筒内侧横坐标",
+      "第3层井筒内侧纵坐标"};
   EXPECT_EQ(tail, expected);
   EXPECT_EQ(walls.columns(), header);
 }
@@ -503,8 +533,8 @@ struct FailureCase {
   std::string document;   // empty: the deviated well below
   std::string deviation;  // deviationData.csv content, empty for no file
   bool hole_table;
-  std::string message;    // why the stage failed, as its result and its failure line give it
-  std::string warning;    // a line printed before the failure line, or empty
+  std::string message;  // why the stage failed, as its result and its failure line give it
+  std::string warning;  // a line printed before the failure line, or empty
 };
 
 TEST(TrajectoryStage, FailuresKeepAnEarlierFile) {
@@ -531,8 +561,8 @@ TEST(TrajectoryStage, FailuresKeepAnEarlierFile) {
        "deviationData.csv 缺少列 映射值_cm", ""},
       {"damaged table", "", kBom + "参数名称,数值_m\r\n\"造斜点深度,1\r\n", true, "读取井眼轨迹数据失败: ", ""},
       {"well type not text", R"({"wellType": 5})", deviation_csv(rows), true, "wellType 应为文本，实际为数字 5", ""},
-      {"deviation data not an object", R"({"wellType": "deviated well", "deviationData": [1]})",
-       deviation_csv(rows), true, "deviationData 应为对象，实际为列表", ""},
+      {"deviation data not an object", R"({"wellType": "deviated well", "deviationData": [1]})", deviation_csv(rows),
+       true, "deviationData 应为对象，实际为列表", ""},
       // A document that cannot be read describes no well: no straight well is made up.
       {"invalid document", "{\"wellType\": ", deviation_csv(rows), true, "读取井数据失败: parse error at line 1, ",
        "⚠️ 读取井数据失败: parse error at line 1, "},
@@ -574,7 +604,8 @@ TEST(TrajectoryStage, UnreadableDocumentFolderFails) {
   const auto run = test::run_executable("location");
   EXPECT_EQ(run.status, 1);
   const std::string why = "[Errno 21] Is a directory: 'well_data.json'\n";
-  EXPECT_NE(run.out.find("⚠️ 读取井数据失败: " + why + "❌ 轨迹点生成失败: 读取井数据失败: " + why), std::string::npos)
+  EXPECT_NE(run.out.find("⚠️ 读取井数据失败: " + why + "❌ 轨迹点生成失败: 读取井数据失败: " + why),
+            std::string::npos)
       << run.out;
   EXPECT_EQ(run.out.find("straight well"), std::string::npos) << run.out;
   EXPECT_FALSE(fs::exists("location.csv"));
@@ -584,8 +615,9 @@ TEST(TrajectoryStage, MissingDocumentEndsWithStatusOne) {
   TempWorkDir dir;
   const auto run = test::run_executable("location", {"nowhere.json"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out,
-            "错误: 输入文件 'nowhere.json' 不存在\n使用方法: location <well_data.json>\n示例: location well_data.json\n");
+  EXPECT_EQ(
+      run.out,
+      "错误: 输入文件 'nowhere.json' 不存在\n使用方法: location <well_data.json>\n示例: location well_data.json\n");
   EXPECT_FALSE(fs::exists("location.csv"));
 }
 
@@ -601,8 +633,8 @@ TEST(TrajectoryStage, EndToEndMatchesTheExpectedFiles) {
     SCOPED_TRACE(name);
     TempWorkDir dir;
     const fs::path fixture = test::source_path("tests/data/location/" + name);
-    for (const char* file : {"well_data.json", "deviationData.csv", "hole_sections.csv", "casing_sections.csv",
-                             "stratigraphy.csv"})
+    for (const char* file :
+         {"well_data.json", "deviationData.csv", "hole_sections.csv", "casing_sections.csv", "stratigraphy.csv"})
       fs::copy_file(fixture / file, file);
     const auto run = test::run_executable("location");
     EXPECT_EQ(run.status, 0) << run.out << run.err;

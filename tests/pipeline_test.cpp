@@ -17,12 +17,20 @@ using test::run_executable;
 using test::TempWorkDir;
 using test::write_file;
 
-const char* const kOutputs[] = {
-    "stratigraphy_raw.csv", "stratigraphy.csv",         "drilling_fluid_pressure_raw.csv",
-    "drilling_fluid_pressure.csv", "deviationData_raw.csv", "deviationData.csv",
-    "hole_sections_raw.csv", "hole_sections.csv",       "casing_sections_raw.csv",
-    "casing_sections.csv",  "well_structure_report.md", "well_info.png",
-    "location.csv",         "well_structure_plot.png"};
+const char* const kOutputs[] = {"stratigraphy_raw.csv",
+                                "stratigraphy.csv",
+                                "drilling_fluid_pressure_raw.csv",
+                                "drilling_fluid_pressure.csv",
+                                "deviationData_raw.csv",
+                                "deviationData.csv",
+                                "hole_sections_raw.csv",
+                                "hole_sections.csv",
+                                "casing_sections_raw.csv",
+                                "casing_sections.csv",
+                                "well_structure_report.md",
+                                "well_info.png",
+                                "location.csv",
+                                "well_structure_plot.png"};
 
 class ExampleWell : public testing::TestWithParam<const char*> {};
 

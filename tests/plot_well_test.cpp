@@ -38,9 +38,11 @@ constexpr double kTol = 1e-6;
 
 // --- input files ---------------------------------------------------------
 
-const std::string kStratHeader = "序号,地层名称,顶部深度_m,底部深度_m,厚度_m,映射厚度_cm,映射顶部_cm,映射底部_cm,备注\n";
+const std::string kStratHeader =
+    "序号,地层名称,顶部深度_m,底部深度_m,厚度_m,映射厚度_cm,映射顶部_cm,映射底部_cm,备注\n";
 const std::string kFluidHeader =
-    "序号,顶部深度_m,底部深度_m,映射顶部_cm,映射底部_cm,孔隙压力_gcm3,泥浆密度窗口最小值_gcm3,泥浆密度窗口最大值_gcm3\n";
+    "序号,顶部深度_m,底部深度_m,映射顶部_cm,映射底部_cm,孔隙压力_gcm3,泥浆密度窗口最小值_gcm3,泥浆密度窗口最大值_"
+    "gcm3\n";
 const std::string kDeviationHeader = "参数名称,数值_m,直接映射_cm,映射值_cm,单位,备注\n";
 const std::string kSectionHeader = "序号,顶部深度_m,底部深度_m,映射顶部_cm,映射底部_cm,备注_in\n";
 
@@ -58,7 +60,9 @@ std::string horizontal_deviation(const std::string& real_kickoff = "null") {
          "目标点A深度,2100.0,7.5708,7.5708,m,x\n"
          "目标点B深度,3000.0,10.5708,10.5708,m,x\n"
          "A点垂深,null,null,7.0,m,x\n"
-         "真实造斜点深度," + real_kickoff + ",null," + (real_kickoff == "null" ? "null" : "5.5") + ",m,x\n"
+         "真实造斜点深度," +
+         real_kickoff + ",null," + (real_kickoff == "null" ? "null" : "5.5") +
+         ",m,x\n"
          "AB点距离,900.0,3.0,3.0,m,x\n";
 }
 
@@ -147,14 +151,17 @@ TEST(PlotterSetup, WellTypeAndTrajectoryWidth) {
     double expected_width;
     std::string message;
   };
-  const std::string full = R"({"kickoffPoint_m": 1800, "deviationAngle_deg": 45, "targetPointA_m": 2100, "targetPointB_m": 3000})";
+  const std::string full =
+      R"({"kickoffPoint_m": 1800, "deviationAngle_deg": 45, "targetPointA_m": 2100, "targetPointB_m": 3000})";
   const std::vector<Case> cases = {
       {"\" Deviated Well \"", full, "89", WellType::Deviated, WellType::Horizontal, 12.0,
        "✓ 检测到deviated well井斜角度≥89° (89°)，按horizontal well处理\n"},
       {"\"deviated well\"", full, "88.9", WellType::Deviated, WellType::Deviated, 9.0,
        "✓ deviated well模式：井身结构绘图区宽度调整为 9.0cm\n"},
-      {"\"horizontal well\"", R"({"kickoffPoint_m": null, "REAL_kickoffPoint_m": 1800, "deviationAngle_deg": 90, "targetPointA_m": 2100, "targetPointB_m": 3000})",
-       "90", WellType::Horizontal, WellType::Horizontal, 12.0, "✓ kickoffPoint_m为空，使用REAL_kickoffPoint_m: 1800m\n"},
+      {"\"horizontal well\"",
+       R"({"kickoffPoint_m": null, "REAL_kickoffPoint_m": 1800, "deviationAngle_deg": 90, "targetPointA_m": 2100, "targetPointB_m": 3000})",
+       "90", WellType::Horizontal, WellType::Horizontal, 12.0,
+       "✓ kickoffPoint_m为空，使用REAL_kickoffPoint_m: 1800m\n"},
       // The kickoff point is filled in from the total depth, so only the other three are missing.
       {"\"horizontal well\"", "", "90", WellType::Straight, WellType::Straight, 6.0,
        "✓ kickoffPoint_m为空，使用totalDepth_m: 3000m\n"
@@ -166,8 +173,8 @@ TEST(PlotterSetup, WellTypeAndTrajectoryWidth) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.well_type_json + " " + c.angle_row);
     TempWorkDir dir;
-    write_file("deviationData.csv", kDeviationHeader + "井斜角度," + c.angle_row + "," + c.angle_row + "," +
-                                        c.angle_row + ",deg,x\n");
+    write_file("deviationData.csv",
+               kDeviationHeader + "井斜角度," + c.angle_row + "," + c.angle_row + "," + c.angle_row + ",deg,x\n");
     std::string doc = "{\"wellType\": " + c.well_type_json + ", \"totalDepth_m\": 3000";
     if (!c.deviation_data_json.empty()) doc += ", \"deviationData\": " + c.deviation_data_json;
     Plotter p;
@@ -201,17 +208,20 @@ struct Layer {
 // location.csv of a vertical path at x = 8.6 with y = depth / 100, walls
 // where each layer holds the depth, as the trajectory stage writes it.
 std::string vertical_location(const std::vector<Layer>& layers, const std::vector<double>& depths) {
-  std::string header = "序号,是否为关键点,详细说明,横坐标,纵坐标,实际深度_m,偏移角,圆心横坐标,圆心纵坐标,方向向量横坐标,方向向量纵坐标";
+  std::string header =
+      "序号,是否为关键点,详细说明,横坐标,纵坐标,实际深度_m,偏移角,圆心横坐标,圆心纵坐标,方向向量横坐标,方向向量纵坐标";
   for (const auto& l : layers) {
     const std::string base = "第" + std::to_string(l.n) + "层" + (l.hole ? "井筒" : "套管");
-    header += "," + base + "," + base + "外侧横坐标," + base + "外侧纵坐标," + base + "内侧横坐标," + base + "内侧纵坐标";
+    header +=
+        "," + base + "," + base + "外侧横坐标," + base + "外侧纵坐标," + base + "内侧横坐标," + base + "内侧纵坐标";
     if (!l.hole) header += "," + base + "填充厚度";
   }
   std::string out = header + "\n";
   int i = 1;
   for (double d : depths) {
     const double y = d / 100;
-    out += std::to_string(i++) + ",插入点,直井段插入点,8.6," + fixed(y, 4) + "," + fixed(d, 2) + ",0.00,,,1.000000,-0.000000";
+    out += std::to_string(i++) + ",插入点,直井段插入点,8.6," + fixed(y, 4) + "," + fixed(d, 2) +
+           ",0.00,,,1.000000,-0.000000";
     for (const auto& l : layers) {
       const bool present = l.top_m <= d && d <= l.bottom_m;
       const double h = l.diameter_cm / 2;
@@ -240,8 +250,9 @@ std::string legend_listing(const std::string& out) {
 TEST(PlotterSetup, LegendSwitchesAndDetailModeNeverEchoTheCode) {
   TempWorkDir dir;
   write_straight_inputs(kStrata);
-  write_file("well_data.json",
-             R"({"wellType": "straight well", "totalDepth_m": 2501.5, "legendConfig": {"fill": true, "Key": "not-the-code"}})");
+  write_file(
+      "well_data.json",
+      R"({"wellType": "straight well", "totalDepth_m": 2501.5, "legendConfig": {"fill": true, "Key": "not-the-code"}})");
   const auto run = test::run_stage(main, "well_data.json", StageSettings{.detail_code = "s3cret-code"});
   ASSERT_TRUE(run.result.ok) << run.out;
   // The defaults fill in what the document leaves out; the entered code is not listed.
@@ -456,8 +467,8 @@ TEST(TrajectoryDesign, HorizontalWell) {
   const Table deviation = table_from("d.csv", horizontal_deviation("1750.0"));
   std::ostringstream out;
   Figure fig(5, 5);
-  const auto res =
-      draw_trajectory_design(fig, setup_of(WellType::Horizontal, 12.0), deviation, 12.0, VirtualPoint{13.0, 7.5}, true, out);
+  const auto res = draw_trajectory_design(fig, setup_of(WellType::Horizontal, 12.0), deviation, 12.0,
+                                          VirtualPoint{13.0, 7.5}, true, out);
   ASSERT_TRUE(res.has_value());
   EXPECT_NEAR(res->a_y, 7.0, 1e-9);
   EXPECT_NEAR(res->kickoff_depth, 6.0, 1e-9);
@@ -521,8 +532,8 @@ TEST(TrajectoryDesign, IncompleteTableDrawsNothingMore) {
   const Table deviation = table_from("d.csv", kDeviationHeader + "造斜点深度,1800.0,6.0,6.0,m,x\n");
   std::ostringstream out;
   Figure fig(5, 5);
-  EXPECT_FALSE(
-      draw_trajectory_design(fig, setup_of(WellType::Deviated, 9.0), deviation, 10.0, std::nullopt, false, out).has_value());
+  EXPECT_FALSE(draw_trajectory_design(fig, setup_of(WellType::Deviated, 9.0), deviation, 10.0, std::nullopt, false, out)
+                   .has_value());
   EXPECT_TRUE(lines_in(fig, color("red")).empty());
   EXPECT_TRUE(items_of(fig, Item::Kind::Marker).empty());
   EXPECT_CONTAINS(out.str(), "❌ 井眼轨迹数据不完整\n");
@@ -578,8 +589,8 @@ Color casing_line_color(int count, int k) {
 
 TEST(HoleAndCasing, StraightWellOutlinesAndHeadTriangles) {
   TempWorkDir dir;
-  const Table loc = table_from("location.csv", vertical_location({{true, 1, 0, 1000, 0.6}, {false, 1, 0, 800, 0.4}},
-                                                                 {0, 400, 800, 1000}));
+  const Table loc = table_from(
+      "location.csv", vertical_location({{true, 1, 0, 1000, 0.6}, {false, 1, 0, 800, 0.4}}, {0, 400, 800, 1000}));
   std::ostringstream out;
   Figure fig(5, 5);
   CasingDrawer(straight_setup(1000), out).draw_hole_and_casing(fig, loc);
@@ -616,10 +627,10 @@ TEST(HoleAndCasing, LinerHangersAndCasingWithoutHole) {
     std::size_t casing2_lines;  // outline, triangles, hanger squares (3 lines each)
   };
   const std::vector<Case> cases = {
-      {"liner with its hole", {{true, 1, 0, 1000, 0.6}, {false, 1, 0, 800, 0.4}, {true, 2, 1000, 1500, 0.5},
-                               {false, 2, 1200, 1500, 0.3}}, 1 + 2 + 6},
-      {"casing without hole layer", {{true, 1, 0, 1000, 0.6}, {false, 1, 0, 800, 0.4}, {false, 2, 1200, 1500, 0.3}},
-       1},
+      {"liner with its hole",
+       {{true, 1, 0, 1000, 0.6}, {false, 1, 0, 800, 0.4}, {true, 2, 1000, 1500, 0.5}, {false, 2, 1200, 1500, 0.3}},
+       1 + 2 + 6},
+      {"casing without hole layer", {{true, 1, 0, 1000, 0.6}, {false, 1, 0, 800, 0.4}, {false, 2, 1200, 1500, 0.3}}, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -653,8 +664,8 @@ Color fill_color_of_first_casing() {
 
 TEST(CasingFill, DotsRunFromBothWallsIntoTheAnnulus) {
   TempWorkDir dir;
-  const Table loc = table_from("location.csv", vertical_location({{true, 1, 0, 1000, 0.6}, {false, 1, 0, 800, 0.4}},
-                                                                 {0, 400, 800, 1000}));
+  const Table loc = table_from(
+      "location.csv", vertical_location({{true, 1, 0, 1000, 0.6}, {false, 1, 0, 800, 0.4}}, {0, 400, 800, 1000}));
   std::ostringstream out;
   Figure fig(5, 5);
   CasingDrawer(setup_of(WellType::Straight, 6.0, legend(parse_json_text(R"({"fill": true})"))), out)
@@ -683,7 +694,9 @@ TEST(CasingFill, ThicknessFallsBackToDefault) {
     std::vector<double> expected;
   };
   const std::vector<Case> cases = {
-      {"given and unusable values", true, {"0.1000", "0.0000", "-0.0500", "", "abc"},
+      {"given and unusable values",
+       true,
+       {"0.1000", "0.0000", "-0.0500", "", "abc"},
        {0.1, fallback, fallback, fallback, fallback}},
       {"no such column", false, {"0.1000"}, {fallback}},
   };
@@ -773,8 +786,8 @@ TEST(NotesAndLegend, SwitchesAndSideTracking) {
   TempWorkDir dir;
   const Table holes = table_from("h.csv", kSectionHeader + "1,0,500,2.0,4.0,12-1/4in\n");
   const Table deviation = table_from("d.csv", horizontal_deviation("1750.0"));
-  PlotSetup setup =
-      setup_of(WellType::Horizontal, 12.0, legend(parse_json_text(R"({"targetPointsLegend": false, "holeLegend": 0})")));
+  PlotSetup setup = setup_of(WellType::Horizontal, 12.0,
+                             legend(parse_json_text(R"({"targetPointsLegend": false, "holeLegend": 0})")));
   setup.is_side_tracking = true;
   Figure fig(5, 5);
   draw_hole_and_casing_notes(fig, setup, holes, Table(), 7.0, 6.0);
@@ -794,21 +807,35 @@ TEST(NotesAndLegend, CasingNotesNeverOverlap) {
     const char* title;
     std::string well_type;
     double width;
-    std::string casings;  // rows of casing_sections.csv, not in depth order
+    std::string casings;             // rows of casing_sections.csv, not in depth order
     std::vector<std::string> notes;  // shallowest first
     std::vector<double> unmoved_y;   // where each note stands unless moved
     bool collide;
   };
   const std::vector<Case> cases = {
       // All three run beyond A: each is noted level with the kickoff point.
-      {"horizontal", "horizontal well", 12.0,
+      {"horizontal",
+       "horizontal well",
+       12.0,
        "3,2000,3000,5.0,9.8,5-1/2\n1,0,2400,0.0,8.0,13-3/8\n2,1000,2800,3.0,9.5,9-5/8\n",
-       {"套管: 13-3/8", "套管: 9-5/8", "套管: 5-1/2"}, {6.0, 6.0, 6.0}, true},
+       {"套管: 13-3/8", "套管: 9-5/8", "套管: 5-1/2"},
+       {6.0, 6.0, 6.0},
+       true},
       // Both run beyond A: each is noted level with A.
-      {"deviated", "deviated well", 9.0, "2,1000,2800,3.0,9.5,9-5/8\n1,0,2400,0.0,8.0,13-3/8\n",
-       {"套管: 13-3/8", "套管: 9-5/8"}, {7.0, 7.0}, true},
-      {"apart", "deviated well", 9.0, "2,1000,1500,4.0,6.0,9-5/8\n1,0,1000,0.0,4.0,13-3/8\n",
-       {"套管: 13-3/8", "套管: 9-5/8"}, {0.0 + 4.0 * 0.6, 4.0 + 2.0 * 0.6}, false},
+      {"deviated",
+       "deviated well",
+       9.0,
+       "2,1000,2800,3.0,9.5,9-5/8\n1,0,2400,0.0,8.0,13-3/8\n",
+       {"套管: 13-3/8", "套管: 9-5/8"},
+       {7.0, 7.0},
+       true},
+      {"apart",
+       "deviated well",
+       9.0,
+       "2,1000,1500,4.0,6.0,9-5/8\n1,0,1000,0.0,4.0,13-3/8\n",
+       {"套管: 13-3/8", "套管: 9-5/8"},
+       {0.0 + 4.0 * 0.6, 4.0 + 2.0 * 0.6},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -817,9 +844,8 @@ TEST(NotesAndLegend, CasingNotesNeverOverlap) {
     write_file("drilling_fluid_pressure.csv", kFluidHeader);
     write_file("deviationData.csv", horizontal_deviation());
     Plotter p;
-    PlotSetup setup = p.plotter.load_setup(parse_json_text(R"({"wellType": ")" + c.well_type +
-                                                            R"(", "totalDepth_m": 2501.5, "deviationData": )" +
-                                                            kFullDesign + "}"));
+    PlotSetup setup = p.plotter.load_setup(parse_json_text(
+        R"({"wellType": ")" + c.well_type + R"(", "totalDepth_m": 2501.5, "deviationData": )" + kFullDesign + "}"));
     setup.legend_config = legend();
     ASSERT_EQ(setup.trajectory_width_cm, c.width);
     PlotTables tables = tables_in_folder();
@@ -874,11 +900,13 @@ TEST(PilotHoleGuideLine, BothStylesFromFilledGaps) {
     TempWorkDir dir;
     write_file("stratigraphy.csv", kTwoLayerStrata);
     write_file("deviationData.csv", horizontal_deviation());
-    write_file("hole_sections_raw.csv", "序号,顶部深度_m,底部深度_m,直径_mm,备注_in\n1,0,1500,311.1,a\n2,1500,2500,215.9,b\n");
+    write_file("hole_sections_raw.csv",
+               "序号,顶部深度_m,底部深度_m,直径_mm,备注_in\n1,0,1500,311.1,a\n2,1500,2500,215.9,b\n");
     Plotter p;
     const PlotSetup setup = p.plotter.load_setup(parse_json_text(
         R"({"wellType": "horizontal well", "totalDepth_m": 3000, "deviationData": )" + kFullDesign + R"(,
-      "wellboreStructure": {"pilotHoleGuideLine": {"display": true)" + c.highlight + "}}}"));
+      "wellboreStructure": {"pilotHoleGuideLine": {"display": true)" +
+        c.highlight + "}}}"));
     Figure fig(5, 5);
     GuideLineDrawer(setup, p.out).draw_pilot_hole_guide_line(fig, kWellAxisX);
     const auto lines = items_of(fig, Item::Kind::Polyline);
@@ -893,17 +921,19 @@ TEST(PilotHoleGuideLine, BothStylesFromFilledGaps) {
       EXPECT_EQ(l->line.dash, Dash::Custom);
       EXPECT_EQ(l->line.dash_pattern_pt, c.dashes);
     }
-    EXPECT_CONTAINS(p.out.str(), "✓ 导眼辅助线diameter_mm缺失，从井段数据中获取: 215.9mm (造斜点深度1800.0m所在井段)\n");
+    EXPECT_CONTAINS(p.out.str(),
+                    "✓ 导眼辅助线diameter_mm缺失，从井段数据中获取: 215.9mm (造斜点深度1800.0m所在井段)\n");
   }
 }
 
 TEST(PilotHoleGuideLine, SectionBoundaryAndStraightWell) {
   TempWorkDir dir;
   write_file("stratigraphy.csv", kTwoLayerStrata);
-  write_file("hole_sections_raw.csv", "序号,顶部深度_m,底部深度_m,直径_mm,备注_in\n1,0,1800,311.1,a\n2,1800,2500,215.9,b\n");
+  write_file("hole_sections_raw.csv",
+             "序号,顶部深度_m,底部深度_m,直径_mm,备注_in\n1,0,1800,311.1,a\n2,1800,2500,215.9,b\n");
   Plotter p;
-  PlotSetup setup = p.plotter.load_setup(parse_json_text(
-      R"({"wellType": "deviated well", "totalDepth_m": 3000, "deviationData": )" + kFullDesign + R"(,
+  PlotSetup setup = p.plotter.load_setup(
+      parse_json_text(R"({"wellType": "deviated well", "totalDepth_m": 3000, "deviationData": )" + kFullDesign + R"(,
       "wellboreStructure": {"pilotHoleGuideLine": {"display": true, "topDepth_m": 1800}}})"));
   ASSERT_EQ(setup.well_type, WellType::Deviated);
   const auto line = GuideLineDrawer(setup, p.out).load_and_map_pilot_hole_guide_line();
@@ -918,8 +948,8 @@ TEST(PilotHoleGuideLine, SectionBoundaryAndStraightWell) {
 // --- stage failures --------------------------------------------------------
 
 void write_horizontal_inputs() {
-  write_file("well_data.json", R"({"wellType": "horizontal well", "totalDepth_m": 3000, "deviationData": )" +
-                                   kFullDesign + "}");
+  write_file("well_data.json",
+             R"({"wellType": "horizontal well", "totalDepth_m": 3000, "deviationData": )" + kFullDesign + "}");
   write_file("stratigraphy.csv", kStrata);
   write_file("drilling_fluid_pressure.csv", kFluidHeader);
   write_file("deviationData.csv", horizontal_deviation());
@@ -933,39 +963,46 @@ TEST(PlotStage, FailuresLeaveNoImage) {
     std::vector<std::string> expected;  // further lines
   };
   const std::vector<Case> cases = {
-      {"missing stratigraphy", [] { write_file("well_data.json", R"({"totalDepth_m": 2501.5})"); },
-       "读取地层数据失败: [Errno 2] No such file or directory: 'stratigraphy.csv'", {}},
+      {"missing stratigraphy",
+       [] { write_file("well_data.json", R"({"totalDepth_m": 2501.5})"); },
+       "读取地层数据失败: [Errno 2] No such file or directory: 'stratigraphy.csv'",
+       {}},
       {"incomplete deviation table",
        [] {
          write_horizontal_inputs();
          write_file("deviationData.csv", kDeviationHeader + "造斜点深度,1800.0,6.0,6.0,m,x\n");
        },
-       "井眼轨迹数据不完整，无法生成组合图", {"❌ 井眼轨迹数据不完整\n"}},
+       "井眼轨迹数据不完整，无法生成组合图",
+       {"❌ 井眼轨迹数据不完整\n"}},
       {"well type not text",
        [] {
          write_horizontal_inputs();
          write_file("well_data.json", R"({"wellType": 5, "totalDepth_m": 3000})");
        },
-       "wellType 应为文本，实际为数字 5", {}},
+       "wellType 应为文本，实际为数字 5",
+       {}},
       {"deviation data not an object",
        [] {
          write_horizontal_inputs();
          write_file("well_data.json", R"({"wellType": "horizontal well", "deviationData": [1]})");
        },
-       "deviationData 应为对象，实际为列表", {}},
+       "deviationData 应为对象，实际为列表",
+       {}},
       // A document that cannot be read describes no well: no straight well is made up.
       {"invalid document",
        [] {
          write_horizontal_inputs();
          write_file("well_data.json", "{\"wellType\": ");
        },
-       "读取井数据失败: parse error at line 1, ", {"⚠️ 读取井数据失败: parse error at line 1, "}},
+       "读取井数据失败: parse error at line 1, ",
+       {"⚠️ 读取井数据失败: parse error at line 1, "}},
       {"document not an object",
        [] {
          write_horizontal_inputs();
          write_file("well_data.json", "[1, 2]");
        },
-       "读取井数据失败: 文档顶层应为对象，实际为列表", {"⚠️ 读取井数据失败: 文档顶层应为对象，实际为列表\n"}},
+       "读取井数据失败: 文档顶层应为对象，实际为列表",
+       {"⚠️ 读取井数据失败: 文档顶层应为对象，实际为列表\n"}},
       {"document a folder",
        [] {
          write_horizontal_inputs();
@@ -1032,7 +1069,8 @@ TEST(PlotStageEndToEnd, VeryTallColumnFailsCleanly) {
   TempWorkDir dir;
   std::string strata = kStratHeader;
   for (int i = 0; i < 4000; ++i)  // 4,000 strata of the 0.24 cm minimum: 960 cm, 113,000 pixels tall
-    strata += std::to_string(i + 1) + ",L,0,1,1," + "0.24," + fixed(i * 0.24, 4) + "," + fixed((i + 1) * 0.24, 4) + ",x\n";
+    strata +=
+        std::to_string(i + 1) + ",L,0,1,1," + "0.24," + fixed(i * 0.24, 4) + "," + fixed((i + 1) * 0.24, 4) + ",x\n";
   write_straight_inputs(strata);
   const auto r = test::run_executable("plot_well");
   EXPECT_EQ(r.status, 1) << r.out << r.err;

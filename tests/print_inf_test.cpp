@@ -43,8 +43,8 @@ std::vector<Kind> kinds(const std::vector<InfoItem>& items) {
 
 TEST(PrintInf, InchTexts) {
   const std::vector<std::pair<double, std::string>> cases{
-      {660, "26"},    {508, "20"},       {444.5, "17 1/2"}, {339.7, "13 3/8"}, {311.1, "12 1/4"}, {244.5, "9 5/8"},
-      {215.9, "8 1/2"}, {177.8, "7"},    {3, "1/8"},        {1, ""},           {2600, "99 7/8"},  {19.05, "3/4"}};
+      {660, "26"},      {508, "20"},  {444.5, "17 1/2"}, {339.7, "13 3/8"}, {311.1, "12 1/4"}, {244.5, "9 5/8"},
+      {215.9, "8 1/2"}, {177.8, "7"}, {3, "1/8"},        {1, ""},           {2600, "99 7/8"},  {19.05, "3/4"}};
   for (const auto& [mm, text] : cases) EXPECT_EQ(mm_to_inch_fraction(mm), text) << mm;
 }
 
@@ -108,9 +108,9 @@ TEST(PrintInf, TwoCasingsThreeHoles) {
 
 TEST(PrintInf, ThreeCasingsOneHole) {
   const auto items = items_of(table_of("序号,顶部深度_m,底部深度_m,直径_mm,备注_in\r\n1,0,500,444.5,x\r\n"),
-                                 table_of("序号,顶部深度_m,底部深度_m,外径_mm,备注_in\r\n"
-                                          "1,0,500,339.7,a\r\n2,0,1500,244.5,b\r\n3,1400,2000,177.8,c\r\n"),
-                                 false);
+                              table_of("序号,顶部深度_m,底部深度_m,外径_mm,备注_in\r\n"
+                                       "1,0,500,339.7,a\r\n2,0,1500,244.5,b\r\n3,1400,2000,177.8,c\r\n"),
+                              false);
   EXPECT_EQ(kinds(items), (std::vector<Kind>{Kind::Casing, Kind::Divider, Kind::Hole, Kind::Casing, Kind::Casing}));
   EXPECT_NEAR(items[3].y - items[4].y, 0.04, 1e-12);
   EXPECT_NEAR(items[0].y - items[3].y, 0.155, 1e-12);
@@ -118,12 +118,13 @@ TEST(PrintInf, ThreeCasingsOneHole) {
 }
 
 TEST(PrintInf, TextDepthsPrintAsWrittenButATextSizeFails) {
-  const auto items = items_of(table_of("序号,顶部深度_m,底部深度_m,直径_mm,备注_in\r\n1,井口,500,444.5,x\r\n"),
-                              SectionTable{}, false);
+  const auto items =
+      items_of(table_of("序号,顶部深度_m,底部深度_m,直径_mm,备注_in\r\n1,井口,500,444.5,x\r\n"), SectionTable{}, false);
   EXPECT_EQ(items[1].text, "第1层井筒：Φ444.5mm (17 1/2″) × (井口-500m)");
   std::ostringstream quiet;
-  EXPECT_THROW(build_items(table_of("序号,顶部深度_m,底部深度_m,直径_mm\r\n1,0,500,大\r\n"), SectionTable{}, false, quiet),
-               Error);
+  EXPECT_THROW(
+      build_items(table_of("序号,顶部深度_m,底部深度_m,直径_mm\r\n1,0,500,大\r\n"), SectionTable{}, false, quiet),
+      Error);
 }
 
 TEST(PrintInf, WithoutLinesTheFrameIsTheEmptyBoxGrown) {
@@ -233,8 +234,8 @@ TEST(PrintInfStage, WritesTheFramedPicture) {
   const auto run = test::run_executable("print_inf");
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   for (const char* line : {"警告: 未找到well_data.json文件", "简化信息模式: 关闭", "井筒数据: 3 层", "套管数据: 2 层",
-                           "  套管1: 339.7mm -> 13 3/8″", "  井筒2: 311.1mm -> 12 1/4″", "黑框坐标 - 左:",
-                           "裁剪完成，已保存到: well_info.png", "\n完成！\n"}) {
+                           "  套管1: 339.7mm -> 13 3/8″", "  井筒2: 311.1mm -> 12 1/4″",
+                           "黑框坐标 - 左:", "裁剪完成，已保存到: well_info.png", "\n完成！\n"}) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3) << "no temporary picture";

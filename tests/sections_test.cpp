@@ -15,9 +15,9 @@ namespace {
 using test::csv_text;
 using test::read_file;
 using test::step_failure;
-using test::write_two_layer_stratigraphy;
 using test::TempWorkDir;
 using test::write_file;
+using test::write_two_layer_stratigraphy;
 
 TEST(HoleSections, SortsSkipsIncompleteAndMapsAtOneToTwenty) {
   TempWorkDir dir;
@@ -34,23 +34,22 @@ TEST(HoleSections, SortsSkipsIncompleteAndMapsAtOneToTwenty) {
   ex.process_step1_extract();
   ex.process_step2_map();
 
-  EXPECT_EQ(read_file("hole_sections_raw.csv"), csv_text({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in",
-                                                     "1,0,100.1,660,\"26\"\"\"",
-                                                     "2,100.1,200.3,444.5,\"17-1/2\"\", 表层\"",
-                                                     "4,200.3,2000,311.1,12-1/4",
-                                                     "5,200.3,2500.0,215.9,"}));
+  EXPECT_EQ(
+      read_file("hole_sections_raw.csv"),
+      csv_text({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in", "1,0,100.1,660,\"26\"\"\"",
+                "2,100.1,200.3,444.5,\"17-1/2\"\", 表层\"", "4,200.3,2000,311.1,12-1/4", "5,200.3,2500.0,215.9,"}));
   EXPECT_EQ(read_file("hole_sections.csv"),
             csv_text({"序号,顶部深度_m,底部深度_m,长度_m,直径_cm,备注_in,映射顶部_cm,映射底部_cm,映射直径_cm,备注",
-                 "1,0.0,100.1,100.1,66.0,\"26\"\"\",0.0,0.4004,3.3,由地层0.0m-100.1m映射，直径缩放比例1:20",
-                 "2,100.1,200.3,100.2,44.45,\"17-1/2\"\", 表层\",0.4004,0.8012,2.2225,"
-                 "由地层100.1m-200.3m映射，直径缩放比例1:20",
-                 "3,200.3,2000.0,1799.7,31.11,12-1/4,0.8012,6.5,1.5555,由地层200.3m-2000.0m映射，直径缩放比例1:20",
-                 "4,200.3,2500.0,2299.7,21.59,,0.8012,7.75,1.0795,由地层200.3m-2500.0m映射，直径缩放比例1:20"}));
-  for (const char* line : {"【第一步】提取原始井眼段数据: well.json\n✓ JSON数据加载成功\n✓ 提取到 5 个井眼段\n",
-                           "✓ 原始井眼段数据已导出到 hole_sections_raw.csv\n  总共导出 5 个井眼段\n✓ 第一步完成！\n\n",
-                           "【第二步】映射井眼段数据: hole_sections_raw.csv -> hole_sections.csv\n\n开始从",
-                           "✓ 读取到 4 个井眼段\n",
-                           "✓ 映射后的井眼段数据已导出到 hole_sections.csv\n  总共导出 4 个井眼段\n✓ 第二步完成！\n\n"}) {
+                      "1,0.0,100.1,100.1,66.0,\"26\"\"\",0.0,0.4004,3.3,由地层0.0m-100.1m映射，直径缩放比例1:20",
+                      "2,100.1,200.3,100.2,44.45,\"17-1/2\"\", 表层\",0.4004,0.8012,2.2225,"
+                      "由地层100.1m-200.3m映射，直径缩放比例1:20",
+                      "3,200.3,2000.0,1799.7,31.11,12-1/4,0.8012,6.5,1.5555,由地层200.3m-2000.0m映射，直径缩放比例1:20",
+                      "4,200.3,2500.0,2299.7,21.59,,0.8012,7.75,1.0795,由地层200.3m-2500.0m映射，直径缩放比例1:20"}));
+  for (const char* line :
+       {"【第一步】提取原始井眼段数据: well.json\n✓ JSON数据加载成功\n✓ 提取到 5 个井眼段\n",
+        "✓ 原始井眼段数据已导出到 hole_sections_raw.csv\n  总共导出 5 个井眼段\n✓ 第一步完成！\n\n",
+        "【第二步】映射井眼段数据: hole_sections_raw.csv -> hole_sections.csv\n\n开始从", "✓ 读取到 4 个井眼段\n",
+        "✓ 映射后的井眼段数据已导出到 hole_sections.csv\n  总共导出 4 个井眼段\n✓ 第二步完成！\n\n"}) {
     EXPECT_NE(out.str().find(line), std::string::npos) << line;
   }
 }
@@ -70,8 +69,8 @@ TEST(CasingSections, SortByBottomWithOuterDiameterColumns) {
             csv_text({"序号,顶部深度_m,底部深度_m,外径_mm,备注_in", "1,0,500,339.7,13-3/8", "2,0,2000,244.5,"}));
   EXPECT_EQ(read_file("casing_sections.csv"),
             csv_text({"序号,顶部深度_m,底部深度_m,长度_m,外径_cm,备注_in,映射顶部_cm,映射底部_cm,映射外径_cm,备注",
-                 "1,0.0,500.0,500.0,33.97,13-3/8,0.0,2.0,1.6985,由地层0.0m-500.0m映射，外径缩放比例1:20",
-                 "2,0.0,2000.0,2000.0,24.45,,0.0,6.5,1.2225,由地层0.0m-2000.0m映射，外径缩放比例1:20"}));
+                      "1,0.0,500.0,500.0,33.97,13-3/8,0.0,2.0,1.6985,由地层0.0m-500.0m映射，外径缩放比例1:20",
+                      "2,0.0,2000.0,2000.0,24.45,,0.0,6.5,1.2225,由地层0.0m-2000.0m映射，外径缩放比例1:20"}));
   EXPECT_NE(out.str().find("【第一步】提取原始套管段数据: well.json\n"), std::string::npos);
   EXPECT_NE(out.str().find("✓ 映射后的套管段数据已导出到 casing_sections.csv\n"), std::string::npos);
 }
@@ -136,7 +135,8 @@ TEST(HoleSections, Step1FailuresNameTheProblem) {
   write_file("well.json", "{\"wellboreStructure\": ");
   std::ostringstream out;
   HoleSectionsExtractor ex("well.json", {{}, out});
-  EXPECT_EQ(step_failure(out, "❌ 第一步失败: ", [&] { ex.process_step1_extract(); }).rfind("JSON文件格式错误: ", 0), 0u);
+  EXPECT_EQ(step_failure(out, "❌ 第一步失败: ", [&] { ex.process_step1_extract(); }).rfind("JSON文件格式错误: ", 0),
+            0u);
 }
 
 // Values copied as read: texts sort among themselves by code point, a single
@@ -194,7 +194,8 @@ TEST(HoleSections, Step2FailuresLeaveEarlierMappedFile) {
   write_file("hole_sections.csv", "earlier run");
   std::ostringstream out;
   HoleSectionsExtractor ex("well.json", {{}, out});
-  EXPECT_EQ(step_failure(out, "❌ 第二步失败: ", [&] { ex.process_step2_map(); }), "原始数据文件 hole_sections_raw.csv 不存在");
+  EXPECT_EQ(step_failure(out, "❌ 第二步失败: ", [&] { ex.process_step2_map(); }),
+            "原始数据文件 hole_sections_raw.csv 不存在");
 
   write_file("hole_sections_raw.csv", csv_text({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in", "1,0,abc,311.1,"}));
   EXPECT_EQ(step_failure(out, "❌ 第二步失败: ", [&] { ex.process_step2_map(); }),

@@ -89,8 +89,10 @@ fs::path capture_base() {
 std::string shell_quote(const std::string& s) {
   std::string out = "'";
   for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   return out + "'";
 }
@@ -219,8 +221,8 @@ RunResult run_executable(const std::string& name, const std::vector<std::string>
   startup.hStdOutput = out_file;
   startup.hStdError = err_file;
   PROCESS_INFORMATION info{};
-  const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &info);
+  const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                      &startup, &info);
   CloseHandle(out_file);
   CloseHandle(err_file);
   RunResult r;
