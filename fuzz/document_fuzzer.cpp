@@ -2,43 +2,8 @@
 // stage and then the trajectory stage run on it in a private folder; any
 // crash, sanitizer report, escaping exception or result without a reason is
 // a finding.
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
-
 #include "fuzz_harness.h"
 
-namespace {
-
-well::fuzz::Workspace* workspace = nullptr;
-std::vector<std::string> files_at_start;
-
-[[noreturn]] void finding(const std::string& what) {
-  std::fprintf(stderr, "FUZZ FINDING: %s\n", what.c_str());
-  std::abort();
-}
-
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // One folder per process; it goes when the process ends normally.
-  static well::fuzz::Workspace ws;
-  workspace = &ws;
-  files_at_start = well::fuzz::fixed_files_in(std::filesystem::current_path());
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  well::fuzz::Outcome outcome;
-  try {
-    outcome = well::fuzz::run_document(*workspace, std::string_view(reinterpret_cast<const char*>(data), size));
-  } catch (const std::exception& e) {
-    finding(std::string("exception escaped a stage: ") + e.what());
-  } catch (...) {
-    finding("non-standard exception escaped a stage");
-  }
-  if (const std::string breach = well::fuzz::contract_breach(outcome); !breach.empty()) finding(breach);
-  if (well::fuzz::fixed_files_in(std::filesystem::current_path()) != files_at_start)
-    finding("a stage wrote a file outside its folder");
-  return 0;
+  return well::fuzz::check_input(&well::fuzz::run_document, data, size);
 }

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -198,6 +200,30 @@ inline std::string contract_breach(const Outcome& outcome) {
   breach = contract_breach(outcome.location, false);
   if (!breach.empty()) return "trajectory stage " + breach;
   return {};
+}
+
+// The body of every fuzz target: `run` on one input in the process's own
+// folder. Any escaping exception, broken result contract or file written
+// outside the folder is a finding: it is printed and the process aborts, so
+// libFuzzer keeps the input.
+inline int check_input(Outcome (*run)(const Workspace&, std::string_view), const std::uint8_t* data, std::size_t size) {
+  static const Workspace workspace;  // one folder per process; it goes when the process ends normally
+  static const std::vector<std::string> files_at_start = fixed_files_in(fs::current_path());
+  auto finding = [](const std::string& what) {
+    std::fprintf(stderr, "FUZZ FINDING: %s\n", what.c_str());
+    std::abort();
+  };
+  Outcome outcome;
+  try {
+    outcome = run(workspace, std::string_view(reinterpret_cast<const char*>(data), size));
+  } catch (const std::exception& e) {
+    finding(std::string("exception escaped a stage: ") + e.what());
+  } catch (...) {
+    finding("non-standard exception escaped a stage");
+  }
+  if (const std::string breach = contract_breach(outcome); !breach.empty()) finding(breach);
+  if (fixed_files_in(fs::current_path()) != files_at_start) finding("a stage wrote a file outside its folder");
+  return 0;
 }
 
 }  // namespace well::fuzz

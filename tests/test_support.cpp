@@ -47,19 +47,29 @@ std::string read_file(const fs::path& path) {
   return ss.str();
 }
 
+namespace {
+
+// Text with every CR LF turned into LF (what a Windows program writes to a
+// text file, as the tests expect it).
+std::string lf_lines(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
+}  // namespace
+
 std::string read_text(const fs::path& path) {
   const std::string bytes = read_file(path);
   if (std::string_view(kTextLineEnd) == "\n") return bytes;
-  std::string text;
-  text.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
     if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
       throw std::runtime_error(os::to_utf8(path) + ": a line without CR LF at byte " + std::to_string(i) + ": " +
                                bytes.substr(i > 40 ? i - 40 : 0, 45));
-    text += bytes[i];
   }
-  return text;
+  return lf_lines(bytes);
 }
 
 std::string csv_text(const std::vector<std::string>& lines) {
@@ -127,16 +137,6 @@ RunResult run_executable(const std::string& name, const std::vector<std::string>
 namespace {
 
 std::wstring wide(const std::string& utf8) { return os::from_utf8(utf8).wstring(); }
-
-// The console text as the tests expect it: the C library of a Windows
-// program ends its lines with CR LF on a file.
-std::string lf_lines(std::string text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
-  return out;
-}
 
 // An environment variable set for the life of the object (children inherit it).
 class ScopedVariable {
