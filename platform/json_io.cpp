@@ -1,6 +1,9 @@
 #include "json_io.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "files.h"
 #include "numfmt.h"
@@ -160,6 +163,84 @@ void check_depth(const std::string& text) {
   }
 }
 
+// An integer literal that fits no 64-bit integer would be read as a real and
+// written back changed (1180591620717411303424 as 1.1805916207174113e+21): such
+// a document is refused, naming the member. Runs on text the parser accepted.
+class IntegerRangeCheck {
+ public:
+  explicit IntegerRangeCheck(const std::string& text) : text_(text) {}
+
+  void run() {
+    for (pos_ = 0; pos_ < text_.size(); ++pos_) {
+      const char c = text_[pos_];
+      if (c == '"') {
+        read_string();
+      } else if (c == '{' || c == '[') {
+        frames_.push_back({c == '{', true, "", 0});
+      } else if (c == '}' || c == ']') {
+        frames_.pop_back();
+      } else if (c == ':') {
+        frames_.back().expect_key = false;
+      } else if (c == ',') {
+        if (frames_.back().is_object) frames_.back().expect_key = true;
+        else ++frames_.back().index;
+      } else if (c == '-' || (c >= '0' && c <= '9')) {
+        read_number();
+      }
+    }
+  }
+
+ private:
+  struct Frame {
+    bool is_object;
+    bool expect_key;
+    std::string key;
+    std::size_t index;
+  };
+
+  void read_string() {
+    const std::size_t start = ++pos_;
+    for (; pos_ < text_.size() && text_[pos_] != '"'; ++pos_)
+      if (text_[pos_] == '\\') ++pos_;
+    if (!frames_.empty() && frames_.back().is_object && frames_.back().expect_key)
+      frames_.back().key = text_.substr(start, pos_ - start);
+  }
+
+  void read_number() {
+    const std::size_t start = pos_;
+    bool integer = true;
+    while (pos_ + 1 < text_.size() && std::string_view("+-0123456789.eE").find(text_[pos_ + 1]) != std::string_view::npos) {
+      ++pos_;
+      if (text_[pos_] == '.' || text_[pos_] == 'e' || text_[pos_] == 'E') integer = false;
+    }
+    if (!integer) return;
+    const char* first = text_.data() + start;
+    const char* last = text_.data() + pos_ + 1;
+    std::int64_t signed_value = 0;
+    std::uint64_t unsigned_value = 0;
+    if (std::from_chars(first, last, signed_value).ec == std::errc() ||
+        (*first != '-' && std::from_chars(first, last, unsigned_value).ec == std::errc()))
+      return;
+    throw JsonError("整数 " + std::string(first, last) + " 超出 64 位整数范围，无法原样保存（成员 " + path() +
+                    "）：请把它写成文本或实数");
+  }
+
+  std::string path() const {
+    std::string out;
+    for (const Frame& f : frames_) {
+      if (f.is_object)
+        out += (out.empty() ? "" : ".") + f.key;
+      else
+        out += "[" + std::to_string(f.index) + "]";
+    }
+    return out.empty() ? "（顶层）" : out;
+  }
+
+  const std::string& text_;
+  std::size_t pos_ = 0;
+  std::vector<Frame> frames_;
+};
+
 }  // namespace
 
 Json parse_json_text(const std::string& text) {
@@ -169,7 +250,9 @@ Json parse_json_text(const std::string& text) {
   }
   check_depth(text);
   try {
-    return Json::parse(text);
+    Json doc = Json::parse(text);
+    IntegerRangeCheck(text).run();
+    return doc;
   } catch (const nlohmann::json::exception& e) {
     std::string msg = e.what();
     auto pos = msg.find("] ");

@@ -6,7 +6,7 @@
 #   bash scripts/build_windows.sh [build-dir]     (default build-win)
 # The programs are linked statically; the script fails if one imports any DLL
 # that is not part of Windows itself.
-set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 build=${1:-build-win}

@@ -6,18 +6,14 @@
 # offending inputs are kept in build-fuzz/artifacts/.
 #
 #   scripts/fuzz.sh [seconds-per-target]
-set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 seconds="${1:-60}"
 [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "usage: $0 [seconds-per-target]" >&2; exit 2; }
 
 # clang and its fuzzer runtime, from Debian when they are missing.
-if ! command -v clang++-14 >/dev/null || ! ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q clang-14 libclang-rt-14-dev
-fi
+well_install_packages clang-14 libclang-rt-14-dev
 
 build="${WELL_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

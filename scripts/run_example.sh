@@ -4,7 +4,7 @@
 #   bash scripts/run_example.sh [straight_well|deviated_well|horizontal_well]
 # The outputs land in out/<example>/ (the document is copied there first,
 # because a straight-well document is rewritten in place).
-set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 cd "$(dirname "$0")/.."
 example="${1:-deviated_well}"
 bash scripts/install_deps.sh

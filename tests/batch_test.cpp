@@ -176,7 +176,7 @@ TEST(Batch, InterruptStopsCleanlyWithASummary) {
 
 // The gallery as a browser shows it: every thumbnail loads.
 TEST(Batch, GalleryLoadsEveryPictureInABrowser) {
-  if (!fs::exists("/usr/bin/chromium")) GTEST_SKIP() << "chromium is needed (scripts/install_deps.sh)";
+  WELL_REQUIRE_TOOL(test::tool_on_path("chromium"), "chromium (scripts/install_deps.sh)");
   TempWorkDir dir;
   write_wells();
   fs::remove("wells/crash_well.json");

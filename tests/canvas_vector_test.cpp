@@ -56,7 +56,6 @@ void draw_example(Figure& fig) {
   for (std::size_t i = 0; i < kNotes.size(); ++i) fig.text({7, 0.6 + 0.7 * i}, kNotes[i], note);
 }
 
-bool has_tool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
 
 // Standard output of a shell command; fails the test when it fails.
 std::string output_of(const std::string& command) {
@@ -112,7 +111,7 @@ RgbaImage save_example(const std::string& vector_path) {
 // checked in the file.
 TEST(CanvasVector, PdfIsThePngAtTrueScale) {
   for (const char* tool : {"pdfinfo", "pdftoppm"}) {
-    if (!has_tool(tool)) GTEST_SKIP() << tool << " is not installed (Debian package poppler-utils)";
+    WELL_REQUIRE_TOOL(test::tool_on_path(tool), tool << " (Debian package poppler-utils)");
   }
   test::TempWorkDir dir;
   const RgbaImage png = save_example("example.pdf");
@@ -132,7 +131,7 @@ TEST(CanvasVector, PdfIsThePngAtTrueScale) {
 
 TEST(CanvasVector, PdfKeepsTextsInEmbeddedFonts) {
   for (const char* tool : {"pdffonts", "pdftotext"}) {
-    if (!has_tool(tool)) GTEST_SKIP() << tool << " is not installed (Debian package poppler-utils)";
+    WELL_REQUIRE_TOOL(test::tool_on_path(tool), tool << " (Debian package poppler-utils)");
   }
   test::TempWorkDir dir;
   save_example("example.pdf");
@@ -155,7 +154,7 @@ TEST(CanvasVector, PdfKeepsTextsInEmbeddedFonts) {
 }
 
 TEST(CanvasVector, SvgIsThePngAtTrueScale) {
-  if (!has_tool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed (Debian package librsvg2-bin)";
+  WELL_REQUIRE_TOOL(test::tool_on_path("rsvg-convert"), "rsvg-convert (Debian package librsvg2-bin)");
   test::TempWorkDir dir;
   const RgbaImage png = save_example("example.svg");
   const std::string svg = test::read_file("example.svg");

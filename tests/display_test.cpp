@@ -99,18 +99,6 @@ TEST(DisplayTest, WithoutADisplayNothingWaits) {
 
 #ifdef WELL_DESKTOP_X11
 
-bool on_path(const std::string& tool) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  for (std::size_t start = 0; start <= dirs.size();) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    if (end > start && access((dirs.substr(start, end - start) + "/" + tool).c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 // Pipes the caller made without close-on-exec are inherited.
 pid_t spawn(const std::vector<std::string>& args, const std::string& out_path) {
   posix_spawn_file_actions_t actions;
@@ -403,8 +391,8 @@ std::string property_text(Display* dpy, Window win, const char* name) {
 class ShownPicture : public testing::Test {
  protected:
   void SetUp() override {
-    if (!on_path("Xvfb") || !on_path("xdotool"))
-      GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install_deps.sh)";
+    WELL_REQUIRE_TOOL(test::tool_on_path("Xvfb") && test::tool_on_path("xdotool"),
+                      "Xvfb or xdotool (scripts/install_deps.sh)");
     screen_.emplace();
     ASSERT_NE(screen_->display(), nullptr) << "no Xvfb came up on :91..:99";
     picture_ = test_picture();
@@ -557,7 +545,7 @@ void expect_pipeline_window(const VirtualScreen& screen, const std::vector<std::
 }
 
 TEST(PipelineWindow, ShowsTheDiagramAndFinishesAfterEscape) {
-  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  WELL_REQUIRE_TOOL(test::tool_on_path("Xvfb") && test::tool_on_path("xdotool"), "Xvfb or xdotool (scripts/install_deps.sh)");
   test::TempWorkDir dir;
   VirtualScreen screen;
   ASSERT_NE(screen.display(), nullptr);
@@ -572,7 +560,7 @@ TEST(PipelineWindow, ShowsTheDiagramAndFinishesAfterEscape) {
 TEST(PipelineWindow, WindowsBuildShowsTheDiagramUnderWine) {
   const char* windows_build = std::getenv("WELL_WINDOWS_BUILD");
   if (windows_build == nullptr) GTEST_SKIP() << "set WELL_WINDOWS_BUILD to the Windows build folder";
-  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  WELL_REQUIRE_TOOL(test::tool_on_path("Xvfb") && test::tool_on_path("xdotool"), "Xvfb or xdotool (scripts/install_deps.sh)");
   test::TempWorkDir dir;
   VirtualScreen screen;
   ASSERT_NE(screen.display(), nullptr);

@@ -143,7 +143,8 @@ TEST(BrokenFolders, MissingFolderAndFolderInPlaceOfTheDocument) {
 }
 
 TEST(BrokenFolders, ReadOnlyFolderAsAnOrdinaryUser) {
-  if (geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs root to run a stage as nobody";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a stage as nobody";
+  WELL_REQUIRE_TOOL(test::tool_on_path("setpriv"), "setpriv (Debian package util-linux)");
   TempWorkDir dir;
   write_file("well_data.json", read_file(source_path("examples/deviated_well.json")));
   fs::permissions(".", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
@@ -187,7 +188,7 @@ TEST(FullDisk, EveryFailureSaysSoAndLeavesNoPartialFile) {
     SCOPED_TRACE(size);
     TempWorkDir dir;
     TmpfsFolder disk(size);
-    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    WELL_REQUIRE_TOOL(disk.mounted(), "a tmpfs mount (needs root)");
     fs::current_path(disk.path());
     write_file("well_data.json", read_file(source_path("examples/horizontal_well.json")));
     const auto r = run_executable("well_structure");

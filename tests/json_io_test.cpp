@@ -50,6 +50,30 @@ TEST(JsonRead, RejectsBomInvalidJsonAndNonObjects) {
   EXPECT_THROW(load_json_file("missing.json"), std::runtime_error);
 }
 
+// Integers a 64-bit integer cannot hold would be written back changed: the
+// document is refused, naming the member; the extremes that fit are kept.
+TEST(JsonRead, IntegersBeyondSixtyFourBitsAreRefusedNamingTheMember) {
+  const std::pair<const char*, const char*> refused[] = {
+      {R"({"tag": 1180591620717411303424})", "整数 1180591620717411303424 超出 64 位整数范围，无法原样保存（成员 tag）"},
+      {R"({"a": [1, {"b\"x": "[", "c": -9223372036854775809}]})",
+       "整数 -9223372036854775809 超出 64 位整数范围，无法原样保存（成员 a[1].c）"},
+      {"[0, 18446744073709551616]", "整数 18446744073709551616 超出 64 位整数范围，无法原样保存（成员 [1]）"},
+  };
+  for (const auto& [text, message] : refused) {
+    try {
+      parse_json_text(text);
+      ADD_FAILURE() << text << " was accepted";
+    } catch (const JsonError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string(message) + "：请把它写成文本或实数") << text;
+    }
+  }
+  const std::string kept =
+      R"({"max": 9223372036854775807, "min": -9223372036854775808, "unsigned": 18446744073709551615, "real": 1e30, "text": "99999999999999999999"})";
+  EXPECT_EQ(dump_json_pretty(parse_json_text(kept)),
+            "{\n  \"max\": 9223372036854775807,\n  \"min\": -9223372036854775808,\n"
+            "  \"unsigned\": 18446744073709551615,\n  \"real\": 1e+30,\n  \"text\": \"99999999999999999999\"\n}");
+}
+
 TEST(JsonRead, NestingBeyondTheLimitIsRefusedWithoutACrash) {
   const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   EXPECT_NO_THROW(parse_json_text(nested(kMaxJsonDepth)));

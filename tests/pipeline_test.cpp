@@ -88,6 +88,8 @@ TEST(Pipeline, DamagedDocumentsFailCleanlyAndStayUntouched) {
       "[1, 2, 3]",                                              // not an object
       "{\"wellType\": 5, \"stratigraphy\": []}",                // wellType not text
       "{\"wellType\": \"straight well\", \"deviationData\": [], \"stratigraphy\": []}",
+      // An integer no 64-bit integer holds would be written back changed.
+      "{\"wellType\": \"straight well\", \"tag\": 1180591620717411303424, \"n\": -9223372036854775809}",
   };
   for (const char* doc : docs) {
     TempWorkDir dir;

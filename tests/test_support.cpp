@@ -262,4 +262,29 @@ void write_two_layer_stratigraphy() {
 
 fs::path source_path(const std::string& relative) { return fs::path(WELL_SOURCE_DIR) / relative; }
 
+bool tool_on_path(const std::string& name) {
+#ifdef _WIN32
+  constexpr char separator = ';';
+#else
+  constexpr char separator = ':';
+#endif
+  const char* path = std::getenv("PATH");
+  const std::string dirs = path ? path : "";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    std::size_t end = dirs.find(separator, start);
+    if (end == std::string::npos) end = dirs.size();
+    std::error_code ec;
+    const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+    if (end > start && fs::is_regular_file(candidate, ec)) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+bool tools_required() {
+  const char* require = std::getenv("WELL_REQUIRE_TOOLS");
+  const char* ci = std::getenv("CI");
+  return (require != nullptr && std::string_view(require) == "1") || (ci != nullptr && std::string_view(ci) == "true");
+}
+
 }  // namespace well::test

@@ -91,7 +91,25 @@ std::string step_failure(std::ostringstream& out, const std::string& prefix, Ste
   return what;
 }
 
+// Whether an executable of this name is on the PATH.
+bool tool_on_path(const std::string& name);
+
+// Whether the run must have every outside tool: the full suite
+// (WELL_REQUIRE_TOOLS=1, set by scripts/test.sh) and CI (CI=true).
+bool tools_required();
+
 // Path of a file in the source tree (e.g. "examples/deviated_well.json").
 std::filesystem::path source_path(const std::string& relative);
 
 }  // namespace well::test
+
+// For a test that needs an outside tool (a program, a mount, a browser): when
+// it is missing, the full suite fails the test naming it, and a developer's
+// quick run skips it, saying so.
+#define WELL_REQUIRE_TOOL(available, what)                                   \
+  do {                                                                       \
+    if (!(available)) {                                                      \
+      if (::well::test::tools_required()) GTEST_FAIL() << what << " is missing"; \
+      GTEST_SKIP() << what << " is missing (skipped: not the full suite)";   \
+    }                                                                        \
+  } while (false)

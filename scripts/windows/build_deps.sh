@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds, with Debian's MinGW-w64, a static Windows drawing stack
 # (cairo, pango, fontconfig, freetype, harfbuzz, libpng, glib and their
-# dependencies) plus fmt, GoogleTest and nlohmann-json from Debian's own
+# dependencies) plus GoogleTest and nlohmann-json from Debian's own
 # source packages, so the Windows programs draw with the same library
 # versions as the Linux build. CLI11 is header-only: its Debian headers are
 # copied into the prefix on every run, outside the cache key.
@@ -11,9 +11,8 @@
 # complete prefix is reused at once. Progress goes to stderr; the last line
 # on stdout is the prefix:
 #   prefix=$(bash scripts/windows/build_deps.sh | tail -1)
-set -euo pipefail
-
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/../lib/common.sh"
 repo=$(cd "$here/../.." && pwd)
 triple=x86_64-w64-mingw32
 cache=${WELL_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/well_structure}
@@ -21,7 +20,7 @@ jobs=${WELL_JOBS:-2}
 
 # Debian source packages, in build order. zlib comes from libz-mingw-w64-dev.
 src_packages=(libffi pcre2 glib2.0 expat libpng1.6 freetype fontconfig pixman
-              cairo harfbuzz fribidi pango1.0 fmtlib googletest nlohmann-json3)
+              cairo harfbuzz fribidi pango1.0 googletest nlohmann-json3)
 tool_packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
                binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev
                meson ninja-build pkg-config cmake make dpkg-dev autoconf automake
@@ -38,17 +37,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
 # --- Debian packages: the toolchain and build tools ------------------------
-installed=" $(dpkg-query -W -f='${Package}:${Status}\n' "${tool_packages[@]}" 2>/dev/null |
-  awk -F: '/install ok installed/ {printf "%s ", $1}')"
-missing=()
-for p in "${tool_packages[@]}"; do
-  [[ $installed == *" $p "* ]] || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  say "installing ${missing[*]}"
-  $SUDO apt-get update >&2
-  $SUDO apt-get install -y --no-install-recommends "${missing[@]}" >&2
-fi
+well_install_packages "${tool_packages[@]}"
 
 # --- deb-src entries mirroring the machine's Debian deb entries ------------
 # Same archive and suites as the binary packages, so the sources have the
@@ -451,10 +440,6 @@ build_pango() {
     -Dxft=disabled -Dsysprof=disabled
 }
 
-build_fmt() {
-  cmake_pkg fmtlib -DFMT_DOC=OFF -DFMT_TEST=OFF -DFMT_INSTALL=ON
-}
-
 build_googletest() {
   cmake_pkg googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 }
@@ -464,7 +449,7 @@ build_nlohmann_json() {
 }
 
 for s in zlib libintl libffi pcre2 glib expat libpng freetype fontconfig pixman \
-         cairo harfbuzz fribidi pango fmt googletest nlohmann_json; do
+         cairo harfbuzz fribidi pango googletest nlohmann_json; do
   step "$s" "build_$s"
 done
 

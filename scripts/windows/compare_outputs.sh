@@ -7,7 +7,7 @@
 #    line, with CR LF line ends on Windows and LF on Linux;
 #  - the same console text (times and durations masked) and exit status.
 #   scripts/windows/compare_outputs.sh <linux build dir> <windows build dir>
-set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/common.sh"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 linux=$(cd "$1" && pwd)

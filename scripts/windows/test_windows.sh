@@ -7,7 +7,7 @@
 #     spaces, against the Linux build on the same cases (compare_outputs.sh);
 #  4. the diagram shown on screen by the Windows build under Wine, on an Xvfb.
 #   scripts/windows/test_windows.sh <linux build dir>
-set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/common.sh"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 linux_build=$(cd "$1" && pwd)
@@ -30,5 +30,8 @@ log="$unpacked/window-test.txt"
 WELL_WINDOWS_BUILD="$unpacked/井身 结构/well_structure-windows-x64" \
   "$linux_build/tests/display_test" --gtest_filter='PipelineWindow.WindowsBuild*' >"$log" 2>&1 || true
 cat "$log"
-grep -q '^\[       OK \] PipelineWindow.WindowsBuildShowsTheDiagramUnderWine' "$log"
+if ! grep -q '^\[       OK \] PipelineWindow.WindowsBuildShowsTheDiagramUnderWine' "$log"; then
+  echo "test_windows.sh: the diagram window of the Windows build did not pass under Wine (above)" >&2
+  exit 1
+fi
 echo "Windows tests passed."

@@ -5,7 +5,7 @@
 # Installs nothing: see install_wine.sh. WELL_WINEPREFIX picks another
 # prefix; WELL_WINE another Wine loader; WELL_WINE_DISPLAY an X display for
 # the program's windows (none otherwise).
-set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/common.sh"
 if [ $# -lt 1 ]; then
   echo "usage: $0 <program.exe> [args...]" >&2
   exit 2
