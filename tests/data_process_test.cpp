@@ -533,7 +533,7 @@ TEST(Normalisation, PathWithoutJsonSuffixIsLeftUntouched) {
   EXPECT_TRUE(
       contains(run.out, "⚠️ 保存标准化数据失败: 'well_data.txt' and 'well_data.txt' are the same file\n"));
   EXPECT_EQ(read_file("well_data.txt"), original);
-  EXPECT_FALSE(fs::exists("well_data_backup.txt"));
+  for (const std::string& name : test::folder_entries()) EXPECT_EQ(name.find("backup"), std::string::npos) << name;
 }
 
 TEST(Normalisation, OtherWellTypesAreNeverRewritten) {
@@ -563,9 +563,9 @@ TEST(ReportDecision, ModeFollowsTheKeyAndNeverEchoesTheCode) {
   } cases[] = {
       {"", false, "✓ 检测到简洁报告生成条件，将生成简洁Markdown报告 (Key: 缺失)\n"},
       {R"("legendConfig": {"Key": ""}, )", false, "(Key: 缺失)\n"},
-      {R"("legendConfig": {"Key": "null"}, )", false, "(Key: null)\n"},
-      {R"("legendConfig": {"Key": "abc"}, )", false, "(Key: abc)\n"},
-      {R"("legendConfig": {"Key": "ZZ00000042"}, )", false, "(Key: ZZ00000042)\n"},
+      {R"("legendConfig": {"Key": "null"}, )", false, "(Key: 已设置)\n"},
+      {R"("legendConfig": {"Key": "abc"}, )", false, "(Key: 已设置)\n"},
+      {R"("legendConfig": {"Key": "ZZ00000042"}, )", false, "(Key: 已设置)\n"},
       {R"("legendConfig": {"Key": "zz00000042"}, )", true, "✓ 检测到详细报告生成条件，将生成详细Markdown报告\n"},
   };
   for (const auto& c : cases) {
@@ -575,14 +575,17 @@ TEST(ReportDecision, ModeFollowsTheKeyAndNeverEchoesTheCode) {
     EXPECT_TRUE(contains(run.out, c.line)) << run.out;
     EXPECT_EQ(c.detailed, !contains(run.out, "Key:"));
     EXPECT_FALSE(contains(run.out, kTestDetailCode));
+    EXPECT_FALSE(contains(run.out, "ZZ00000042")) << "a wrong key is not shown either";
+    EXPECT_FALSE(contains(run.out, "abc"));
     EXPECT_TRUE(contains(run.out, c.detailed ? "✓ 详细Markdown报告已保存" : "✓ 简洁Markdown报告已保存"));
     EXPECT_TRUE(fs::exists("well_structure_report.md"));
   }
   // Without a configured code the right key is just another key.
   TempWorkDir dir;
-  EXPECT_TRUE(
-      contains(run_data_stage(std::string(R"({"legendConfig": {"Key": "zz00000042"}, )") + kTwoLayers + "}").out,
-               "(Key: zz00000042)\n"));
+  const std::string unconfigured =
+      run_data_stage(std::string(R"({"legendConfig": {"Key": "zz00000042"}, )") + kTwoLayers + "}").out;
+  EXPECT_TRUE(contains(unconfigured, "(Key: 已设置)\n"));
+  EXPECT_FALSE(contains(unconfigured, "zz00000042"));
   for (const auto& [member, message] :
        {std::pair{R"("legendConfig": [], )", "legendConfig 应为对象，实际为列表"},
         std::pair{R"("legendConfig": null, )", "legendConfig 应为对象，实际为空值 null"}}) {

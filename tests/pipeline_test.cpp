@@ -2,7 +2,9 @@
 // on damaged documents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 #include "png_io.h"
 #include "test_support.h"
@@ -41,15 +43,19 @@ TEST_P(ExampleWell, WholePipelineProducesEveryFile) {
   auto r = run_executable("well_structure", {"well_data.json"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("井身结构图生成完成！"), std::string::npos);
-  for (const char* f : kOutputs) EXPECT_TRUE(fs::exists(f)) << f;
-  EXPECT_FALSE(fs::exists("well_info_temp.png"));
+  const bool straight = std::string(GetParam()) == "straight_well";
+  // Every output, the document (and a straight well's backup), nothing else:
+  // no temporary or scratch file is left behind.
+  std::vector<std::string> expected(std::begin(kOutputs), std::end(kOutputs));
+  expected.push_back("well_data.json");
+  if (straight) expected.push_back("well_data_backup.json");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(test::folder_entries(), expected);
   for (const char* png : {"well_info.png", "well_structure_plot.png"}) {
     auto dpi = read_png_dpi(png);
     EXPECT_NEAR(dpi.first, 300.0, 0.1) << png;
     EXPECT_NEAR(dpi.second, 300.0, 0.1) << png;
   }
-  const bool straight = std::string(GetParam()) == "straight_well";
-  EXPECT_EQ(fs::exists("well_data_backup.json"), straight);
   if (straight) {
     EXPECT_EQ(read_file("well_data_backup.json"), original);
     EXPECT_NE(read_file("well_data.json").find("\"kickoffPoint_m\": 3000"), std::string::npos);

@@ -261,7 +261,8 @@ TEST(PlotterSetup, LegendSwitchesAndDetailModeNeverEchoTheCode) {
     EXPECT_CONTAINS(listing, "'" + std::string(on) + "': True");
   EXPECT_LACKS(listing, "Key");
   EXPECT_LACKS(run.out, "s3cret-code");
-  EXPECT_CONTAINS(run.out, "✓ Key为'not-the-code'，不绘制虚拟点但使用虚拟点进行窗口调整\n");
+  EXPECT_CONTAINS(run.out, "✓ Key未通过验证，不绘制虚拟点但使用虚拟点进行窗口调整\n");
+  EXPECT_LACKS(run.out, "not-the-code") << "a wrong key is an access code too";
 }
 
 TEST(PlotterSetup, DetailModeFromConfiguredCode) {

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -261,6 +262,13 @@ void write_two_layer_stratigraphy() {
 }
 
 fs::path source_path(const std::string& relative) { return fs::path(WELL_SOURCE_DIR) / relative; }
+
+std::vector<std::string> folder_entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(os::to_utf8(entry.path().filename()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 bool tool_on_path(const std::string& name) {
 #ifdef _WIN32

@@ -36,6 +36,8 @@ std::string read_text(const std::filesystem::path& path);
 // CR LF after every line.
 std::string csv_text(const std::vector<std::string>& lines);
 void write_file(const std::filesystem::path& path, const std::string& content);
+// The names of the entries of a folder, sorted.
+std::vector<std::string> folder_entries(const std::filesystem::path& folder = ".");
 
 struct RunResult {
   int status = -1;

@@ -328,7 +328,8 @@ void WellStructureDataPipeline::check_report_requirement() {
     return;
   }
   detailed_report_ = false;
-  const std::string shown_key = is_set(key) ? as_read(*key) : "缺失";
+  // The key is an access code: it is never shown, only whether it is there.
+  const std::string shown_key = is_set(key) ? "已设置" : "缺失";
   out_ << "✓ 检测到简洁报告生成条件，将生成简洁Markdown报告 (Key: " << shown_key << ")\n";
 }
 

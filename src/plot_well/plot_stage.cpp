@@ -211,7 +211,11 @@ bool StratigraphyPlotter::decide_detail_mode(const Json& document) const {
     out_ << "✓ Key验证通过，将绘制虚拟点\n";
     return true;
   }
-  out_ << "✓ Key为'" << (key ? as_read(*key) : std::string("None")) << "'，不绘制虚拟点但使用虚拟点进行窗口调整\n";
+  // The key is an access code: a wrong one is never shown.
+  if (is_set(key))
+    out_ << "✓ Key未通过验证，不绘制虚拟点但使用虚拟点进行窗口调整\n";
+  else
+    out_ << "✓ Key为'" << (key ? as_read(*key) : std::string("None")) << "'，不绘制虚拟点但使用虚拟点进行窗口调整\n";
   return false;
 }
 
