@@ -64,6 +64,25 @@ void add_options(CLI::App& cli, Program p, CommandLine& line, std::vector<std::s
   }
 }
 
+// CLI11 explains in English ("--jobs: Value abc not in range 1 to 256"); the
+// user reads which option is wrong, in Chinese.
+std::string option_named_in(const std::string& what) {
+  const std::size_t colon = what.find(':');
+  if (what.rfind("-", 0) != 0 || colon == std::string::npos) return "";
+  return what.substr(0, colon);
+}
+
+std::string parse_error_text(const CLI::ParseError& e) {
+  const std::string option = option_named_in(e.what());
+  if (dynamic_cast<const CLI::ValidationError*>(&e) || dynamic_cast<const CLI::ConversionError*>(&e)) {
+    if (option == "--jobs") return "--jobs 的值应为 1 到 256 之间的整数";
+    return option.empty() ? "选项的取值无效" : "选项 " + option + " 的取值无效";
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e))
+    return option.empty() ? "选项缺少取值" : "选项 " + option + " 缺少取值";
+  return "无法识别的命令行";
+}
+
 }  // namespace
 
 Parsed parse_command_line(Program program, const std::vector<std::string>& args, std::ostream& out) {
@@ -83,7 +102,7 @@ Parsed parse_command_line(Program program, const std::vector<std::string>& args,
     out << "错误: 未知的选项或参数: " << what.substr(what.find(": ") + 2) << "\n" << usage(program);
     return {std::nullopt, 1};
   } catch (const CLI::ParseError& e) {
-    out << "错误: 命令行参数无效: " << e.what() << "\n" << usage(program);
+    out << "错误: 命令行参数无效: " << parse_error_text(e) << "\n" << usage(program);
     return {std::nullopt, 1};
   }
   if (help) {

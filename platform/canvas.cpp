@@ -244,13 +244,26 @@ constexpr int kSeamRows = 4;
 // Gets each finished strip: its first row, row count and cairo RGB24 rows.
 using StripSink = std::function<void(int top, int rows, const std::uint8_t* data, std::size_t stride)>;
 
-std::string millions(double pixels) { return std::to_string(static_cast<long long>(pixels / 1e6)); }
+// A pixel count as text; beyond what any integer holds (or NaN) it says so
+// instead of casting.
+std::string pixels_text(double pixels) {
+  if (!(pixels < 1e15)) return "超过10^15";
+  return std::to_string(static_cast<long long>(pixels));
+}
+
+std::string too_large_text(double w, double h, double max_pixels) {
+  return "图片 " + pixels_text(w) + "×" + pixels_text(h) + " 像素过大：上限为每边 " + std::to_string(kMaxPictureSide) +
+         " 像素、共 " + pixels_text(max_pixels / 1e6) + " 百万像素" + (max_pixels < kMaxPicturePixels ? "（内存中）" : "");
+}
 
 bool overlaps(const Box& a, const Box& b) { return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1; }
 
 Box grown(const Box& b, double by) { return {b.x0 - by, b.y0 - by, b.x1 + by, b.y1 + by}; }
 
 }  // namespace
+
+PictureTooLarge::PictureTooLarge(double w, double h, double max_pixels)
+    : Error(too_large_text(w, h, max_pixels)), width_px(w), height_px(h) {}
 
 // ---------------------------------------------------------------------------
 // Figure
@@ -512,13 +525,8 @@ Frame Figure::Impl::frame(double dpi, bool tight, double pad_in, const std::stri
   // 2.2 inches at 100 dpi give 220 pixels despite rounding in the sums.
   const double w = std::floor((page.x1 - page.x0) / 72 * dpi + 1e-6);
   const double h = std::floor((page.y1 - page.y0) / 72 * dpi + 1e-6);
-  if (!(w >= 1 && h >= 1)) throw std::runtime_error("picture would be empty: nothing to save to " + target);
-  if (w > kMaxPictureSide || h > kMaxPictureSide || w * h > max_pixels) {
-    throw std::runtime_error("picture of " + std::to_string(static_cast<long long>(w)) + "x" +
-                             std::to_string(static_cast<long long>(h)) + " pixels is too large: the limit is " +
-                             std::to_string(kMaxPictureSide) + " pixels a side and " + millions(max_pixels) +
-                             " million pixels" + (max_pixels < kMaxPicturePixels ? " in memory" : ""));
-  }
+  if (w > kMaxPictureSide || h > kMaxPictureSide || w * h > max_pixels) throw PictureTooLarge(w, h, max_pixels);
+  if (!(w >= 1 && h >= 1)) throw Error("图片为空，没有可保存到 " + target + " 的内容");
   return {page, static_cast<int>(w), static_cast<int>(h), dpi};
 }
 
@@ -655,7 +663,8 @@ void Figure::Impl::draw_picture(cairo_surface_t* surface, PangoContext* pc, cons
   const Box visible{f.page.x0, f.page.y0 + top / scale, f.page.x0 + f.width / scale, f.page.y0 + (top + rows) / scale};
   draw_layers(cr.get(), pc, visible, bounds, edge_rows);
   if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
-    throw std::runtime_error(std::string("cannot draw the picture: ") + cairo_status_to_string(cairo_status(cr.get())));
+    // cairo's own words ("invalid value") tell a user nothing.
+    throw Error("无法绘制图片：坐标或尺寸超出可绘制的范围");
   }
 }
 
@@ -707,8 +716,7 @@ void Figure::Impl::render_strips(const Frame& f, const StripSink& sink) const {
   std::unique_ptr<unsigned char[]> pixels(
       new (std::nothrow) unsigned char[static_cast<std::size_t>(stride) * (rows + 2 * kSeamRows)]);
   if (!pixels) {
-    throw std::runtime_error("cannot allocate a strip of " + std::to_string(f.width) + "x" + std::to_string(rows) +
-                             " pixels");
+    throw Error("内存不足，无法分配 " + std::to_string(f.width) + "×" + std::to_string(rows) + " 像素的图片条带");
   }
   std::vector<Box> bounds;
   if (in_strips) {
@@ -808,7 +816,7 @@ void Figure::Impl::save_vector(const std::string& path, bool tight, double pad_i
     // Whole pixels off the picture's top left: the grid stays the PNG's.
     const PixelRect c{std::max(0, crop->left), std::max(0, crop->top), std::min(f.width, crop->right),
                       std::min(f.height, crop->bottom)};
-    if (c.right <= c.left || c.bottom <= c.top) throw std::runtime_error("empty crop: nothing to save to " + path);
+    if (c.right <= c.left || c.bottom <= c.top) throw Error("裁剪后的图片为空，没有可保存到 " + path + " 的内容");
     f.page.x0 += c.left * 72 / kVectorDpi;
     f.page.y0 += c.top * 72 / kVectorDpi;
     f.width = c.right - c.left;
@@ -824,8 +832,7 @@ void Figure::Impl::save_vector(const std::string& path, bool tight, double pad_i
   cairo_surface_finish(surface.get());
   if (stream.error) std::rethrow_exception(stream.error);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-    throw std::runtime_error("cannot write '" + path +
-                             "': " + cairo_status_to_string(cairo_surface_status(surface.get())));
+    throw Error("无法写入矢量图 '" + path + "'");
   }
   surface.reset();
   out.commit();

@@ -181,4 +181,10 @@ inline constexpr int kMaxPictureSide = 100000;
 inline constexpr double kMaxPicturePixels = 2e9;
 inline constexpr double kMaxInMemoryPixels = 250e6;
 
+// A picture refused for its size, with the size it would have had.
+struct PictureTooLarge : Error {
+  PictureTooLarge(double width_px, double height_px, double max_pixels);
+  double width_px, height_px;
+};
+
 }  // namespace well

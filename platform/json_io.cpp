@@ -1,5 +1,6 @@
 #include "json_io.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "files.h"
 #include "numfmt.h"
+#include "os.h"
 
 namespace well {
 namespace {
@@ -241,27 +243,78 @@ class IntegerRangeCheck {
   std::vector<Frame> frames_;
 };
 
+// What the parser found wrong, in the user's words. The parser's own text
+// may quote the raw bytes it read, which need not be valid UTF-8: it is
+// never shown.
+std::string reason_of(const std::string& parser_text) {
+  const auto has = [&](const char* part) { return parser_text.find(part) != std::string::npos; };
+  if (has("ill-formed UTF-8") || has("invalid UTF-8")) return "文本不是有效的 UTF-8 编码";
+  if (has("control character")) return "文本中有未转义的控制字符（如换行或制表符）";
+  if (has("number overflow")) return "数字超出可表示的范围";
+  if (has("unexpected end of input")) return "文档在此处意外结束（缺少 }、] 或引号？）";
+  if (has("expected end of input")) return "文档结束后还有多余的内容";
+  if (has("invalid number") || has("invalid literal; last read: '-")) return "数字的写法无效";
+  if (has("while parsing object key")) return "此处应为用双引号括起的成员名";
+  if (has("while parsing object separator")) return "成员名之后应为冒号";
+  if (has("while parsing object")) return "对象中此处应为逗号或 }";
+  if (has("while parsing array")) return "列表中此处应为逗号或 ]";
+  if (has("invalid string")) return "文本的写法无效（转义字符有误？）";
+  if (has("while parsing value")) return "此处应为一个值（数字、\"文本\"、true、false、null、对象或列表）";
+  return "语法错误";
+}
+
+// "JSON 格式错误（第1行第88列）：…", the column counted in characters.
+std::string syntax_error_text(const std::string& text, std::size_t byte, const std::string& parser_text) {
+  const std::size_t end = std::min(byte > 0 ? byte - 1 : 0, text.size());
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      ++line;
+      column = 1;
+    } else if ((c & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return "JSON 格式错误（第" + std::to_string(line) + "行第" + std::to_string(column) + "列）：" + reason_of(parser_text);
+}
+
 }  // namespace
 
 Json parse_json_text(const std::string& text) {
   if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB &&
       static_cast<unsigned char>(text[2]) == 0xBF) {
-    throw JsonError("Unexpected UTF-8 BOM (decode using utf-8-sig): line 1 column 1 (char 0)");
+    throw JsonError("文档以 UTF-8 字节顺序标记（BOM）开头：请另存为不带 BOM 的 UTF-8 文本");
   }
   check_depth(text);
   try {
     Json doc = Json::parse(text);
     IntegerRangeCheck(text).run();
     return doc;
+  } catch (const nlohmann::json::parse_error& e) {
+    throw JsonError(syntax_error_text(text, e.byte, e.what()));
   } catch (const nlohmann::json::exception& e) {
-    std::string msg = e.what();
-    auto pos = msg.find("] ");
-    if (msg.rfind("[json.exception", 0) == 0 && pos != std::string::npos) msg = msg.substr(pos + 2);
-    throw JsonError(msg);
+    throw JsonError("JSON 格式错误：" + reason_of(e.what()));
   }
 }
 
-Json load_json_file(const std::filesystem::path& path) { return parse_json_text(read_file_bytes(path)); }
+Json load_json_file(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  // Checked before opening: a pipe would block the open, a device never end.
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  const std::string shown = "'" + os::to_utf8(path) + "'";
+  if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status))
+    throw JsonError(shown + " 不是普通文件（设备、管道或套接字），不能作为井数据文档读取");
+  if (fs::is_regular_file(status)) {
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size > kMaxDocumentBytes) {
+      throw JsonError("文档 " + shown + " 有 " + std::to_string(size) + " 字节，超过井数据文档的上限 " +
+                      std::to_string(kMaxDocumentBytes / (1024 * 1024)) + " MB");
+    }
+  }
+  return parse_json_text(read_file_bytes(path));
+}
 
 Json load_json_object(const std::filesystem::path& path) {
   Json doc = load_json_file(path);

@@ -3,6 +3,7 @@
 // the way a document value is shown in files and messages.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -23,12 +24,18 @@ struct JsonError : Error {
 // the stack of every recursive reader and writer.
 inline constexpr int kMaxJsonDepth = 256;
 
+// A well data document is a few kilobytes; even 10,000 strata make about a
+// megabyte. Larger files are refused before they are read.
+inline constexpr std::uintmax_t kMaxDocumentBytes = 16 * 1024 * 1024;
+
 // Parses UTF-8 JSON text. A byte-order mark, invalid UTF-8, invalid JSON or
 // nesting beyond kMaxJsonDepth raise JsonError with a readable message.
 Json parse_json_text(const std::string& text);
 
-// Reads and parses a file. A missing or unreadable file raises JsonError
-// ("[Errno 2] No such file or directory: 'x'" style message).
+// Reads and parses a file. A missing or unreadable file raises an error
+// ("[Errno 2] No such file or directory: 'x'" style message); a device, pipe
+// or socket, or a file over kMaxDocumentBytes, raises JsonError before
+// anything is read.
 Json load_json_file(const std::filesystem::path& path);
 
 // As load_json_file, but the top level must be an object.

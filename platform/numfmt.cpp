@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "error.h"
+
 namespace well {
 namespace {
 
@@ -81,7 +83,12 @@ double round_to(double v, int ndigits) {
   return out;
 }
 
-std::string rounded(double v, int ndigits) { return real_form(round_to(v, ndigits)); }
+std::string rounded(double v, int ndigits) {
+  // A computed cell of a file: inf or nan there would be read back as text,
+  // or as undefined positions by whoever trusts the file.
+  if (!std::isfinite(v)) throw Error("计算结果超出可表示的数值范围，无法写入文件（输入的深度或尺寸过大？）");
+  return real_form(round_to(v, ndigits));
+}
 
 std::string int_form(std::int64_t v) { return std::to_string(v); }
 

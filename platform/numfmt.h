@@ -3,7 +3,8 @@
 // real_form   shortest text that reads back to the same double, always with a
 //             point or an exponent (10.0, 0.24, 1e-05, 1e+16).
 // round_to    rounds the exact binary value to n decimals, ties to even.
-// rounded     real_form(round_to(v, n)).
+// rounded     real_form(round_to(v, n)), for computed cells of files: raises
+//             Error for inf and nan, which no file may carry.
 // fixed       exactly n decimals, correctly rounded, sign of -0.0 kept.
 // parse_number  reads a decimal text the way the system's readers accept it:
 //             blanks around it allowed, finite values only.

@@ -226,7 +226,7 @@ TEST(Canvas, RefusesATooLargePicture) {
     wide.save_png("big.png", 300, false, 0);
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("120000x3000 pixels is too large: the limit is 100000 pixels a side"),
+    EXPECT_NE(std::string(e.what()).find("图片 120000×3000 像素过大：上限为每边 100000 像素"),
               std::string::npos)
         << e.what();
   }
@@ -238,7 +238,7 @@ TEST(Canvas, RefusesATooLargePicture) {
     in_memory.render_rgba(300, false, 0);
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("250 million pixels in memory"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("共 250 百万像素（内存中）"), std::string::npos) << e.what();
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }

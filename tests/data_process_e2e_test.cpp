@@ -110,8 +110,12 @@ TEST(DataStage, FailingExtractorIsLoggedAndAnEarlierRawFileIsNotMapped) {
   doc.erase("drillingFluidAndPressure");
   write_file("my well.json", dump_json_pretty(doc));
   auto r = run_executable("data_process", {"my well.json"});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // The other files are made, but the stage fails: one of its files is missing.
+  ASSERT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_TRUE(contains(r.out, "❌ 钻井液原始数据提取: JSON数据中缺少 'drillingFluidAndPressure' 字段\n"));
+  EXPECT_TRUE(contains(r.out,
+                       "❌ 数据处理未完成: 钻井液原始数据提取: JSON数据中缺少 'drillingFluidAndPressure' 字段；"
+                       "未生成: drilling_fluid_pressure.csv\n"));
   EXPECT_TRUE(
       contains(r.out, "⚠️ 原始文件 drilling_fluid_pressure_raw.csv 不存在，跳过钻井液数据映射\n"));
   EXPECT_FALSE(fs::exists("drilling_fluid_pressure.csv"));
@@ -123,7 +127,7 @@ TEST(DataStage, FailingExtractorIsLoggedAndAnEarlierRawFileIsNotMapped) {
   write_file("drilling_fluid_pressure_raw.csv",
              read_file(fixture("horizontal", "expected/drilling_fluid_pressure_raw.csv")));
   r = run_executable("data_process", {"my well.json"});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ASSERT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_TRUE(contains(r.out,
                        "⚠️ 原始文件 drilling_fluid_pressure_raw.csv "
                        "不是本次运行生成的（保留的是之前运行的文件），"

@@ -439,9 +439,9 @@ TEST(Normalisation, UnreadableDocumentStopsWithItsReason) {
       {"[1, 2]", "文档顶层应为对象，实际为列表"},
       {"\"text\"", "文档顶层应为对象，实际为文本 \"text\""},
       {"null", "文档顶层应为对象，实际为空值 null"},
-      {"\xEF\xBB\xBF{}", "Unexpected UTF-8 BOM"},
-      {"{\"a\": NaN}", "syntax error"},
-      {"", "syntax error"},
+      {"\xEF\xBB\xBF{}", "文档以 UTF-8 字节顺序标记（BOM）开头"},
+      {"{\"a\": NaN}", "JSON 格式错误（第1行第7列）"},
+      {"", "JSON 格式错误（第1行第1列）"},
   };
   for (const auto& [document, reason] : cases) {
     SCOPED_TRACE(document);
@@ -531,7 +531,7 @@ TEST(Normalisation, PathWithoutJsonSuffixIsLeftUntouched) {
   const std::string original = std::string(R"({"wellType": "straight well", "totalDepth_m": 10, )") + kTwoLayers + "}";
   auto run = run_data_stage(original, "well_data.txt");
   EXPECT_TRUE(
-      contains(run.out, "⚠️ 保存标准化数据失败: 'well_data.txt' and 'well_data.txt' are the same file\n"));
+      contains(run.out, "⚠️ 保存标准化数据失败: 文档 'well_data.txt' 的名字不以 .json 结尾，无法在旁边建立备份，文档未改写\n"));
   EXPECT_EQ(read_file("well_data.txt"), original);
   for (const std::string& name : test::folder_entries()) EXPECT_EQ(name.find("backup"), std::string::npos) << name;
 }
@@ -649,7 +649,9 @@ TEST(Coordinates, SkippedOrFailedWithoutStoppingTheStage) {
     TempWorkDir dir;
     auto run = detailed_run(type, deviation);
     EXPECT_TRUE(contains(run.out, line)) << run.out;
-    EXPECT_TRUE(run.result.ok);
+    // The stage may fail for the files these small documents lack, never for
+    // the coordinates.
+    EXPECT_FALSE(contains(run.result.message, "坐标")) << run.result.message;
     EXPECT_EQ(coordinate_section(read_text("well_structure_report.md")), "");
   }
 }

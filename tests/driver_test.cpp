@@ -73,6 +73,21 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
   EXPECT_EQ(test::run_executable("data_process", {"--help"}).out.find("--no-show"), std::string::npos);
 }
 
+// A wrong option value is named in Chinese, never in the parser's English.
+TEST(CommandLine, WrongValuesAreNamedInChinese) {
+  TempWorkDir dir;
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--batch", "w", "--jobs", "abc"}, "错误: 命令行参数无效: --jobs 的值应为 1 到 256 之间的整数\n"},
+      {{"--batch", "w", "--jobs", "0"}, "错误: 命令行参数无效: --jobs 的值应为 1 到 256 之间的整数\n"},
+      {{"--batch", "w", "--out"}, "错误: 命令行参数无效: 选项 --out 缺少取值\n"},
+  };
+  for (const auto& [args, first_line] : cases) {
+    const auto r = test::run_executable("well_structure", args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind(first_line + "用法: ", 0), 0u) << r.out;
+  }
+}
+
 TEST(Driver, AllStepsPassWithTheirDocumentsAndSummary) {
   TempWorkDir dir;
   write_file("doc.json", "{}");

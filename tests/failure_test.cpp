@@ -4,6 +4,7 @@
 // failure must end with status 1, say why, and never list an earlier file as
 // made by this run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -60,7 +61,7 @@ struct AfterGoodRun {
 TEST(FailingRunAfterAGoodOne, NeverPassesOffTheEarlierFiles) {
   const AfterGoodRun cases[] = {
       {"data stage: phase 1 fails with an earlier raw file present", [](Json& d) { d.erase("deviationData"); }, nullptr,
-       "deviationData.csv 未更新（保留的是之前运行的文件）", "deviationData.csv"},
+       "❌ 数据处理未完成: 井眼轨迹原始数据提取: ", "deviationData.csv"},
       {"data stage: stratigraphy missing", [](Json& d) { d.erase("stratigraphy"); }, nullptr,
        "❌ 流水线执行失败: JSON数据中缺少 'stratigraphy' 字段", "stratigraphy.csv"},
       {"information image: a folder where the picture goes", [](Json&) {},
@@ -79,6 +80,18 @@ TEST(FailingRunAfterAGoodOne, NeverPassesOffTheEarlierFiles) {
        [](Json& d) { d["wellboreStructure"]["pilotHoleGuideLine"]["topDepth_m"] = "abc"; }, nullptr,
        "❌ 绘图失败: wellboreStructure.pilotHoleGuideLine.topDepth_m 应为数字，实际为文本 \"abc\"",
        "well_structure_plot.png"},
+      {"data stage: a folder where the report goes", [](Json&) {},
+       [] {
+         fs::remove("well_structure_report.md");
+         fs::create_directory("well_structure_report.md");
+       },
+       "❌ 数据处理未完成: 保存报告失败: [Errno 21] Is a directory", "well_structure_report.md"},
+      {"trajectory and plot: a deviated well without its kickoff",
+       [](Json& d) {
+         d["wellType"] = "deviated well";
+         d["deviationData"].erase("kickoffPoint_m");
+       },
+       nullptr, "❌ 轨迹点生成失败: deviated well 缺少必要的deviationData字段: ['kickoffPoint_m']", "location.csv"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -104,16 +117,69 @@ TEST(FailingRunAfterAGoodOne, NeverPassesOffTheEarlierFiles) {
   }
 }
 
+// The trajectory and plot stages decide the well type by one rule: a well
+// neither can build is refused by both, never drawn as another well.
+TEST(FailingStages, BuildTheSameWellOrFailTogether) {
+  TempWorkDir dir;
+  Json doc = example("deviated_well.json");
+  doc["deviationData"].erase("kickoffPoint_m");
+  write_file("well_data.json", dump_json_pretty(doc));
+  ASSERT_EQ(run_executable("data_process").status, 0);
+  const std::string reason = "deviated well 缺少必要的deviationData字段: ['kickoffPoint_m']";
+  for (const char* stage : {"location", "plot_well"}) {
+    const auto r = run_executable(stage);
+    EXPECT_EQ(r.status, 1) << stage;
+    EXPECT_TRUE(contains(r.out, reason)) << stage << "\n" << r.out;
+  }
+}
+
+// The stand-alone data stage fails when one of its files was not made, naming
+// the member at fault, as the whole program does.
+TEST(FailingStages, DataStageAloneFailsOnAnUnmadeFile) {
+  TempWorkDir dir;
+  Json doc = example("deviated_well.json");
+  doc["wellboreStructure"]["casingSections"][1]["bottomDepth_m"] = "2455m";
+  write_file("well_data.json", dump_json_pretty(doc));
+  const auto alone = run_executable("data_process");
+  EXPECT_EQ(alone.status, 1) << alone.out;
+  const std::string cause = "wellboreStructure.casingSections[1].bottomDepth_m";
+  EXPECT_TRUE(contains(alone.out, "❌ 数据处理未完成: 套管段原始数据提取: " + cause)) << alone.out;
+  const auto whole = run_executable("well_structure");
+  EXPECT_EQ(whole.status, 1);
+  EXPECT_TRUE(contains(whole.out, "❌ 数据处理未完成: 套管段原始数据提取: " + cause)) << whole.out;
+  EXPECT_FALSE(contains(whole.out, "[成功] 模块 data_process")) << "never success, then failure";
+}
+
+// Files an earlier run left are named whenever a run ends: after a fatal
+// data stage failure, and for vector copies this run was not asked for.
+TEST(FailingStages, EarlierFilesAreNamedHoweverTheRunEnds) {
+  TempWorkDir dir;
+  Json doc = example("horizontal_well.json");
+  write_file("well_data.json", dump_json_pretty(doc));
+  ASSERT_EQ(run_executable("well_structure", {"--svg"}).status, 0);
+  const auto plain = run_executable("well_structure");
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  EXPECT_TRUE(contains(plain.out, "  [过期] well_info.svg\n  [过期] well_structure_plot.svg\n")) << plain.out;
+  doc.erase("stratigraphy");
+  write_file("well_data.json", dump_json_pretty(doc));
+  const auto fatal = run_executable("well_structure");
+  EXPECT_EQ(fatal.status, 1);
+  EXPECT_TRUE(contains(fatal.out, "之前运行留下的文件（本次未更新，不属于本次结果）:\n")) << fatal.out;
+  EXPECT_TRUE(contains(fatal.out, "  [过期] stratigraphy.csv\n")) << fatal.out;
+}
+
 TEST(BrokenDocuments, EndWithTheirReasonAndStatusOne) {
   const std::string nested = std::string(100000, '[') + std::string(100000, ']');
   const std::pair<std::string, std::string> cases[] = {
-      {"{\"wellType\": \"straight well\", \"stratigraphy\": [", "井数据加载失败: parse error"},
-      {"\xEF\xBB\xBF{}", "井数据加载失败: Unexpected UTF-8 BOM"},
+      {"{\"wellType\": \"straight well\", \"stratigraphy\": [", "井数据加载失败: JSON 格式错误（第1行第"},
+      {"\xEF\xBB\xBF{}", "井数据加载失败: 文档以 UTF-8 字节顺序标记（BOM）开头"},
       {std::string("\xFF\xFE{\0}\0", 6), "井数据加载失败: "},
-      {"{} trailing", "井数据加载失败: parse error"},
-      {"{\"totalDepth_m\": NaN}", "井数据加载失败: parse error"},
-      {"", "井数据加载失败: parse error"},
+      {"{} trailing", "井数据加载失败: JSON 格式错误（第1行第"},
+      {"{\"totalDepth_m\": NaN}", "井数据加载失败: JSON 格式错误（第1行第"},
+      {"", "井数据加载失败: JSON 格式错误（第1行第"},
       {"{\"legendConfig\": {\"Key\": " + nested + "}}", "井数据加载失败: JSON嵌套层数超过上限 256 层"},
+      {std::string(17 * 1024 * 1024, ' ') + "{}",
+       "井数据加载失败: 文档 'well_data.json' 有 17825794 字节，超过井数据文档的上限 16 MB"},
   };
   for (const auto& [document, message] : cases) {
     SCOPED_TRACE(document.substr(0, 40));
@@ -125,6 +191,19 @@ TEST(BrokenDocuments, EndWithTheirReasonAndStatusOne) {
     EXPECT_FALSE(contains(r.out, "JSON数据中缺少 'stratigraphy' 字段"));
     EXPECT_EQ(read_file("well_data.json"), document);
     for (const char* stage : {"location", "plot_well"}) EXPECT_EQ(run_executable(stage).status, 1) << stage;
+  }
+}
+
+// A device or a pipe in place of the document is refused at once: read, it
+// would never end or never begin.
+TEST(BrokenDocuments, DevicesAndPipesAreRefusedAtOnce) {
+  TempWorkDir dir;
+  ASSERT_EQ(mkfifo("pipe.json", 0600), 0);
+  for (const std::string document : {"/dev/zero", "pipe.json"}) {
+    const auto r = test::run_command("timeout 60 " + test::executable_path("data_process") + " " + document);
+    EXPECT_EQ(r.status, 1) << document << "\n" << r.out;
+    EXPECT_TRUE(contains(r.out, "'" + document + "' 不是普通文件（设备、管道或套接字），不能作为井数据文档读取"))
+        << r.out;
   }
 }
 

@@ -74,6 +74,29 @@ TEST(JsonRead, IntegersBeyondSixtyFourBitsAreRefusedNamingTheMember) {
             "  \"unsigned\": 18446744073709551615,\n  \"real\": 1e+30,\n  \"text\": \"99999999999999999999\"\n}");
 }
 
+// Syntax errors say where (line and column in characters) and what, in
+// Chinese, and never echo the raw bytes they read.
+TEST(JsonRead, SyntaxErrorsSayWhereAndWhatInChinese) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"a": })", "JSON 格式错误（第1行第7列）：此处应为一个值（数字、\"文本\"、true、false、null、对象或列表）"},
+      {"{\n  \"井名\": 1,\n  a: 1}", "JSON 格式错误（第3行第3列）：此处应为用双引号括起的成员名"},
+      {"{\"井\": \"\xff\"}", "JSON 格式错误（第1行第8列）：文本不是有效的 UTF-8 编码"},
+      {"{} x", "JSON 格式错误（第1行第4列）：文档结束后还有多余的内容"},
+      {"[1 2]", "JSON 格式错误（第1行第4列）：列表中此处应为逗号或 ]"},
+      {R"({"a" 1})", "JSON 格式错误（第1行第6列）：成员名之后应为冒号"},
+      {R"({"a": [1, 2)", "JSON 格式错误（第1行第12列）：文档在此处意外结束（缺少 }、] 或引号？）"},
+      {R"({"a": 1e400})", "JSON 格式错误：数字超出可表示的范围"},
+  };
+  for (const auto& [text, message] : cases) {
+    try {
+      parse_json_text(text);
+      ADD_FAILURE() << text << " was accepted";
+    } catch (const JsonError& e) {
+      EXPECT_EQ(std::string(e.what()), message) << text;
+    }
+  }
+}
+
 TEST(JsonRead, NestingBeyondTheLimitIsRefusedWithoutACrash) {
   const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   EXPECT_NO_THROW(parse_json_text(nested(kMaxJsonDepth)));

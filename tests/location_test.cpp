@@ -364,7 +364,7 @@ TEST(TrajectorySetup, DetectsTheWellType) {
       {R"({"wellType": " Deviated Well ", )" + full + "}", WellType::Deviated, 9.0, "", ""},
       {R"({"wellType": "horizontal well", )" + full + "}", WellType::Horizontal, 12.0, "", ""},
       {R"({"wellType": "horizontal well", "deviationData": {"kickoffPoint_m": 1, "deviationAngle_deg": 2, "targetPointA_m": 3}})",
-       WellType::Straight, 6.0, "❌ horizontal well 缺少必要的deviationData字段: ['targetPointB_m']\n", ""},
+       WellType::Straight, 6.0, "", "horizontal well 缺少必要的deviationData字段: ['targetPointB_m']"},
       {R"({"wellType": ""})", WellType::Straight, 6.0, "", ""},
       {R"({})", WellType::Straight, 6.0, "", ""},
       {R"({"wellType": "vertical"})", WellType::Straight, 6.0,
@@ -564,8 +564,8 @@ TEST(TrajectoryStage, FailuresKeepAnEarlierFile) {
       {"deviation data not an object", R"({"wellType": "deviated well", "deviationData": [1]})", deviation_csv(rows),
        true, "deviationData 应为对象，实际为列表", ""},
       // A document that cannot be read describes no well: no straight well is made up.
-      {"invalid document", "{\"wellType\": ", deviation_csv(rows), true, "读取井数据失败: parse error at line 1, ",
-       "⚠️ 读取井数据失败: parse error at line 1, "},
+      {"invalid document", "{\"wellType\": ", deviation_csv(rows), true, "读取井数据失败: JSON 格式错误（第1行第",
+       "⚠️ 读取井数据失败: JSON 格式错误（第1行第"},
       {"document not an object", "[1, 2]", deviation_csv(rows), true, "读取井数据失败: 文档顶层应为对象，实际为列表",
        "⚠️ 读取井数据失败: 文档顶层应为对象，实际为列表\n"},
   };

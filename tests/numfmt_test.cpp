@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "error.h"
+
 namespace well {
 namespace {
 
@@ -44,6 +46,8 @@ TEST(Rounding, ExactBinaryValueTiesToEven) {
   EXPECT_EQ(rounded(-0.001, 2), "-0.0");
   EXPECT_EQ(rounded(1e20, 2), "1e+20");
   EXPECT_EQ(rounded(100.19999999999999, 2), "100.2");
+  // A computed cell never carries inf or nan into a file.
+  for (double v : {INFINITY, -INFINITY, NAN}) EXPECT_THROW(rounded(v, 4), Error) << v;
   EXPECT_EQ(round_half_even(2500.5), 2500.0);
   EXPECT_EQ(round_half_even(2501.5), 2502.0);
 }

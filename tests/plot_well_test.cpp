@@ -162,10 +162,6 @@ TEST(PlotterSetup, WellTypeAndTrajectoryWidth) {
        R"({"kickoffPoint_m": null, "REAL_kickoffPoint_m": 1800, "deviationAngle_deg": 90, "targetPointA_m": 2100, "targetPointB_m": 3000})",
        "90", WellType::Horizontal, WellType::Horizontal, 12.0,
        "✓ kickoffPoint_m为空，使用REAL_kickoffPoint_m: 1800m\n"},
-      // The kickoff point is filled in from the total depth, so only the other three are missing.
-      {"\"horizontal well\"", "", "90", WellType::Straight, WellType::Straight, 6.0,
-       "✓ kickoffPoint_m为空，使用totalDepth_m: 3000m\n"
-       "❌ horizontal well 缺少必要的deviationData字段: ['deviationAngle_deg', 'targetPointA_m', 'targetPointB_m']\n"},
       {"\"vertical\"", "", "0", WellType::Straight, WellType::Straight, 6.0,
        "⚠️ 未知的井类型: vertical，默认为straight well\n"},
       {"\"straight well\"", "", "0", WellType::Straight, WellType::Straight, 6.0, "  造斜点深度: 3000m\n"},
@@ -186,6 +182,17 @@ TEST(PlotterSetup, WellTypeAndTrajectoryWidth) {
     EXPECT_EQ(setup.total_depth_m, 3000.0);
     EXPECT_CONTAINS(p.out.str(), c.message);
     EXPECT_CONTAINS(p.out.str(), std::string("✓ 检测到井类型: ") + well_type_text(c.built) + "\n");
+  }
+  // A well whose construction the document does not give is refused, as the
+  // trajectory stage refuses it, not drawn as a straight one.
+  Plotter p;
+  try {
+    p.plotter.load_setup(parse_json_text(R"({"wellType": "horizontal well", "totalDepth_m": 3000})"));
+    ADD_FAILURE() << "accepted";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "horizontal well 缺少必要的deviationData字段: ['kickoffPoint_m', 'deviationAngle_deg', "
+              "'targetPointA_m', 'targetPointB_m']");
   }
 }
 
@@ -995,8 +1002,8 @@ TEST(PlotStage, FailuresLeaveNoImage) {
          write_horizontal_inputs();
          write_file("well_data.json", "{\"wellType\": ");
        },
-       "读取井数据失败: parse error at line 1, ",
-       {"⚠️ 读取井数据失败: parse error at line 1, "}},
+       "读取井数据失败: JSON 格式错误（第1行第",
+       {"⚠️ 读取井数据失败: JSON 格式错误（第1行第"}},
       {"document not an object",
        [] {
          write_horizontal_inputs();
@@ -1075,8 +1082,9 @@ TEST(PlotStageEndToEnd, VeryTallColumnFailsCleanly) {
   write_straight_inputs(strata);
   const auto r = test::run_executable("plot_well");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_CONTAINS(r.out, "❌ 绘图失败: picture of ");
-  EXPECT_CONTAINS(r.out, " pixels is too large: the limit is " + std::to_string(kMaxPictureSide) + " pixels a side");
+  EXPECT_CONTAINS(r.out, "❌ 绘图失败: 图高约 ");
+  EXPECT_CONTAINS(r.out, " 像素（地层柱高 ");
+  EXPECT_CONTAINS(r.out, "cm，stratigraphy 共 4000 个地层），超过每边 " + std::to_string(kMaxPictureSide) + " 像素的上限");
   EXPECT_LACKS(r.out, "绘图完成");
   EXPECT_FALSE(fs::exists("well_structure_plot.png"));
 }

@@ -83,10 +83,9 @@ WellType trajectory_well_type(const Json& document, std::ostream& out) {
     if (deviation && member(*deviation, key)) continue;
     missing += std::string(missing.empty() ? "'" : ", '") + key + "'";
   }
-  if (!missing.empty()) {
-    out << "❌ " << declared.text << " 缺少必要的deviationData字段: [" << missing << "]\n";
-    return WellType::Straight;
-  }
+  // Drawn straight, such a well would be a different well: both stages that
+  // build it refuse it alike.
+  if (!missing.empty()) fail(declared.text + " 缺少必要的deviationData字段: [" + missing + "]");
   return *declared.type;
 }
 

@@ -2,9 +2,9 @@
 //
 // The document's wellType, with white space removed at both ends and ASCII
 // letters lower-cased, names the declared type. The trajectory and plot
-// stages build a straight well where the declaration is missing or unknown,
-// or where a deviated or horizontal well lacks a member its construction
-// needs. The plot alone draws a deviated well of 89° or more as a horizontal
+// stages build a straight well where the declaration is missing or unknown;
+// a deviated or horizontal well that lacks a member its construction needs
+// fails both stages alike. The plot alone draws a deviated well of 89° or more as a horizontal
 // one, and a deviated well of at most 1° is drawn at 30° everywhere.
 #pragma once
 
@@ -30,8 +30,9 @@ struct DeclaredWellType {
 DeclaredWellType declared_well_type(const Json& document);
 
 // The type the trajectory is built for. Prints the warning for an unknown
-// type, or the error line for a deviated or horizontal well missing one of
-// kickoffPoint_m, deviationAngle_deg, targetPointA_m, targetPointB_m.
+// type; raises Error naming the members when a deviated or horizontal well
+// lacks one of kickoffPoint_m, deviationAngle_deg, targetPointA_m,
+// targetPointB_m.
 WellType trajectory_well_type(const Json& document, std::ostream& out);
 
 // The plot's one difference from the trajectory stage.

@@ -81,10 +81,12 @@ void WellStructureDataPipeline::log_step(const std::string& step_name, bool succ
   } else {
     report_generator_.add_error(text);
     out_ << "❌ " << text << "\n";
+    if (first_problem_.empty()) first_problem_ = text;
   }
 }
 
 void WellStructureDataPipeline::log_warning(const std::string& message) {
+  if (first_problem_.empty()) first_problem_ = message;
   report_generator_.add_warning(message);
   out_ << "⚠️ " << message << "\n";
 }
@@ -96,21 +98,26 @@ void WellStructureDataPipeline::capture_output(const std::string& message) {
 StageResult WellStructureDataPipeline::run() {
   print_banner("井身结构数据提取流水线启动（两步处理模式）", true);
   try {
-    run_phases();
+    const std::optional<std::string> problem = run_phases();
     out_.flush();
-    return StageResult::success();
+    if (!problem) return StageResult::success();
+    // The run goes on no further than the files it could not make.
+    print_line("");
+    print_line("❌ 数据处理未完成: " + *problem);
+    out_.flush();
+    return StageResult::failure("数据处理", *problem, true);
   } catch (const std::exception& e) {
     print_line("");
     print_line(std::string("❌ 流水线执行失败: ") + e.what());
     log_step("流水线执行", false, e.what());
-    save_report();
+    if (report_error_.empty()) save_report();
     out_.flush();
     context_.err << describe_exception(e) << std::endl;
     return StageResult::failure("流水线执行", e.what(), true);
   }
 }
 
-void WellStructureDataPipeline::run_phases() {
+std::optional<std::string> WellStructureDataPipeline::run_phases() {
   load_well_data();
   normalize_straight_well_data();
   save_normalized_data();
@@ -126,6 +133,7 @@ void WellStructureDataPipeline::run_phases() {
 
   calculate_and_add_coordinates();
   save_report();
+  if (auto problem = unfinished_outputs()) return problem;
 
   print_banner("流水线执行完成！");
   print_line("");
@@ -135,6 +143,20 @@ void WellStructureDataPipeline::run_phases() {
   print_line("  - deviationData.csv (井眼轨迹数据)");
   print_line("  - hole_sections.csv (井筒段数据)");
   print_line("  - casing_sections.csv (套管段数据)");
+  return std::nullopt;
+}
+
+// Every mapped file and the report are the stage's outputs: one that this run
+// did not make fails the stage, naming the first cause.
+std::optional<std::string> WellStructureDataPipeline::unfinished_outputs() const {
+  if (!report_error_.empty()) return "保存报告失败: " + report_error_;
+  std::string missing;
+  for (const char* file : {schema::kStratigraphy, schema::kDrillingFluid, schema::kDeviation, schema::kHoleSections,
+                           schema::kCasingSections}) {
+    if (!written_.count(file)) missing += (missing.empty() ? "" : ", ") + std::string(file);
+  }
+  if (missing.empty()) return std::nullopt;
+  return (first_problem_.empty() ? std::string() : first_problem_ + "；") + "未生成: " + missing;
 }
 
 WellStructureDataPipeline::Extractors::Extractors(const std::filesystem::path& document, const ExtractorPlace& place)
@@ -301,7 +323,7 @@ void WellStructureDataPipeline::save_normalized_data() {
     const std::string backup = replace_all(context_.document, ".json", "_backup.json");
     // Never let the backup take the document's place.
     if (backup == context_.document) {
-      fail(quoted_path(context_.document) + " and " + quoted_path(backup) + " are the same file");
+      fail("文档 " + quoted_path(context_.document) + " 的名字不以 .json 结尾，无法在旁边建立备份，文档未改写");
     }
     copy_file_with_mtime(context_.document_path(), os::from_utf8(backup));
     out_ << "✓ 已创建备份文件: " << backup << "\n";
@@ -404,17 +426,20 @@ void WellStructureDataPipeline::calculate_and_add_coordinates() {
   }
 }
 
-void WellStructureDataPipeline::save_report() {
-  if (!should_generate_report_) return;
+bool WellStructureDataPipeline::save_report() {
+  if (!should_generate_report_) return true;
   try {
     const std::string report = report_generator_.generate_report(well_data_, detailed_report_);
     write_text_file(context_.file(schema::kReport), report);
     const std::string report_type = detailed_report_ ? "详细" : "简洁";
     out_ << "✓ " << report_type << "Markdown报告已保存: " << schema::kReport << "\n";
     report_generator_.add_success(report_type + "报告已保存到 " + schema::kReport);
+    return true;
   } catch (const Error& e) {
     out_ << "❌ 保存报告失败: " << e.what() << "\n";
     report_generator_.add_error(std::string("保存报告失败: ") + e.what());
+    report_error_ = e.what();
+    return false;
   }
 }
 

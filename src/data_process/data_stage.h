@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -54,7 +55,9 @@ class WellStructureDataPipeline {
     CasingSectionsExtractor casings;
   };
 
-  void run_phases();
+  // Every phase; the reason when an output of the stage was not made.
+  std::optional<std::string> run_phases();
+  std::optional<std::string> unfinished_outputs() const;
   void load_well_data();
   void normalize_straight_well_data();
   void save_normalized_data();
@@ -65,7 +68,8 @@ class WellStructureDataPipeline {
                              const std::function<void()>& call);
   void run_optional_step(const OptionalStep& step, const char* verb, const char* missing_suffix);
   void calculate_and_add_coordinates();
-  void save_report();
+  // False when the report could not be written (said on the console).
+  bool save_report();
 
   // Runs a step and tells whether it renewed `file` (the step's errors pass on).
   template <typename Step>
@@ -85,6 +89,8 @@ class WellStructureDataPipeline {
   bool should_generate_report_ = false;
   bool detailed_report_ = false;
   std::set<std::string> written_;  // files this run wrote
+  std::string first_problem_;      // the first failed or skipped step, in its words
+  std::string report_error_;       // why the report could not be written
 };
 
 namespace data_process {

@@ -1,5 +1,6 @@
 #include "pipeline.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "Location/location_stage.h"
@@ -176,15 +177,19 @@ bool WellStructurePipeline::run_pipeline() {
     out_ << "输入文件不存在: " << context_.document << std::endl;
     return false;
   }
-  for (const auto& step : step_order()) {
-    const auto more = stamps(steps_config_[step].output);
-    initial_stamps_.insert(more.begin(), more.end());
-  }
+  initial_stamps_ = stamps(watched_files());
   bool success = true;
   for (const auto& step : step_order()) {
-    context_.interrupt.check();
-    const StepOutcome outcome = execute_step(step);
+    StepOutcome outcome = StepOutcome::Failed;
+    try {
+      context_.interrupt.check();
+      outcome = execute_step(step);
+    } catch (const UserInterrupt&) {
+      print_stale_files();
+      throw;
+    }
     if (outcome == StepOutcome::EndsRun) {
+      print_stale_files();
       run_ended_ = true;
       return false;
     }
@@ -221,19 +226,33 @@ void WellStructurePipeline::generate_summary_report(bool success) {
         out_ << "  [失败] " << f << " (未生成)\n";
     }
   }
-  std::vector<std::string> stale;
-  for (const auto& [file, stamp] : stamps([&] {
-         std::vector<std::string> all;
-         for (const auto& [f, s] : initial_stamps_) all.push_back(f);
-         return all;
-       }())) {
-    if (stamp.exists && stamp == initial_stamps_.at(file)) stale.push_back(file);
-  }
-  if (!stale.empty()) {
-    out_ << "\n之前运行留下的文件（本次未更新，不属于本次结果）:\n";
-    for (const auto& f : stale) out_ << "  [过期] " << f << "\n";
-  }
+  print_stale_files();
   out_ << "\n" << kRule60 << std::endl;
+}
+
+// Every file a run can make, whatever this run was asked for: an earlier
+// run's vector copy beside a new PNG is no result of this run either.
+std::vector<std::string> WellStructurePipeline::watched_files() const {
+  namespace s = schema;
+  std::vector<std::string> files{s::kStratigraphyRaw, s::kDrillingFluidRaw, s::kDeviationRaw,
+                                 s::kHoleSectionsRaw, s::kCasingSectionsRaw, s::kReport};
+  for (const auto& step : step_order()) {
+    const auto& outputs = steps_config_.at(step).output;
+    files.insert(files.end(), outputs.begin(), outputs.end());
+  }
+  for (const char* f : {s::kInfoImageSvg, s::kInfoImagePdf, s::kPlotSvg, s::kPlotPdf})
+    if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
+  return files;
+}
+
+void WellStructurePipeline::print_stale_files() {
+  std::vector<std::string> stale;
+  for (const auto& [file, stamp] : stamps(watched_files()))
+    if (stamp.exists && stamp == initial_stamps_.at(file)) stale.push_back(file);
+  if (stale.empty()) return;
+  out_ << "\n之前运行留下的文件（本次未更新，不属于本次结果）:\n";
+  for (const auto& f : stale) out_ << "  [过期] " << f << "\n";
+  out_.flush();
 }
 
 namespace driver {

@@ -73,6 +73,9 @@ class WellStructurePipeline {
                 double duration = 0);
   void generate_summary_report(bool success);
   std::map<std::string, FileStamp> stamps(const std::vector<std::string>& files) const;
+  std::vector<std::string> watched_files() const;
+  // Names the files an earlier run left that this run did not renew.
+  void print_stale_files();
   std::string shown_path(const std::string& file) const;
 
   const StageContext& context_;

@@ -162,8 +162,10 @@ PlotSetup StratigraphyPlotter::load_setup(const Json& document) const {
 
   const DeclaredWellType declared = declared_well_type(document);
   if (declared.type == WellType::Deviated || declared.type == WellType::Horizontal) {
-    setup.well_type =
-        trajectory_well_type(with_kickoff(document, setup.total_depth_m, setup.total_depth_value, out_), out_);
+    // The type by the trajectory stage's rule, on the same document: the two
+    // stages build the same well or fail together.
+    setup.well_type = trajectory_well_type(document, out_);
+    with_kickoff(document, setup.total_depth_m, setup.total_depth_value, out_);
   } else {
     setup.well_type = trajectory_well_type(document, out_);
     if (declared.type == WellType::Straight) print_straight_defaults(setup.total_depth_value, out_);
@@ -248,6 +250,14 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
   if (!std::isfinite(x_max) || !std::isfinite(y_max) || x_max <= 0 || y_max <= 0) {
     fail("地层数据为空或映射深度无效，无法确定图形尺寸");
   }
+  // The size is known before anything is drawn: a column too tall for any
+  // picture is refused now, naming what makes it so.
+  const double height_px = y_max / 2.54 * kPlotDpi;
+  if (height_px > kMaxPictureSide) {
+    fail("图高约 " + std::to_string(static_cast<long long>(std::min(height_px, 1e15))) + " 像素（地层柱高 " +
+         real_form(round_half_even(H)) + "cm，stratigraphy 共 " + std::to_string(tables.strata.row_count()) +
+         " 个地层），超过每边 " + std::to_string(kMaxPictureSide) + " 像素的上限");
+  }
   auto fig = std::make_unique<Figure>(x_max / 2.54, y_max / 2.54);
   Figure& ax = *fig;
   ax.set_axes_rect(0, 0, 1, 1);
@@ -308,7 +318,13 @@ void StratigraphyPlotter::run() const {
   }
   const CombinedFigure combined = build_combined_figure(setup, tables, virtual_point, detail);
   const Figure& fig = *combined.figure;
-  fig.save_png(os::to_utf8(context_.file(schema::kPlot)), kPlotDpi, true, 0.0);
+  try {
+    fig.save_png(os::to_utf8(context_.file(schema::kPlot)), kPlotDpi, true, 0.0);
+  } catch (const PictureTooLarge& e) {
+    // The height was checked before drawing: what is left is the width, set
+    // by the notes beside the hole and casing walls.
+    fail(std::string(e.what()) + "（图宽由 wellboreStructure 中井筒段和套管段的直径决定，请检查 diameter_mm）");
+  }
   const double W = kTrajectoryStartCm + setup.trajectory_width_cm;
   out_ << "✓ 组合图已保存到 " << schema::kPlot << "\n"
        << "  图形尺寸: " << fixed(W + W / 60.0, 3) << "cm × " << fixed(combined.height_cm, 3) << "cm\n";

@@ -57,8 +57,10 @@ void draw_stratigraphy_column(Figure& ax, const Table& strat_df) {
     if (!std::isfinite(bottom_m)) {
       fail(strat_df.source() + " 第" + std::to_string(r + 2) + "行 " + kBottom_m + " 缺失，无法标注深度");
     }
-    const auto depth = static_cast<long long>(round_half_even(bottom_m));
-    draw_text(ax, {-0.1, top + t}, std::to_string(depth) + "m", depth_style);
+    // Whole metres; a depth no integer holds is shown as the real it is.
+    const double depth = round_half_even(bottom_m);
+    const std::string shown = std::abs(depth) < 9e18 ? std::to_string(static_cast<long long>(depth)) : real_form(depth);
+    draw_text(ax, {-0.1, top + t}, shown + "m", depth_style);
   }
 }
 
