@@ -178,6 +178,18 @@ TEST(Batch, InterruptStopsCleanlyWithASummary) {
   EXPECT_GT(left, 0);
   EXPECT_EQ(done + left, 40) << "no well is left half made";
   EXPECT_TRUE(fs::exists("out/index.html"));
+
+  // A plain rerun keeps the finished wells' rows and runs the others.
+  const auto again = batch("--batch wells --out out --jobs 2");
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_TRUE(contains(again.out, "共 40 个文档，" + std::to_string(left) + " 个待处理")) << again.out;
+  const auto rerun = summary_rows("out/batch_summary.csv");
+  for (const auto& [folder, row] : rows) {
+    EXPECT_EQ(rerun.at(folder).at("状态"), "成功") << folder;
+    if (row.at("状态") == "成功") {
+      EXPECT_EQ(rerun.at(folder).at("耗时_s"), row.at("耗时_s")) << folder;
+    }
+  }
 }
 
 // The gallery as a browser shows it: every thumbnail loads.
