@@ -180,7 +180,8 @@ JobResult run_on_worker(const BatchOptions& options, const fs::path& folder, con
       return JobResult{1, "批处理", std::string("无法启动处理该井的进程: ") + e.what(), 0};
     }
   }
-  if (worker->write_line(encode_job(fs::absolute(folder), job.detail))) {
+  std::error_code ec;
+  if (worker->write_line(encode_job(fs::absolute(folder, ec), job.detail))) {
     if (const auto line = worker->read_line())
       if (auto result = decode_result(*line)) return *result;
   }

@@ -1,7 +1,7 @@
 #include "batch_folders.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <sstream>
@@ -96,8 +96,8 @@ bool is_within(const fs::path& path, const fs::path& folder) {
 std::string fingerprint_of(const std::string& bytes) {
   std::uint64_t h = 0xcbf29ce484222325ull;
   for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ull;
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  std::string text(16, '0');
+  for (std::size_t i = 16; i-- > 0; h >>= 4) text[i] = "0123456789abcdef"[h & 15];
   return text;
 }
 
