@@ -17,15 +17,15 @@ namespace well {
 struct StageSettings {
   // The installation's detail access code; none: detail mode is never on.
   std::optional<std::string> detail_code;
-  // Detail mode already granted: a batch compares the user's document with
-  // the code itself and runs a copy without the key, so no code is written
-  // into its output folders.
-  bool detail_granted = false;
   // Offer the finished plot on screen (where a display exists).
   bool show_plot = false;
   // Also write the pictures as SVG / PDF.
   bool svg = false;
   bool pdf = false;
+  // Detail mode already granted: a batch compares the user's document with
+  // the code itself and runs a copy without the key, so no code is written
+  // into its output folders.
+  bool detail_granted = false;
 };
 
 struct StageContext {
