@@ -96,7 +96,7 @@ TEST(Batch, EveryDocumentGetsARowAFolderAndAnHonestStatus) {
       EXPECT_TRUE(fs::exists(fs::path("out") / good / f)) << f;
   }
   EXPECT_EQ(rows.at("horizontal_well").at("井名"), "胜利-平3井");
-  EXPECT_EQ(rows.at("horizontal_well").at("井型"), "horizontal well");
+  EXPECT_EQ(rows.at("horizontal_well").at("井型"), "水平井");
   EXPECT_EQ(rows.at("horizontal_well").at("总井深_m"), "4200");
   EXPECT_EQ(rows.at("no_strata").at("状态"), "失败");
   EXPECT_EQ(rows.at("no_strata").at("信息"), "JSON数据中缺少 'stratigraphy' 字段");
@@ -123,6 +123,12 @@ TEST(Batch, EarlierResultsStayUnlessForcedAndSameNamesAreKeptApart) {
   EXPECT_EQ(summary_rows("out/batch_summary.csv").at("well_2").at("井名"), "胜利-斜2井");
 
   write_file("out/well/well_structure_plot.png", "the user's own file");
+  // Unchanged documents keep their earlier results.
+  r = batch("--batch a b --out out");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(read_file("out/well/well_structure_plot.png"), "the user's own file");
+  EXPECT_EQ(summary_rows("out/batch_summary.csv").at("well").at("状态"), "成功");
+  write_file("a/well.json", read_file(test::source_path("examples/horizontal_well.json")));
   r = batch("--batch a b --out out");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(read_file("out/well/well_structure_plot.png"), "the user's own file");
@@ -172,6 +178,18 @@ TEST(Batch, InterruptStopsCleanlyWithASummary) {
   EXPECT_GT(left, 0);
   EXPECT_EQ(done + left, 40) << "no well is left half made";
   EXPECT_TRUE(fs::exists("out/index.html"));
+
+  // A plain rerun keeps the finished wells' rows and runs the others.
+  const auto again = batch("--batch wells --out out --jobs 2");
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_TRUE(contains(again.out, "共 40 个文档，" + std::to_string(left) + " 个待处理")) << again.out;
+  const auto rerun = summary_rows("out/batch_summary.csv");
+  for (const auto& [folder, row] : rows) {
+    EXPECT_EQ(rerun.at(folder).at("状态"), "成功") << folder;
+    if (row.at("状态") == "成功") {
+      EXPECT_EQ(rerun.at(folder).at("耗时_s"), row.at("耗时_s")) << folder;
+    }
+  }
 }
 
 // The gallery as a browser shows it: every thumbnail loads.

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "batch_folders.h"
 #include "batch_report.h"
 #include "batch_worker.h"
 #include "document.h"
@@ -25,10 +26,10 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 bool is_document(const fs::directory_entry& e) {
-  std::string ext = os::to_utf8(e.path().extension());
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::string name = os::to_utf8(e.path().filename());
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   std::error_code ec;
-  return ext == ".json" && e.is_regular_file(ec);
+  return name.size() >= 5 && name.ends_with(".json") && e.is_regular_file(ec);
 }
 
 // The documents of the inputs: a folder's *.json files in name order, or a
@@ -54,56 +55,51 @@ std::vector<fs::path> collect_documents(const std::vector<std::string>& inputs, 
   return documents;
 }
 
-// Output folder names after the documents' stems; a stem met again gets a number.
-std::vector<std::string> folder_names(const std::vector<fs::path>& documents, std::ostream& out) {
-  std::map<std::string, int> seen;
-  std::map<std::string, std::string> first;
-  std::vector<std::string> names;
-  for (const auto& d : documents) {
-    const std::string stem = os::to_utf8(d.stem());
-    const int n = ++seen[stem];
-    std::string name = n == 1 ? stem : stem + "_" + std::to_string(n);
-    while (n > 1 && seen.count(name)) name += "_";
-    if (n == 1)
-      first[stem] = os::to_utf8(d);
-    else
-      out << "⚠️ 文档 " << os::to_utf8(d) << " 与 " << first[stem] << " 同名，输出到 " << name << "/\n";
-    names.push_back(name);
-  }
-  return names;
+// What a well that runs needs besides its outcome.
+struct WellJob {
+  bool detail = false;
+  std::string fingerprint;
+};
+
+void skip(WellOutcome& well, std::string message) {
+  well.status = WellOutcome::Status::Skipped;
+  well.message = std::move(message);
 }
 
-// Name, type and depth as the document gives them; blanks where it cannot be read.
-void describe_well(const fs::path& document, WellOutcome& well) {
-  try {
-    const Json doc = load_json_object(document);
-    const auto shown = [&](const char* key) {
-      const Json* v = member(doc, key);
-      return v ? as_read(*v) : std::string();
-    };
-    well.well_name = shown(schema::key::kWellName);
-    well.well_type = shown(schema::key::kWellType);
-    well.total_depth = shown(schema::key::kTotalDepth);
-  } catch (const std::exception&) {
-  }
-}
-
-// The well's folder, holding a copy of its document; false with the reason
-// in the outcome when the folder holds results that may not be replaced.
-bool prepare_folder(const fs::path& document, const fs::path& folder, bool force, WellOutcome& well) {
-  std::error_code ec;
-  if (fs::exists(folder, ec) && !fs::is_empty(folder, ec)) {
-    if (!force) {
-      well.status = WellOutcome::Status::Skipped;
-      well.message = "输出目录已有结果，未覆盖（使用 --force 覆盖）";
+// Decides what becomes of a well and makes its folder when it is to run:
+// an unchanged well keeps its earlier row; a folder the batch did not make
+// is never touched, and a finished one only with --force; an unfinished
+// one (an interrupted run) is made anew.
+bool prepare_well(const fs::path& document, const fs::path& folder, bool force, const StageSettings& settings,
+                  WellOutcome& well, WellJob& job) {
+  const WellCopy copy = copy_for_batch(document, settings);
+  job = {copy.detail, copy.fingerprint};
+  switch (folder_state(folder)) {
+    case FolderState::Foreign:
+      skip(well, "输出目录已有不是本程序生成的文件，未覆盖（--force 也只替换本程序生成的目录）");
       return false;
+    case FolderState::Finished:
+      if (auto earlier = earlier_result(folder, copy.fingerprint); earlier && !force) {
+        earlier->document = well.document;
+        earlier->folder = well.folder;
+        well = *earlier;
+        return false;
+      }
+      if (!force) {
+        skip(well, "文档或图片选项已更改，输出目录中是之前的结果，未覆盖（使用 --force 覆盖）");
+        return false;
+      }
+      [[fallthrough]];
+    case FolderState::Unfinished: {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+      if (ec) throw os::error_at(ec.value(), folder);
+      break;
     }
-    fs::remove_all(folder, ec);
-    if (ec) throw os::error_at(ec.value(), folder);
+    case FolderState::Absent:
+      break;
   }
-  fs::create_directories(folder, ec);
-  if (ec) throw os::error_at(ec.value(), folder);
-  write_file_atomically(folder / schema::kDefaultDocument, read_file_bytes(document));
+  make_well_folder(folder, copy);
   return true;
 }
 
@@ -153,7 +149,8 @@ class Progress {
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.resize(kWidth, '.');
     // Back to the line's start and clear it: the new text may be shorter.
-    out_ << "\r\033[K[" << bar << "] " << done_ << "/" << total_ << " 失败 " << failed_ << " 已用 " << clock_text(elapsed);
+    out_ << "\r\033[K[" << bar << "] " << done_ << "/" << total_ << " 失败 " << failed_ << " 已用 "
+         << clock_text(elapsed);
     if (done_ > 0 && done_ < total_) out_ << " 剩余约 " << clock_text(elapsed / double(done_) * double(total_ - done_));
     out_ << std::flush;
   }
@@ -172,43 +169,66 @@ std::vector<std::string> worker_arguments(const StageSettings& s) {
   return args;
 }
 
+// The result of one well from its worker, starting the worker first when
+// there is none; a worker that cannot start or dies fails only this well.
+JobResult run_on_worker(const BatchOptions& options, const fs::path& folder, const WellJob& job,
+                        std::unique_ptr<os::ChildProcess>& worker) {
+  if (!worker) {
+    try {
+      worker = std::make_unique<os::ChildProcess>(options.worker, worker_arguments(options.settings));
+    } catch (const std::exception& e) {
+      return JobResult{1, "批处理", std::string("无法启动处理该井的进程: ") + e.what(), 0};
+    }
+  }
+  std::error_code ec;
+  if (worker->write_line(encode_job(fs::absolute(folder, ec), job.detail))) {
+    if (const auto line = worker->read_line())
+      if (auto result = decode_result(*line)) return *result;
+  }
+  worker->close_input();
+  const int status = worker->wait();
+  worker.reset();
+  return JobResult{1, "批处理", "处理该井的进程异常终止（状态 " + std::to_string(status) + "）", 0};
+}
+
 // One slot: a worker process that runs wells one after another; a worker
-// that dies is replaced, and only its well fails.
-void run_slot(const BatchOptions& options, std::vector<WellOutcome>& wells, const std::vector<std::size_t>& queue,
-              std::atomic<std::size_t>& next, Progress& progress, const Interrupt& interrupt) {
+// that dies is replaced, and only its well fails. A well that ran to its end
+// keeps its row in its folder for the next run.
+void run_slot(const BatchOptions& options, std::vector<WellOutcome>& wells, const std::vector<WellJob>& jobs,
+              const std::vector<std::size_t>& queue, std::atomic<std::size_t>& next, Progress& progress,
+              const Interrupt& interrupt) {
   std::unique_ptr<os::ChildProcess> worker;
   while (!interrupt.requested()) {
     const std::size_t i = next++;
     if (i >= queue.size()) break;
     WellOutcome& well = wells[queue[i]];
+    const fs::path folder = options.out_dir / os::from_utf8(well.folder);
     const auto started = Clock::now();
-    if (!worker) worker = std::make_unique<os::ChildProcess>(options.worker, worker_arguments(options.settings));
-    std::optional<JobResult> result;
-    if (worker->write_line(encode_job(fs::absolute(options.out_dir / os::from_utf8(well.folder))))) {
-      if (const auto line = worker->read_line()) result = decode_result(*line);
-    }
-    if (!result) {
-      worker->close_input();
-      const int status = worker->wait();
-      worker.reset();
-      result = JobResult{1, "批处理", "处理该井的进程异常终止（状态 " + std::to_string(status) + "）", 0};
-    }
-    well.status = result->status == 0 ? WellOutcome::Status::Succeeded : WellOutcome::Status::Failed;
-    well.failed_step = result->step;
-    well.message = result->message;
+    const JobResult result = run_on_worker(options, folder, jobs[queue[i]], worker);
+    well.status = result.status == 0 ? WellOutcome::Status::Succeeded : WellOutcome::Status::Failed;
+    well.failed_step = result.step;
+    well.message = result.message;
     well.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    describe_well(folder / schema::kDefaultDocument, well);  // as the run used it: a straight well gains its depth
+    if (worker) {
+      try {
+        write_result(folder, well, jobs[queue[i]].fingerprint);
+      } catch (const std::exception&) {
+        // Without its row the folder counts as unfinished: the next run runs the well again.
+      }
+    }
     progress.finished(well);
   }
 }
 
-void run_wells(const BatchOptions& options, std::vector<WellOutcome>& wells, const std::vector<std::size_t>& queue,
-               std::ostream& out, const Interrupt& interrupt) {
+void run_wells(const BatchOptions& options, std::vector<WellOutcome>& wells, const std::vector<WellJob>& jobs,
+               const std::vector<std::size_t>& queue, std::ostream& out, const Interrupt& interrupt) {
   Progress progress(out, queue.size(), options.live_progress);
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> slots;
-  const std::size_t jobs = std::max<std::size_t>(1, std::min<std::size_t>(options.jobs, queue.size()));
-  for (std::size_t j = 0; j < jobs; ++j)
-    slots.emplace_back([&] { run_slot(options, wells, queue, next, progress, interrupt); });
+  const std::size_t count = std::max<std::size_t>(1, std::min<std::size_t>(options.jobs, queue.size()));
+  for (std::size_t j = 0; j < count; ++j)
+    slots.emplace_back([&] { run_slot(options, wells, jobs, queue, next, progress, interrupt); });
   std::atomic<bool> running{true};
   std::thread ticker([&] {
     while (running) {
@@ -223,14 +243,59 @@ void run_wells(const BatchOptions& options, std::vector<WellOutcome>& wells, con
   if (interrupt.requested()) out << "用户中断：已停止处理其余的井，运行中的井已完成\n";
 }
 
-void print_totals(const std::vector<WellOutcome>& wells, const fs::path& out_dir, std::ostream& out) {
+void print_totals(const std::vector<WellOutcome>& wells, std::ostream& out) {
   std::map<WellOutcome::Status, int> counts;
   for (const auto& w : wells) ++counts[w.status];
   out << "\n批量处理结束: 共 " << wells.size() << " 口井，成功 " << counts[WellOutcome::Status::Succeeded] << "，失败 "
       << counts[WellOutcome::Status::Failed] << "，跳过 " << counts[WellOutcome::Status::Skipped] << "，未处理 "
       << counts[WellOutcome::Status::Interrupted] << "\n";
-  out << "汇总表: " << os::to_utf8(out_dir / kSummaryFile) << "\n";
-  out << "图集: " << os::to_utf8(out_dir / kGalleryFile) << "\n";
+}
+
+// The summary and the gallery, each written if it can be; false with the
+// reason on the console when one could not.
+bool write_reports(const BatchOptions& options, const std::vector<WellOutcome>& wells, std::ostream& out) {
+  bool all_written = true;
+  const auto write = [&](const char* what, const char* file, const auto& writer) {
+    try {
+      writer();
+      out << what << ": " << os::to_utf8(options.out_dir / file) << "\n";
+    } catch (const std::exception& e) {
+      out << "❌ 无法写入" << what << " " << file << ": " << e.what() << "\n";
+      all_written = false;
+    }
+  };
+  write("汇总表", kSummaryFile, [&] { write_summary_csv(options.out_dir, wells); });
+  write("图集", kGalleryFile, [&] { write_gallery(options.out_dir, wells, options.settings); });
+  return all_written;
+}
+
+// Every well's outcome so far, and the wells to run with their jobs.
+std::vector<std::size_t> prepare_wells(const BatchOptions& options, const std::vector<fs::path>& documents,
+                                       std::vector<WellOutcome>& wells, std::vector<WellJob>& jobs, std::ostream& out) {
+  const std::vector<std::string> names = folder_names(documents, out);
+  std::vector<std::size_t> queue;
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    WellOutcome& well = wells[i];
+    well.document = os::to_utf8(documents[i]);
+    well.folder = names[i];
+    describe_well(documents[i], well);
+    try {
+      if (prepare_well(documents[i], options.out_dir / os::from_utf8(names[i]), options.force, options.settings, well,
+                       jobs[i]))
+        queue.push_back(i);
+      else if (well.status == WellOutcome::Status::Skipped)
+        out << "⚠️ 跳过 " << well.document << ": " << well.message << "\n";
+      else
+        out << "✓ 沿用之前的结果 " << well.document << ": " << status_text(well.status) << " -> " << well.folder
+            << "/\n";
+    } catch (const std::exception& e) {
+      well.status = WellOutcome::Status::Failed;
+      well.failed_step = "准备输出目录";
+      well.message = e.what();
+      out << "❌ " << well.document << ": " << e.what() << "\n";
+    }
+  }
+  return queue;
 }
 
 }  // namespace
@@ -250,6 +315,12 @@ const char* status_text(WellOutcome::Status status) {
 
 int run_batch(const BatchOptions& options, std::ostream& out, const Interrupt& interrupt) {
   out << "井身结构图批量处理\n" << std::string(50, '=') << "\n";
+  // Before anything is written: --force could otherwise replace an input.
+  if (const auto input = input_inside_out(options.inputs, options.out_dir)) {
+    out << "❌ 输入 " << *input << " 在输出目录 " << os::to_utf8(options.out_dir)
+        << " 之内（或就是输出目录），批量处理会在那里写入和替换文件；请另选 --out\n";
+    return 1;
+  }
   const std::vector<fs::path> documents = collect_documents(options.inputs, out);
   std::error_code ec;
   fs::create_directories(options.out_dir, ec);
@@ -258,37 +329,19 @@ int run_batch(const BatchOptions& options, std::ostream& out, const Interrupt& i
         << os::error_at(ec.value(), options.out_dir).what() << "\n";
     return 1;
   }
-  const std::vector<std::string> names = folder_names(documents, out);
   std::vector<WellOutcome> wells(documents.size());
-  std::vector<std::size_t> queue;
-  for (std::size_t i = 0; i < documents.size(); ++i) {
-    WellOutcome& well = wells[i];
-    well.document = os::to_utf8(documents[i]);
-    well.folder = names[i];
-    describe_well(documents[i], well);
-    try {
-      if (prepare_folder(documents[i], options.out_dir / os::from_utf8(names[i]), options.force, well))
-        queue.push_back(i);
-      else
-        out << "⚠️ 跳过 " << well.document << ": " << well.message << "\n";
-    } catch (const std::exception& e) {
-      well.status = WellOutcome::Status::Failed;
-      well.failed_step = "准备输出目录";
-      well.message = e.what();
-      out << "❌ " << well.document << ": " << e.what() << "\n";
-    }
-  }
+  std::vector<WellJob> jobs(documents.size());
+  const std::vector<std::size_t> queue = prepare_wells(options, documents, wells, jobs, out);
   if (documents.empty()) out << "❌ 没有找到要处理的井数据文档\n";
   out << "共 " << documents.size() << " 个文档，" << queue.size() << " 个待处理，同时处理 "
       << std::min<std::size_t>(options.jobs, std::max<std::size_t>(queue.size(), 1)) << " 个\n";
-  run_wells(options, wells, queue, out, interrupt);
-  write_summary_csv(options.out_dir, wells);
-  write_gallery(options.out_dir, wells, options.settings);
-  print_totals(wells, options.out_dir, out);
+  run_wells(options, wells, jobs, queue, out, interrupt);
+  print_totals(wells, out);
+  const bool written = write_reports(options, wells, out);
   const bool all_good = !documents.empty() && std::all_of(wells.begin(), wells.end(), [](const WellOutcome& w) {
     return w.status == WellOutcome::Status::Succeeded;
   });
-  return all_good ? 0 : 1;
+  return all_good && written ? 0 : 1;
 }
 
 }  // namespace well::batch

@@ -142,14 +142,23 @@ std::string well_row(const WellOutcome& w, const StageSettings& settings) {
   return row.str();
 }
 
+// A cell a spreadsheet would evaluate (a formula, or a tab or CR in front of
+// one) starts with a quote instead, as OWASP advises against CSV injection.
+std::string neutral(const std::string& cell) {
+  if (!cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos) return "'" + cell;
+  return cell;
+}
+
 }  // namespace
 
 void write_summary_csv(const std::filesystem::path& out_dir, const std::vector<WellOutcome>& wells) {
   CsvWriter csv(out_dir / kSummaryFile);
   csv.write_row({"文档", "井名", "井型", "总井深_m", "状态", "失败步骤", "信息", "耗时_s", "输出目录"});
   for (const auto& w : wells) {
-    csv.write_row({w.document, w.well_name, w.well_type, w.total_depth, status_text(w.status), w.failed_step, w.message,
-                   fixed(w.seconds, 2), w.folder});
+    std::vector<std::string> row{w.document,    w.well_name, w.well_type,         w.total_depth, status_text(w.status),
+                                 w.failed_step, w.message,   fixed(w.seconds, 2), w.folder};
+    for (auto& cell : row) cell = neutral(cell);
+    csv.write_row(row);
   }
   csv.close();
 }

@@ -43,7 +43,9 @@ JobResult run_job(const std::filesystem::path& folder, const StageSettings& sett
 
 }  // namespace
 
-std::string encode_job(const std::filesystem::path& folder) { return Json{{"folder", os::to_utf8(folder)}}.dump(); }
+std::string encode_job(const std::filesystem::path& folder, bool detail) {
+  return Json{{"folder", os::to_utf8(folder)}, {"detail", detail}}.dump();
+}
 
 std::string encode_result(const JobResult& r) {
   return Json{{"status", r.status}, {"step", r.step}, {"message", r.message}, {"seconds", r.seconds}}.dump(
@@ -68,7 +70,10 @@ int run_worker(std::istream& jobs, std::ostream& results, const StageSettings& s
     if (!line.empty() && line.back() == '\r') line.pop_back();
     JobResult result;
     try {
-      result = run_job(os::from_utf8(parse_json_text(line).at("folder").get<std::string>()), settings);
+      const Json job = parse_json_text(line);
+      StageSettings job_settings = settings;
+      job_settings.detail_granted = job.value("detail", false);
+      result = run_job(os::from_utf8(job.at("folder").get<std::string>()), job_settings);
     } catch (const std::exception& e) {
       result = {1, "批处理", e.what(), 0};
     }

@@ -1,6 +1,7 @@
 // The worker side of a batch: one process runs wells one after another, so
 // the font set-up is paid once per worker. Each job is a line naming a well's
-// folder; the worker runs the whole program there (console into run.log),
+// folder and whether detail mode is granted (the copy there has no access
+// code to compare); the worker runs the whole program there (console into run.log),
 // writes thumbnails of the pictures, and answers with one result line.
 #pragma once
 
@@ -21,7 +22,7 @@ struct JobResult {
   double seconds = 0;
 };
 
-std::string encode_job(const std::filesystem::path& folder);
+std::string encode_job(const std::filesystem::path& folder, bool detail);
 std::string encode_result(const JobResult& result);
 std::optional<JobResult> decode_result(const std::string& line);
 

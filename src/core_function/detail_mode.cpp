@@ -18,4 +18,9 @@ bool is_detail_access_code(const std::string& key, const std::optional<std::stri
   return diff == 0;
 }
 
+bool detail_mode_on(const Json* key, const StageSettings& settings) {
+  if (settings.detail_granted) return true;
+  return key != nullptr && key->is_string() && is_detail_access_code(key->get<std::string>(), settings.detail_code);
+}
+
 }  // namespace well

@@ -22,6 +22,10 @@ struct StageSettings {
   // Also write the pictures as SVG / PDF.
   bool svg = false;
   bool pdf = false;
+  // Detail mode already granted: a batch compares the user's document with
+  // the code itself and runs a copy without the key, so no code is written
+  // into its output folders.
+  bool detail_granted = false;
 };
 
 struct StageContext {

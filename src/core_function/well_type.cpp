@@ -59,6 +59,17 @@ const char* well_type_text(WellType type) {
   }
 }
 
+const char* well_type_name(WellType type) {
+  switch (type) {
+    case WellType::Deviated:
+      return "定向井";
+    case WellType::Horizontal:
+      return "水平井";
+    default:
+      return "直井";
+  }
+}
+
 DeclaredWellType declared_well_type(const Json& document) {
   const Json* value = member(document, schema::key::kWellType);
   if (value == nullptr) return {};

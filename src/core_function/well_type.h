@@ -20,6 +20,8 @@ enum class WellType { Straight, Deviated, Horizontal };
 
 // "straight well", "deviated well", "horizontal well"
 const char* well_type_text(WellType type);
+// "直井", "定向井", "水平井": the type as tables for people show it.
+const char* well_type_name(WellType type);
 
 struct DeclaredWellType {
   std::string text;              // as compared: stripped and lower-cased; "" when absent

@@ -343,8 +343,7 @@ void WellStructureDataPipeline::check_report_requirement() {
   if (legend != nullptr) expect_object(*legend, DocPath(schema::key::kLegend));
   const Json* key = legend ? member(*legend, schema::key::kDetailKey) : nullptr;
   should_generate_report_ = true;
-  if (key != nullptr && key->is_string() &&
-      is_detail_access_code(key->get<std::string>(), context_.settings.detail_code)) {
+  if (detail_mode_on(key, context_.settings)) {
     detailed_report_ = true;
     out_ << "✓ 检测到详细报告生成条件，将生成详细Markdown报告\n";
     return;

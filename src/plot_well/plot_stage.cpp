@@ -208,8 +208,7 @@ bool StratigraphyPlotter::decide_detail_mode(const Json& document) const {
     return false;
   }
   const Json* key = member(*config, schema::key::kDetailKey);
-  if (key != nullptr && key->is_string() &&
-      is_detail_access_code(key->get<std::string>(), context_.settings.detail_code)) {
+  if (detail_mode_on(key, context_.settings)) {
     out_ << "✓ Key验证通过，将绘制虚拟点\n";
     return true;
   }

@@ -1,0 +1,237 @@
+#include "batch_folders.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "batch_report.h"
+#include "detail_mode.h"
+#include "document.h"
+#include "files.h"
+#include "json_io.h"
+#include "schema.h"
+#include "well_type.h"
+
+namespace well::batch {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Long enough for any well's name, short enough that "_N" and the files
+// inside stay within every platform's path limits.
+constexpr std::size_t kMaxNameBytes = 120;
+
+std::string ascii_lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+bool ends_with_json(const std::string& name) {
+  return name.size() >= 5 && ascii_lower(name.substr(name.size() - 5)) == ".json";
+}
+
+// The file name without ".json" (path::stem() would keep ".json" whole).
+std::string document_stem(const fs::path& document) {
+  const std::string name = os::to_utf8(document.filename());
+  return ends_with_json(name) ? name.substr(0, name.size() - 5) : os::to_utf8(document.stem());
+}
+
+// Windows device names (also with an extension: "nul.txt" is the device) and
+// the batch's own files.
+bool is_reserved_name(const std::string& name) {
+  const std::string lower = ascii_lower(name);
+  std::string base = lower.substr(0, lower.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  static const std::set<std::string> devices{"con", "prn", "aux", "nul", "conin$", "conout$"};
+  const bool numbered =
+      base.size() == 4 && (base.starts_with("com") || base.starts_with("lpt")) && base[3] >= '0' && base[3] <= '9';
+  return devices.count(base) || numbered || lower == kSummaryFile || lower == kGalleryFile;
+}
+
+void trim_dots_and_spaces(std::string& name) {
+  const auto edge = [](char c) { return c == '.' || c == ' '; };
+  while (!name.empty() && edge(name.back())) name.pop_back();
+  std::size_t begin = 0;
+  while (begin < name.size() && edge(name[begin])) ++begin;
+  name.erase(0, begin);
+}
+
+// "." and ".." name other folders, Windows drops dots and spaces at the end
+// and refuses some characters, and a leading dot hides the folder.
+std::string safe_name(const std::string& stem) {
+  std::string name;
+  for (unsigned char c : stem) {
+    const bool refused = c < 0x20 || c == 0x7F || std::string_view("<>:\"/\\|?*").find(char(c)) != std::string::npos;
+    name += refused ? '_' : static_cast<char>(c);
+  }
+  trim_dots_and_spaces(name);
+  if (name.size() > kMaxNameBytes) {
+    std::size_t cut = kMaxNameBytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
+    name.resize(cut);
+    trim_dots_and_spaces(name);
+  }
+  if (name.empty()) name = "well";
+  if (is_reserved_name(name)) name += "_";
+  return name;
+}
+
+fs::path comparable(const fs::path& path) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  if (ec) p = fs::absolute(path, ec).lexically_normal();
+  if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
+  return p;
+}
+
+bool is_within(const fs::path& path, const fs::path& folder) {
+  const auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  return f == folder.end();
+}
+
+// FNV-1a: the fingerprint only tells an unchanged document from a changed one.
+std::string fingerprint_of(const std::string& bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ull;
+  std::string text(16, '0');
+  for (std::size_t i = 16; i-- > 0; h >>= 4) text[i] = "0123456789abcdef"[h & 15];
+  return text;
+}
+
+const char* const kMarkerText = "well_structure --batch 生成的井输出目录；--force 只替换带有此文件的目录\n";
+
+}  // namespace
+
+std::vector<std::string> folder_names(const std::vector<fs::path>& documents, std::ostream& out) {
+  std::vector<std::string> bases;
+  std::set<std::string> claimed;  // every document's own name, in lower case, stays its own
+  for (const auto& d : documents) {
+    bases.push_back(safe_name(document_stem(d)));
+    claimed.insert(ascii_lower(bases.back()));
+  }
+  std::set<std::string> taken;
+  std::map<std::string, std::string> first;
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    const std::string document = os::to_utf8(documents[i]);
+    const std::string key = ascii_lower(bases[i]);
+    std::string name = bases[i];
+    if (taken.count(key)) {
+      for (int n = 2; claimed.count(ascii_lower(name)) || taken.count(ascii_lower(name)); ++n)
+        name = bases[i] + "_" + std::to_string(n);
+      out << "⚠️ 文档 " << document << " 与 " << first[key] << " 同名，输出到 " << name << "/\n";
+    } else {
+      first[key] = document;
+      if (name != document_stem(documents[i]))
+        out << "⚠️ 文档 " << document << " 的文件名不能直接用作目录名，输出到 " << name << "/\n";
+    }
+    taken.insert(ascii_lower(name));
+    names.push_back(name);
+  }
+  return names;
+}
+
+std::optional<std::string> input_inside_out(const std::vector<std::string>& inputs, const fs::path& out_dir) {
+  const fs::path out = comparable(out_dir);
+  for (const auto& input : inputs) {
+    const fs::path path = os::from_utf8(input);
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+      if (is_within(comparable(path), out)) return input;
+    } else if (fs::exists(path, ec)) {
+      const fs::path folder = comparable(path).parent_path();
+      if (folder != out && is_within(folder, out)) return input;
+    }
+  }
+  return std::nullopt;
+}
+
+WellCopy copy_for_batch(const fs::path& document, const StageSettings& settings) {
+  WellCopy copy;
+  copy.bytes = read_file_bytes(document);
+  try {
+    Json doc = parse_json_text(copy.bytes);
+    if (doc.is_object() && doc.contains(schema::key::kLegend)) {
+      Json& legend = doc[schema::key::kLegend];
+      if (legend.is_object() && legend.contains(schema::key::kDetailKey)) {
+        copy.detail = detail_mode_on(&legend[schema::key::kDetailKey], settings);
+        legend.erase(schema::key::kDetailKey);
+        copy.bytes = to_platform_text(dump_json_pretty(doc) + "\n");
+      }
+    }
+  } catch (const JsonError&) {
+    // Copied as it is: the run says why it cannot be read.
+  }
+  copy.fingerprint = fingerprint_of(copy.bytes + (copy.detail ? "|detail" : "|concise") + (settings.svg ? "|svg" : "") +
+                                    (settings.pdf ? "|pdf" : ""));
+  return copy;
+}
+
+FolderState folder_state(const fs::path& folder) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(folder, ec);
+  if (!fs::exists(status)) return FolderState::Absent;
+  if (!fs::is_directory(status)) return FolderState::Foreign;  // a file, or a link leading elsewhere
+  if (fs::is_empty(folder, ec) && !ec) return FolderState::Absent;
+  if (!fs::is_regular_file(fs::symlink_status(folder / kMarkerFile, ec))) return FolderState::Foreign;
+  return fs::exists(fs::symlink_status(folder / kResultFile, ec)) ? FolderState::Finished : FolderState::Unfinished;
+}
+
+void make_well_folder(const fs::path& folder, const WellCopy& copy) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) throw os::error_at(ec.value(), folder);
+  write_file_atomically(folder / kMarkerFile, to_platform_text(kMarkerText));
+  write_file_atomically(folder / schema::kDefaultDocument, copy.bytes);
+}
+
+void write_result(const fs::path& folder, const WellOutcome& well, const std::string& fingerprint) {
+  const Json result{{"fingerprint", fingerprint},     {"status", status_text(well.status)},
+                    {"wellName", well.well_name},     {"wellType", well.well_type},
+                    {"totalDepth", well.total_depth}, {"step", well.failed_step},
+                    {"message", well.message},        {"seconds", well.seconds}};
+  write_text_file(folder / kResultFile, dump_json_pretty(result) + "\n");
+}
+
+std::optional<WellOutcome> earlier_result(const fs::path& folder, const std::string& fingerprint) {
+  try {
+    const Json r = load_json_object(folder / kResultFile);
+    if (r.at("fingerprint").get<std::string>() != fingerprint) return std::nullopt;
+    WellOutcome well;
+    const std::string status = r.at("status").get<std::string>();
+    if (status == status_text(WellOutcome::Status::Succeeded))
+      well.status = WellOutcome::Status::Succeeded;
+    else if (status == status_text(WellOutcome::Status::Failed))
+      well.status = WellOutcome::Status::Failed;
+    else
+      return std::nullopt;
+    well.well_name = r.at("wellName").get<std::string>();
+    well.well_type = r.at("wellType").get<std::string>();
+    well.total_depth = r.at("totalDepth").get<std::string>();
+    well.failed_step = r.at("step").get<std::string>();
+    well.message = r.at("message").get<std::string>();
+    well.seconds = r.at("seconds").get<double>();
+    return well;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+void describe_well(const fs::path& document, WellOutcome& well) {
+  try {
+    const Json doc = load_json_object(document);
+    const auto shown = [&](const char* key, std::string& field) {
+      if (const Json* v = member(doc, key)) field = as_read(*v);
+    };
+    shown(schema::key::kWellName, well.well_name);
+    shown(schema::key::kTotalDepth, well.total_depth);
+    std::ostringstream unused;  // the run prints its own warnings
+    well.well_type = well_type_name(trajectory_well_type(doc, unused));
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace well::batch
