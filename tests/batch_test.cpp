@@ -111,6 +111,24 @@ TEST(Batch, EveryDocumentGetsARowAFolderAndAnHonestStatus) {
   EXPECT_TRUE(contains(r.out, "成功 3，失败 3"));
 }
 
+// On a terminal the bar only counts: each failed well is named on a line of
+// its own above it, with its cause.
+TEST(Batch, OnATerminalEachFailedWellIsNamedAboveTheBar) {
+  TempWorkDir dir;
+  fs::create_directories("wells");
+  write_file("wells/good.json", read_file(test::source_path("examples/deviated_well.json")));
+  write_file("wells/no_strata.json", R"({"wellName": "无地层井", "wellType": "straight well", "totalDepth_m": 1000})");
+  // script(1) gives the program a pseudo-terminal.
+  const auto r = run_command("script -qec " +
+                             shell_quote(shell_quote(test::executable_path("well_structure")) +
+                                         " --batch wells --out out --jobs 1") +
+                             " /dev/null");
+  EXPECT_TRUE(contains(r.out, "\033[K[")) << "the bar is drawn\n" << r.out;
+  EXPECT_TRUE(contains(r.out, "\r\033[K❌ wells/no_strata.json（无地层井）: ")) << r.out;
+  EXPECT_TRUE(contains(r.out, "JSON数据中缺少 'stratigraphy' 字段\r\n")) << r.out;
+  EXPECT_FALSE(contains(r.out, "❌ wells/good.json")) << r.out;
+}
+
 TEST(Batch, EarlierResultsStayUnlessForcedAndSameNamesAreKeptApart) {
   TempWorkDir dir;
   fs::create_directories("a");

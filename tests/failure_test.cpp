@@ -104,6 +104,14 @@ TEST(FailingRunAfterAGoodOne, NeverPassesOffTheEarlierFiles) {
     if (c.prepare) c.prepare();
     const auto r = run_executable("well_structure");
     expect_honest_failure(r, c.message);
+    // The run's last line states the cause in the stage's own words.
+    const std::string last_line = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
+    if (!contains(c.title, "data stage")) {
+      std::string cause = c.message;
+      if (cause.rfind("❌ ", 0) == 0) cause = cause.substr(cause.find(": ") + 2);
+      EXPECT_EQ(last_line.rfind("失败原因（", 0), 0u) << last_line;
+      EXPECT_TRUE(contains(last_line, cause)) << last_line;
+    }
     for (const char* f : kOutputs) {
       if (std::string(f) == c.stale) expect_not_listed_as_made(r, f);
     }

@@ -143,6 +143,18 @@ DeviationParameters deviated_well_parameters(const Table& df, bool horizontal) {
   return p;
 }
 
+namespace {
+
+// A section's share of the points; a share no int holds (lengths beyond any
+// real well, or not numbers at all) is refused rather than cast.
+int point_count(double share_of_budget) {
+  const double n = round_half_even(share_of_budget);
+  if (!(std::abs(n) < 1e9)) fail("轨迹段长度超出可计算的范围（井深或距离过大）");
+  return static_cast<int>(n);
+}
+
+}  // namespace
+
 SegmentPlan calculate_segment_lengths(const DeviationParameters& d, WellType type, std::ostream& out) {
   SegmentPlan plan;
   plan.lengths[kVertical] = std::abs(d.kickoff_depth);
@@ -157,7 +169,7 @@ SegmentPlan calculate_segment_lengths(const DeviationParameters& d, WellType typ
     if (total <= 0)
       n = s == kVertical ? kInsertionPointBudget : 0;
     else if (plan.lengths[s] > 0)
-      n = std::max(1, static_cast<int>(round_half_even(plan.lengths[s] / total * kInsertionPointBudget)));
+      n = std::max(1, point_count(plan.lengths[s] / total * kInsertionPointBudget));
     plan.points[s] = n;
     assigned += n;
   }

@@ -121,6 +121,12 @@ class Progress {
     ++done_;
     if (well.status == WellOutcome::Status::Failed) ++failed_;
     if (live_) {
+      // A failed well gets a line of its own above the bar: the bar only counts.
+      if (well.status == WellOutcome::Status::Failed) {
+        out_ << "\r\033[K❌ " << well.document;
+        if (!well.well_name.empty()) out_ << "（" << well.well_name << "）";
+        out_ << ": " << well.failed_step << ": " << well.message << "\n";
+      }
       draw();
       return;
     }

@@ -274,7 +274,12 @@ RunOutcome run(const StageContext& context, const std::string& command) {
       out.flush();
       return {0, std::nullopt};
     }
-    if (!pipeline.run_ended()) out << "\n井身结构图生成失败！\n请检查错误信息并重试" << std::endl;
+    if (!pipeline.run_ended()) {
+      out << "\n井身结构图生成失败！\n请检查错误信息并重试" << std::endl;
+      // The cause is the last thing said, not buried above the summary.
+      if (const auto& failure = pipeline.failure())
+        out << "失败原因（" << failure->step << "）: " << failure->message << std::endl;
+    }
     return {1, pipeline.failure()};
   } catch (const UserInterrupt&) {
     out << "\n用户中断执行" << std::endl;
