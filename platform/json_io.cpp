@@ -173,12 +173,17 @@ class IntegerRangeCheck {
   explicit IntegerRangeCheck(const std::string& text) : text_(text) {}
 
   void run() {
-    for (pos_ = 0; pos_ < text_.size(); ++pos_) {
+    // The parser takes a NUL byte for the end of the text: so does this scan.
+    for (pos_ = 0; pos_ < text_.size() && text_[pos_] != '\0'; ++pos_) {
       const char c = text_[pos_];
       if (c == '"') {
         read_string();
       } else if (c == '{' || c == '[') {
         frames_.push_back({c == '{', true, "", 0});
+      } else if (c == '-' || (c >= '0' && c <= '9')) {
+        read_number();
+      } else if (frames_.empty()) {
+        continue;  // only inside a container do the separators below occur
       } else if (c == '}' || c == ']') {
         frames_.pop_back();
       } else if (c == ':') {
@@ -186,8 +191,6 @@ class IntegerRangeCheck {
       } else if (c == ',') {
         if (frames_.back().is_object) frames_.back().expect_key = true;
         else ++frames_.back().index;
-      } else if (c == '-' || (c >= '0' && c <= '9')) {
-        read_number();
       }
     }
   }

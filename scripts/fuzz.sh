@@ -12,8 +12,10 @@ root="$(pwd)"
 seconds="${1:-60}"
 [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "usage: $0 [seconds-per-target]" >&2; exit 2; }
 
-# clang and its fuzzer runtime, from Debian when they are missing.
-well_install_packages clang-14 libclang-rt-14-dev
+# clang, its fuzzer runtime and the symbolizer that makes a finding's stack
+# readable, from Debian when they are missing.
+well_install_packages clang-14 libclang-rt-14-dev llvm-14
+export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
 
 build="${WELL_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -7,5 +7,5 @@ well_install_packages \
   nlohmann-json3-dev libcairo2-dev libpango1.0-dev libpng-dev \
   libcli11-dev libgtest-dev libbenchmark-dev poppler-utils librsvg2-bin \
   fonts-noto-cjk fonts-liberation2 fonts-dejavu-core fontconfig \
-  libx11-dev xvfb xdotool chromium clang-14 libclang-rt-14-dev \
+  libx11-dev xvfb xdotool chromium clang-14 libclang-rt-14-dev llvm-14 \
   util-linux unzip procps

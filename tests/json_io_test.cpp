@@ -67,6 +67,8 @@ TEST(JsonRead, IntegersBeyondSixtyFourBitsAreRefusedNamingTheMember) {
       EXPECT_EQ(std::string(e.what()), std::string(message) + "：请把它写成文本或实数") << text;
     }
   }
+  // The parser ends the text at a NUL byte; what follows is never scanned.
+  EXPECT_NO_THROW(parse_json_text(std::string("6\0{]},:\"x", 8)));
   const std::string kept =
       R"({"max": 9223372036854775807, "min": -9223372036854775808, "unsigned": 18446744073709551615, "real": 1e30, "text": "99999999999999999999"})";
   EXPECT_EQ(dump_json_pretty(parse_json_text(kept)),
