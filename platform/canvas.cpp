@@ -253,7 +253,8 @@ std::string pixels_text(double pixels) {
 
 std::string too_large_text(double w, double h, double max_pixels) {
   return "图片 " + pixels_text(w) + "×" + pixels_text(h) + " 像素过大：上限为每边 " + std::to_string(kMaxPictureSide) +
-         " 像素、共 " + pixels_text(max_pixels / 1e6) + " 百万像素" + (max_pixels < kMaxPicturePixels ? "（内存中）" : "");
+         " 像素、共 " + pixels_text(max_pixels / 1e6) + " 百万像素" +
+         (max_pixels < kMaxPicturePixels ? "（内存中）" : "");
 }
 
 bool overlaps(const Box& a, const Box& b) { return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1; }

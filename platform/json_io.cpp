@@ -189,8 +189,10 @@ class IntegerRangeCheck {
       } else if (c == ':') {
         frames_.back().expect_key = false;
       } else if (c == ',') {
-        if (frames_.back().is_object) frames_.back().expect_key = true;
-        else ++frames_.back().index;
+        if (frames_.back().is_object)
+          frames_.back().expect_key = true;
+        else
+          ++frames_.back().index;
       }
     }
   }
@@ -214,7 +216,8 @@ class IntegerRangeCheck {
   void read_number() {
     const std::size_t start = pos_;
     bool integer = true;
-    while (pos_ + 1 < text_.size() && std::string_view("+-0123456789.eE").find(text_[pos_ + 1]) != std::string_view::npos) {
+    while (pos_ + 1 < text_.size() &&
+           std::string_view("+-0123456789.eE").find(text_[pos_ + 1]) != std::string_view::npos) {
       ++pos_;
       if (text_[pos_] == '.' || text_[pos_] == 'e' || text_[pos_] == 'E') integer = false;
     }
@@ -279,7 +282,8 @@ std::string syntax_error_text(const std::string& text, std::size_t byte, const s
       ++column;
     }
   }
-  return "JSON 格式错误（第" + std::to_string(line) + "行第" + std::to_string(column) + "列）：" + reason_of(parser_text);
+  return "JSON 格式错误（第" + std::to_string(line) + "行第" + std::to_string(column) + "列）：" +
+         reason_of(parser_text);
 }
 
 }  // namespace

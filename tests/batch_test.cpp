@@ -119,10 +119,10 @@ TEST(Batch, OnATerminalEachFailedWellIsNamedAboveTheBar) {
   write_file("wells/good.json", read_file(test::source_path("examples/deviated_well.json")));
   write_file("wells/no_strata.json", R"({"wellName": "无地层井", "wellType": "straight well", "totalDepth_m": 1000})");
   // script(1) gives the program a pseudo-terminal.
-  const auto r = run_command("script -qec " +
-                             shell_quote(shell_quote(test::executable_path("well_structure")) +
-                                         " --batch wells --out out --jobs 1") +
-                             " /dev/null");
+  const auto r = run_command(
+      "script -qec " +
+      shell_quote(shell_quote(test::executable_path("well_structure")) + " --batch wells --out out --jobs 1") +
+      " /dev/null");
   EXPECT_TRUE(contains(r.out, "\033[K[")) << "the bar is drawn\n" << r.out;
   EXPECT_TRUE(contains(r.out, "\r\033[K❌ wells/no_strata.json（无地层井）: ")) << r.out;
   EXPECT_TRUE(contains(r.out, "JSON数据中缺少 'stratigraphy' 字段\r\n")) << r.out;

@@ -226,8 +226,7 @@ TEST(Canvas, RefusesATooLargePicture) {
     wide.save_png("big.png", 300, false, 0);
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("图片 120000×3000 像素过大：上限为每边 100000 像素"),
-              std::string::npos)
+    EXPECT_NE(std::string(e.what()).find("图片 120000×3000 像素过大：上限为每边 100000 像素"), std::string::npos)
         << e.what();
   }
   Figure square(160, 160);  // 48000 x 48000: each side fits, the pixel count does not

@@ -56,7 +56,6 @@ void draw_example(Figure& fig) {
   for (std::size_t i = 0; i < kNotes.size(); ++i) fig.text({7, 0.6 + 0.7 * i}, kNotes[i], note);
 }
 
-
 // Standard output of a shell command; fails the test when it fails.
 std::string output_of(const std::string& command) {
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);

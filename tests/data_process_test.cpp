@@ -436,12 +436,9 @@ TEST(Normalisation, MalformedMembersFailTheStageNamingTheMember) {
 // A document that cannot be read stops the stage with the reason last.
 TEST(Normalisation, UnreadableDocumentStopsWithItsReason) {
   const std::pair<std::string, std::string> cases[] = {
-      {"[1, 2]", "文档顶层应为对象，实际为列表"},
-      {"\"text\"", "文档顶层应为对象，实际为文本 \"text\""},
-      {"null", "文档顶层应为对象，实际为空值 null"},
-      {"\xEF\xBB\xBF{}", "文档以 UTF-8 字节顺序标记（BOM）开头"},
-      {"{\"a\": NaN}", "JSON 格式错误（第1行第7列）"},
-      {"", "JSON 格式错误（第1行第1列）"},
+      {"[1, 2]", "文档顶层应为对象，实际为列表"},      {"\"text\"", "文档顶层应为对象，实际为文本 \"text\""},
+      {"null", "文档顶层应为对象，实际为空值 null"},   {"\xEF\xBB\xBF{}", "文档以 UTF-8 字节顺序标记（BOM）开头"},
+      {"{\"a\": NaN}", "JSON 格式错误（第1行第7列）"}, {"", "JSON 格式错误（第1行第1列）"},
   };
   for (const auto& [document, reason] : cases) {
     SCOPED_TRACE(document);
@@ -530,8 +527,9 @@ TEST(Normalisation, PathWithoutJsonSuffixIsLeftUntouched) {
   TempWorkDir dir;
   const std::string original = std::string(R"({"wellType": "straight well", "totalDepth_m": 10, )") + kTwoLayers + "}";
   auto run = run_data_stage(original, "well_data.txt");
-  EXPECT_TRUE(
-      contains(run.out, "⚠️ 保存标准化数据失败: 文档 'well_data.txt' 的名字不以 .json 结尾，无法在旁边建立备份，文档未改写\n"));
+  EXPECT_TRUE(contains(run.out,
+                       "⚠️ 保存标准化数据失败: 文档 'well_data.txt' 的名字不以 .json "
+                       "结尾，无法在旁边建立备份，文档未改写\n"));
   EXPECT_EQ(read_file("well_data.txt"), original);
   for (const std::string& name : test::folder_entries()) EXPECT_EQ(name.find("backup"), std::string::npos) << name;
 }

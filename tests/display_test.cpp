@@ -545,7 +545,8 @@ void expect_pipeline_window(const VirtualScreen& screen, const std::vector<std::
 }
 
 TEST(PipelineWindow, ShowsTheDiagramAndFinishesAfterEscape) {
-  WELL_REQUIRE_TOOL(test::tool_on_path("Xvfb") && test::tool_on_path("xdotool"), "Xvfb or xdotool (scripts/install_deps.sh)");
+  WELL_REQUIRE_TOOL(test::tool_on_path("Xvfb") && test::tool_on_path("xdotool"),
+                    "Xvfb or xdotool (scripts/install_deps.sh)");
   test::TempWorkDir dir;
   VirtualScreen screen;
   ASSERT_NE(screen.display(), nullptr);
@@ -560,7 +561,8 @@ TEST(PipelineWindow, ShowsTheDiagramAndFinishesAfterEscape) {
 TEST(PipelineWindow, WindowsBuildShowsTheDiagramUnderWine) {
   const char* windows_build = std::getenv("WELL_WINDOWS_BUILD");
   if (windows_build == nullptr) GTEST_SKIP() << "set WELL_WINDOWS_BUILD to the Windows build folder";
-  WELL_REQUIRE_TOOL(test::tool_on_path("Xvfb") && test::tool_on_path("xdotool"), "Xvfb or xdotool (scripts/install_deps.sh)");
+  WELL_REQUIRE_TOOL(test::tool_on_path("Xvfb") && test::tool_on_path("xdotool"),
+                    "Xvfb or xdotool (scripts/install_deps.sh)");
   test::TempWorkDir dir;
   VirtualScreen screen;
   ASSERT_NE(screen.display(), nullptr);

@@ -4,9 +4,9 @@
 // failure must end with status 1, say why, and never list an earlier file as
 // made by this run.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

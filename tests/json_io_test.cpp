@@ -54,7 +54,8 @@ TEST(JsonRead, RejectsBomInvalidJsonAndNonObjects) {
 // document is refused, naming the member; the extremes that fit are kept.
 TEST(JsonRead, IntegersBeyondSixtyFourBitsAreRefusedNamingTheMember) {
   const std::pair<const char*, const char*> refused[] = {
-      {R"({"tag": 1180591620717411303424})", "整数 1180591620717411303424 超出 64 位整数范围，无法原样保存（成员 tag）"},
+      {R"({"tag": 1180591620717411303424})",
+       "整数 1180591620717411303424 超出 64 位整数范围，无法原样保存（成员 tag）"},
       {R"({"a": [1, {"b\"x": "[", "c": -9223372036854775809}]})",
        "整数 -9223372036854775809 超出 64 位整数范围，无法原样保存（成员 a[1].c）"},
       {"[0, 18446744073709551616]", "整数 18446744073709551616 超出 64 位整数范围，无法原样保存（成员 [1]）"},

@@ -1084,7 +1084,8 @@ TEST(PlotStageEndToEnd, VeryTallColumnFailsCleanly) {
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_CONTAINS(r.out, "❌ 绘图失败: 图高约 ");
   EXPECT_CONTAINS(r.out, " 像素（地层柱高 ");
-  EXPECT_CONTAINS(r.out, "cm，stratigraphy 共 4000 个地层），超过每边 " + std::to_string(kMaxPictureSide) + " 像素的上限");
+  EXPECT_CONTAINS(r.out,
+                  "cm，stratigraphy 共 4000 个地层），超过每边 " + std::to_string(kMaxPictureSide) + " 像素的上限");
   EXPECT_LACKS(r.out, "绘图完成");
   EXPECT_FALSE(fs::exists("well_structure_plot.png"));
 }

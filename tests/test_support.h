@@ -108,10 +108,10 @@ std::filesystem::path source_path(const std::string& relative);
 // For a test that needs an outside tool (a program, a mount, a browser): when
 // it is missing, the full suite fails the test naming it, and a developer's
 // quick run skips it, saying so.
-#define WELL_REQUIRE_TOOL(available, what)                                   \
-  do {                                                                       \
-    if (!(available)) {                                                      \
+#define WELL_REQUIRE_TOOL(available, what)                                       \
+  do {                                                                           \
+    if (!(available)) {                                                          \
       if (::well::test::tools_required()) GTEST_FAIL() << what << " is missing"; \
-      GTEST_SKIP() << what << " is missing (skipped: not the full suite)";   \
-    }                                                                        \
+      GTEST_SKIP() << what << " is missing (skipped: not the full suite)";       \
+    }                                                                            \
   } while (false)

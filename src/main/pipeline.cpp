@@ -234,7 +234,7 @@ void WellStructurePipeline::generate_summary_report(bool success) {
 // run's vector copy beside a new PNG is no result of this run either.
 std::vector<std::string> WellStructurePipeline::watched_files() const {
   namespace s = schema;
-  std::vector<std::string> files{s::kStratigraphyRaw, s::kDrillingFluidRaw, s::kDeviationRaw,
+  std::vector<std::string> files{s::kStratigraphyRaw, s::kDrillingFluidRaw,  s::kDeviationRaw,
                                  s::kHoleSectionsRaw, s::kCasingSectionsRaw, s::kReport};
   for (const auto& step : step_order()) {
     const auto& outputs = steps_config_.at(step).output;
