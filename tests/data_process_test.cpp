@@ -534,6 +534,24 @@ TEST(Normalisation, PathWithoutJsonSuffixIsLeftUntouched) {
   for (const std::string& name : test::folder_entries()) EXPECT_EQ(name.find("backup"), std::string::npos) << name;
 }
 
+// The written form is indented: a document that would outgrow what the
+// stages read is left as it is, not rewritten into one they refuse.
+TEST(Normalisation, ARewriteBeyondTheDocumentLimitIsNotWritten) {
+  TempWorkDir dir;
+  // 2 MB here; 17 bytes a number when indented seven levels deep.
+  std::string notes = R"({"a": {"b": {"c": {"d": {"e": {"f": [1)";
+  for (int i = 0; i < 1'000'000; ++i) notes += ",1";
+  notes += "]}}}}}}";
+  const std::string original =
+      std::string(R"({"wellType": "straight well", "totalDepth_m": 10, "notes": )") + notes + ", " + kTwoLayers + "}";
+  auto run = run_data_stage(original);
+  EXPECT_TRUE(contains(run.out, "⚠️ 保存标准化数据失败: 改写后的文档有 "))
+      << run.out.substr(0, 2000);
+  EXPECT_TRUE(contains(run.out, " 字节，将超过井数据文档的上限 16 MB，文档未改写\n"));
+  EXPECT_EQ(read_file("well_data.json"), original);
+  EXPECT_FALSE(fs::exists("well_data_backup.json"));
+}
+
 TEST(Normalisation, OtherWellTypesAreNeverRewritten) {
   TempWorkDir dir;
   const std::string original = std::string(R"({"wellType": "horizontal well", "totalDepth_m": 0, )") + kTwoLayers + "}";

@@ -325,9 +325,15 @@ void WellStructureDataPipeline::save_normalized_data() {
     if (backup == context_.document) {
       fail("文档 " + quoted_path(context_.document) + " 的名字不以 .json 结尾，无法在旁边建立备份，文档未改写");
     }
+    // The written form is indented: it may outgrow what the next stages read.
+    const std::string text = to_platform_text(dump_json_pretty(well_data_));
+    if (text.size() > kMaxDocumentBytes) {
+      fail("改写后的文档有 " + std::to_string(text.size()) + " 字节，将超过井数据文档的上限 " +
+           std::to_string(kMaxDocumentBytes / (1024 * 1024)) + " MB，文档未改写");
+    }
     copy_file_with_mtime(context_.document_path(), os::from_utf8(backup));
     out_ << "✓ 已创建备份文件: " << backup << "\n";
-    replace_file_atomically(context_.document_path(), to_platform_text(dump_json_pretty(well_data_)));
+    replace_file_atomically(context_.document_path(), text);
     out_ << "✓ 标准化后的数据已保存到: " << context_.document << "\n";
   } catch (const Error& e) {
     out_ << "⚠️ 保存标准化数据失败: " << e.what() << "\n";
