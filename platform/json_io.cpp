@@ -305,7 +305,7 @@ Json parse_json_text(const std::string& text) {
   }
 }
 
-Json load_json_file(const std::filesystem::path& path) {
+std::string read_document_bytes(const std::filesystem::path& path) {
   namespace fs = std::filesystem;
   // Checked before opening: a pipe would block the open, a device never end.
   std::error_code ec;
@@ -320,8 +320,10 @@ Json load_json_file(const std::filesystem::path& path) {
                       std::to_string(kMaxDocumentBytes / (1024 * 1024)) + " MB");
     }
   }
-  return parse_json_text(read_file_bytes(path));
+  return read_file_bytes(path);
 }
+
+Json load_json_file(const std::filesystem::path& path) { return parse_json_text(read_document_bytes(path)); }
 
 Json load_json_object(const std::filesystem::path& path) {
   Json doc = load_json_file(path);

@@ -32,6 +32,11 @@ inline constexpr std::uintmax_t kMaxDocumentBytes = 16 * 1024 * 1024;
 // nesting beyond kMaxJsonDepth raise JsonError with a readable message.
 Json parse_json_text(const std::string& text);
 
+// The bytes of a document file. A device, pipe or socket, or a file over
+// kMaxDocumentBytes, raises JsonError before anything is read; a missing or
+// unreadable file raises the system's error.
+std::string read_document_bytes(const std::filesystem::path& path);
+
 // Reads and parses a file. A missing or unreadable file raises an error
 // ("[Errno 2] No such file or directory: 'x'" style message); a device, pipe
 // or socket, or a file over kMaxDocumentBytes, raises JsonError before

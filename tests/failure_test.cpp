@@ -213,6 +213,12 @@ TEST(BrokenDocuments, DevicesAndPipesAreRefusedAtOnce) {
     EXPECT_TRUE(contains(r.out, "'" + document + "' 不是普通文件（设备、管道或套接字），不能作为井数据文档读取"))
         << r.out;
   }
+  // Named to a batch, they fail their wells the same way.
+  const auto batch = test::run_command("timeout 60 " + test::executable_path("well_structure") +
+                                       " --batch /dev/zero pipe.json --out results");
+  EXPECT_EQ(batch.status, 1) << batch.out;
+  EXPECT_TRUE(contains(batch.out, "'/dev/zero' 不是普通文件")) << batch.out;
+  EXPECT_TRUE(contains(batch.out, "'pipe.json' 不是普通文件")) << batch.out;
 }
 
 TEST(BrokenFolders, MissingFolderAndFolderInPlaceOfTheDocument) {

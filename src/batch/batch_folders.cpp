@@ -151,7 +151,7 @@ std::optional<std::string> input_inside_out(const std::vector<std::string>& inpu
 
 WellCopy copy_for_batch(const fs::path& document, const StageSettings& settings) {
   WellCopy copy;
-  copy.bytes = read_file_bytes(document);
+  copy.bytes = read_document_bytes(document);
   try {
     Json doc = parse_json_text(copy.bytes);
     if (doc.is_object() && doc.contains(schema::key::kLegend)) {

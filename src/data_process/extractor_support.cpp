@@ -60,7 +60,7 @@ const Json& required_list(const Json& data, const char* key, const char* noun, s
 
 Json load_document_for_step(const std::filesystem::path& path) {
   if (!path_exists(path)) fail("文件 " + os::to_utf8(path) + " 不存在");
-  const std::string bytes = read_file_bytes(path);
+  const std::string bytes = read_document_bytes(path);
   try {
     return parse_json_text(bytes);
   } catch (const JsonError& e) {
