@@ -63,28 +63,20 @@ bool side_tracking(const Json& document, std::ostream& out) {
   return false;
 }
 
-// The document with a kickoff point for the construction: kickoffPoint_m,
-// else REAL_kickoffPoint_m, else the total depth, else 0.
-Json with_kickoff(Json document, double total_depth_m, const Json& total_depth_value, std::ostream& out) {
-  if (const Json* given = member(document, schema::key::kDeviation)) {
-    expect_object(*given, DocPath(schema::key::kDeviation));
-  } else {
-    document[schema::key::kDeviation] = Json::object();
-  }
-  Json* deviation = &document[schema::key::kDeviation];
-  if (is_given(member(*deviation, "kickoffPoint_m"))) return document;
-  Json kickoff = 0;
-  if (const Json* real = member(*deviation, "REAL_kickoffPoint_m")) {
-    kickoff = *real;
-    out << "✓ kickoffPoint_m为空，使用REAL_kickoffPoint_m: " << as_read(kickoff) << "m\n";
+// Says where a missing kickoff point would come from (REAL_kickoffPoint_m,
+// else the total depth, else 0); the construction itself reads the mapped
+// table. The members were checked by the well-type rule before.
+void print_kickoff_source(const Json& document, double total_depth_m, const Json& total_depth_value,
+                          std::ostream& out) {
+  const Json* deviation = member(document, schema::key::kDeviation);
+  if (deviation != nullptr && is_given(member(*deviation, "kickoffPoint_m"))) return;
+  if (const Json* real = deviation ? member(*deviation, "REAL_kickoffPoint_m") : nullptr) {
+    out << "✓ kickoffPoint_m为空，使用REAL_kickoffPoint_m: " << as_read(*real) << "m\n";
   } else if (total_depth_m > 0) {
-    kickoff = total_depth_value;
-    out << "✓ kickoffPoint_m为空，使用totalDepth_m: " << as_read(kickoff) << "m\n";
+    out << "✓ kickoffPoint_m为空，使用totalDepth_m: " << as_read(total_depth_value) << "m\n";
   } else {
     out << "✓ kickoffPoint_m为空，使用默认值0\n";
   }
-  (*deviation)["kickoffPoint_m"] = kickoff;
-  return document;
 }
 
 void print_straight_defaults(const Json& total_depth_value, std::ostream& out) {
@@ -165,7 +157,7 @@ PlotSetup StratigraphyPlotter::load_setup(const Json& document) const {
     // The type by the trajectory stage's rule, on the same document: the two
     // stages build the same well or fail together.
     setup.well_type = trajectory_well_type(document, out_);
-    with_kickoff(document, setup.total_depth_m, setup.total_depth_value, out_);
+    print_kickoff_source(document, setup.total_depth_m, setup.total_depth_value, out_);
   } else {
     setup.well_type = trajectory_well_type(document, out_);
     if (declared.type == WellType::Straight) print_straight_defaults(setup.total_depth_value, out_);
