@@ -94,12 +94,12 @@ void BM_SaveTrajectoryPointsToCsv(benchmark::State& state) {
   Scratch scratch("well_location_bench_save");
   write_deviation(scratch.dir() / "deviationData.csv");
   NullStream quiet;
-  const auto parameters = well::deviated_well_parameters(well::Table::read(scratch.dir() / "deviationData.csv"), false);
+  const auto parameters = well::deviated_well_parameters(well::deviation_file::read(scratch.dir()), false);
   const auto path =
       well::generate_trajectory_points(parameters, well::WellType::Deviated, {0, 1500, 2000, 2600}, quiet);
   const well::WallLayout walls(many_layers(layers));
   const fs::path file = scratch.dir() / "location.csv";
-  for (auto _ : state) well::save_trajectory_points_to_csv(file, path.points, walls, quiet);
+  for (auto _ : state) well::save_trajectory_points_to_csv(scratch.dir(), path.points, walls, quiet);
   if (!well_formed(file, layers)) state.SkipWithError("location.csv not as expected");
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(path.points.size()) * layers * 2);
 }

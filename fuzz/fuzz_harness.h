@@ -21,9 +21,14 @@
 
 #include "Location/location_stage.h"
 #include "data_process/data_stage.h"
+#include "deviation_file.h"
+#include "fluid_file.h"
 #include "json_io.h"
+#include "location_file.h"
 #include "schema.h"
+#include "sections_file.h"
 #include "stage.h"
+#include "strata_file.h"
 
 namespace well::fuzz {
 
@@ -158,10 +163,10 @@ inline Outcome run_location_input(const Workspace& ws, std::string_view bytes) {
   ws.write(schema::kDefaultDocument, kLocationDocuments[static_cast<unsigned char>(bytes[0]) % kLocationDocumentCount]);
   const std::vector<std::string_view> parts = split_parts(bytes.substr(1));
   // A missing part is a missing file: the stage must say so.
-  const char* const names[] = {schema::kDeviation, schema::kHoleSections, schema::kCasingSections,
-                               schema::kStratigraphy};
+  const char* const names[] = {deviation_file::kFile, sections_file::mapped_file(sections_file::Kind::Hole),
+                               sections_file::mapped_file(sections_file::Kind::Casing), strata_file::kFile};
   for (std::size_t i = 0; i < parts.size() && i < 4; ++i) ws.write(names[i], parts[i]);
-  if (parts.size() < 4) ws.write(schema::kStratigraphy, kDefaultStratigraphy);
+  if (parts.size() < 4) ws.write(strata_file::kFile, kDefaultStratigraphy);
   outcome.location = run_in(ws, &location::main);
   return outcome;
 }
@@ -169,11 +174,22 @@ inline Outcome run_location_input(const Workspace& ws, std::string_view bytes) {
 // The fixed-name files standing in a folder: the stages must write none of
 // them outside the folder they are given.
 inline std::vector<std::string> fixed_files_in(const fs::path& dir) {
-  static const char* const kNames[] = {
-      schema::kDefaultDocument, schema::kStratigraphyRaw,   schema::kStratigraphy,   schema::kDrillingFluidRaw,
-      schema::kDrillingFluid,   schema::kDeviationRaw,      schema::kDeviation,      schema::kHoleSectionsRaw,
-      schema::kHoleSections,    schema::kCasingSectionsRaw, schema::kCasingSections, schema::kReport,
-      schema::kInfoImage,       schema::kLocation,          schema::kPlot,           "well_data_backup.json"};
+  static const char* const kNames[] = {schema::kDefaultDocument,
+                                       strata_file::kRawFile,
+                                       strata_file::kFile,
+                                       fluid_file::kRawFile,
+                                       fluid_file::kFile,
+                                       deviation_file::kRawFile,
+                                       deviation_file::kFile,
+                                       sections_file::raw_file(sections_file::Kind::Hole),
+                                       sections_file::mapped_file(sections_file::Kind::Hole),
+                                       sections_file::raw_file(sections_file::Kind::Casing),
+                                       sections_file::mapped_file(sections_file::Kind::Casing),
+                                       schema::kReport,
+                                       schema::kInfoImage,
+                                       location_file::kFile,
+                                       schema::kPlot,
+                                       "well_data_backup.json"};
   std::vector<std::string> present;
   std::error_code ec;
   for (const char* name : kNames)

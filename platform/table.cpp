@@ -56,6 +56,7 @@ Table Table::from_csv(const CsvData& data, std::string source) {
     for (std::size_t r = 0; r < data.rows.size(); ++r) {
       const std::string& text = data.rows[r][c];
       Cell& cell = t.rows_[r][c];
+      cell.s = text;
       if (text.empty() || text == "null") continue;
       if (type == ColumnType::Int) {
         cell.kind = Cell::Kind::Int;
@@ -65,7 +66,6 @@ Table Table::from_csv(const CsvData& data, std::string source) {
         cell.d = *numbers[r];
       } else {
         cell.kind = Cell::Kind::Text;
-        cell.s = text;
       }
     }
   }

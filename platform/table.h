@@ -26,7 +26,7 @@ struct Cell {
   Kind kind = Kind::Missing;
   std::int64_t i = 0;
   double d = 0.0;
-  std::string s;
+  std::string s;  // the text as written, whatever the kind ("" or "null" when missing)
 
   bool missing() const { return kind == Kind::Missing; }
   bool is_number() const { return kind == Kind::Int || kind == Kind::Double; }

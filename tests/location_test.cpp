@@ -38,7 +38,9 @@ std::string deviation_csv(const std::vector<DevRow>& rows) {
   return csv_text(lines);
 }
 
-Table table_of(const std::string& text) { return Table::from_csv(parse_csv(text), "deviationData.csv"); }
+deviation_file::Table table_of(const std::string& text) {
+  return deviation_file::table_of(Table::from_csv(parse_csv(text), "deviationData.csv"));
+}
 
 // Section rows: top, bottom, mapped diameter (metres, metres, cm).
 using SectionRow = std::array<std::string, 3>;
@@ -412,8 +414,7 @@ TEST(TrajectorySetup, DerivesAMissingKickoffDepth) {
     write_file("deviationData.csv", deviation_csv({{"造斜点深度", "null", "null"}, {"目标点A深度", c.a_value, "6.0"}}));
     std::ostringstream out;
     const KeyDepths depths =
-        load_key_depths("deviationData.csv", parse_json_text(R"({"deviationData": )" + c.deviation_data + "}"),
-                        WellType::Deviated, out);
+        load_key_depths("", parse_json_text(R"({"deviationData": )" + c.deviation_data + "}"), WellType::Deviated, out);
     EXPECT_EQ(depths.kickoff, c.kickoff);
     EXPECT_EQ(depths.target_a, c.target_a);
     EXPECT_NE(out.str().find(c.message + "\n"), std::string::npos) << out.str();
@@ -424,7 +425,7 @@ TEST(TrajectorySetup, SectionsDropRowsWithoutTopAndRejectBadCells) {
   TempWorkDir dir;
   write_sections({{"0.0", "500.0", "0.6"}, {"", "", ""}, {"500.0", "900.0", "0.5"}}, {{"0.0", "900.0", "0.4"}});
   std::ostringstream out;
-  const SectionLayers layers = load_hole_and_casing_data("hole_sections.csv", "casing_sections.csv", out);
+  const SectionLayers layers = load_hole_and_casing_data("", out);
   ASSERT_EQ(layers.holes.size(), 2u);
   EXPECT_EQ(layers.holes[1].top_depth_m, 500.0);
   EXPECT_EQ(layers.holes[1].mapped_diameter_cm, 0.5);
@@ -441,7 +442,7 @@ TEST(TrajectorySetup, SectionsDropRowsWithoutTopAndRejectBadCells) {
     SCOPED_TRACE(message);
     write_sections({{"0.0", "500.0", "0.6"}}, {row});
     out.str("");
-    const SectionLayers none = load_hole_and_casing_data("hole_sections.csv", "casing_sections.csv", out);
+    const SectionLayers none = load_hole_and_casing_data("", out);
     EXPECT_TRUE(none.holes.empty());
     EXPECT_TRUE(none.casings.empty());
     EXPECT_EQ(out.str(), "⚠️ 加载井筒和套管数据失败: " + message + "\n");
@@ -468,16 +469,20 @@ TEST(TrajectoryWalls, FillThicknessRules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.depth);
     const HoleCasingInfo info = walls.get_hole_casing_info(c.depth, 8.6, 1.0, {1.0, -0.0});
-    for (int n = 1; n <= 3; ++n) EXPECT_EQ(WallLayout::calculate_casing_fill_thickness(n, info), c.fill[n - 1]) << n;
+    for (int n = 1; n <= 3; ++n) {
+      const std::optional<double> fill = WallLayout::calculate_casing_fill_thickness(n, info);
+      EXPECT_EQ(fill ? fixed(*fill, 4) : "", c.fill[n - 1]) << n;
+    }
   }
   // Casing 1 without hole 1 has nothing to measure against.
   const WallLayout deep_hole(SectionLayers{{{500, 600, 0.8, ""}}, {{0, 100, 0.7, ""}}});
-  EXPECT_EQ(WallLayout::calculate_casing_fill_thickness(1, deep_hole.get_hole_casing_info(10, 8.6, 1.0, {})), "");
+  EXPECT_EQ(WallLayout::calculate_casing_fill_thickness(1, deep_hole.get_hole_casing_info(10, 8.6, 1.0, {})),
+            std::nullopt);
   // At a shared depth both layers are present; without a normal, only the diameter is known.
   const HoleCasingInfo at_100 = walls.get_hole_casing_info(100, 8.6, 1.0, {});
-  EXPECT_EQ(at_100.holes[0].diameter, "0.8000");
-  EXPECT_EQ(at_100.holes[1].diameter, "0.6000");
-  EXPECT_EQ(at_100.holes[1].inner_x, "");
+  EXPECT_EQ(at_100.holes[0].diameter, 0.8);
+  EXPECT_EQ(at_100.holes[1].diameter, 0.6);
+  EXPECT_EQ(at_100.holes[1].inner_x, std::nullopt);
 }
 
 TEST(TrajectoryFile, StartRowHeaderAndPredictedRow) {
@@ -485,8 +490,8 @@ TEST(TrajectoryFile, StartRowHeaderAndPredictedRow) {
   std::ostringstream out;
   const TrajectoryPath path = straight_path("1000.0", "10.0", out);
   out.str("");
-  save_trajectory_points_to_csv("location.csv", path.points,
-                                WallLayout(SectionLayers{{{0, 1000, 0.6, ""}}, {{0, 1000, 0.4, ""}}}), out);
+  save_trajectory_points_to_csv("", path.points, WallLayout(SectionLayers{{{0, 1000, 0.6, ""}}, {{0, 1000, 0.4, ""}}}),
+                                out);
   EXPECT_EQ(out.str(), "✓ 已添加预测井底数据\n✓ 轨迹点已保存到 location.csv，共 322 个点\n");
   const auto rows = read_location();
   ASSERT_EQ(rows.size(), 324u);  // header, 322 points, predicted row
@@ -508,11 +513,11 @@ TEST(TrajectoryFile, HeaderInterleavesLayers) {
   TempWorkDir dir;
   std::ostringstream out;
   const TrajectoryPath path = straight_path("1000.0", "10.0", out);
-  save_trajectory_points_to_csv("location.csv", path.points, WallLayout(SectionLayers{}), out);
+  save_trajectory_points_to_csv("", path.points, WallLayout(SectionLayers{}), out);
   EXPECT_EQ(read_location()[0].size(), 11u);
 
   const WallLayout walls(SectionLayers{{{0, 1, 0.6, ""}, {0, 1, 0.6, ""}, {0, 1, 0.6, ""}}, {{0, 1, 0.4, ""}}});
-  save_trajectory_points_to_csv("location.csv", path.points, walls, out);
+  save_trajectory_points_to_csv("", path.points, walls, out);
   const auto header = read_location()[0];
   const std::vector<std::string> tail(header.begin() + 11, header.end());
   const std::vector<std::string> expected = {
@@ -522,7 +527,6 @@ TEST(TrajectoryFile, HeaderInterleavesLayers) {
       "第2层井筒内侧纵坐标", "第3层井筒",           "第3层井筒外侧横坐标", "第3层井筒外侧纵坐标", "第3层井筒内侧横坐标",
       "第3层井筒内侧纵坐标"};
   EXPECT_EQ(tail, expected);
-  EXPECT_EQ(walls.columns(), header);
 }
 
 // ---------------------------------------------------------------------------

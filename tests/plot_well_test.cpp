@@ -73,6 +73,18 @@ Table table_from(const std::string& name, const std::string& text) {
   write_file(name, text);
   return Table::read(name);
 }
+fluid_file::Table fluid_from(const std::string& name, const std::string& text) {
+  return fluid_file::table_of(table_from(name, text));
+}
+deviation_file::Table deviation_from(const std::string& name, const std::string& text) {
+  return deviation_file::table_of(table_from(name, text));
+}
+sections_file::Table sections_from(const std::string& name, const std::string& text, sections_file::Kind kind) {
+  return sections_file::table_of(table_from(name, text), kind);
+}
+location_file::PathTable location_from(const std::string& text) {
+  return location_file::PathTable::of(table_from(location_file::kFile, text));
+}
 
 // --- recorded shapes -------------------------------------------------------
 
@@ -137,8 +149,8 @@ PlotSetup straight_setup(double total_depth_m) {
 
 PlotTables tables_in_folder() {
   PlotTables t;
-  t.strata = Table::read("stratigraphy.csv");
-  t.fluid = Table::read("drilling_fluid_pressure.csv");
+  t.strata = strata_file::read("");
+  t.fluid = fluid_file::read("");
   return t;
 }
 
@@ -443,7 +455,7 @@ TEST(CombinedFigure, VirtualPointDeepensAndWidens) {
 
 TEST(DrillingFluid, LineBandAndLabels) {
   TempWorkDir dir;
-  const Table fluid = table_from("f.csv", kFluidHeader + "1,500,1000,2.0,4.5,1.15,1.2,1.35\n");
+  const fluid_file::Table fluid = fluid_from("f.csv", kFluidHeader + "1,500,1000,2.0,4.5,1.15,1.2,1.35\n");
   Figure fig(5, 5);
   draw_drilling_fluid_design(fig, fluid, 10.0);
 
@@ -472,7 +484,7 @@ TEST(DrillingFluid, LineBandAndLabels) {
 
 TEST(TrajectoryDesign, HorizontalWell) {
   TempWorkDir dir;
-  const Table deviation = table_from("d.csv", horizontal_deviation("1750.0"));
+  const deviation_file::Table deviation = deviation_from("d.csv", horizontal_deviation("1750.0"));
   std::ostringstream out;
   Figure fig(5, 5);
   const auto res = draw_trajectory_design(fig, setup_of(WellType::Horizontal, 12.0), deviation, 12.0,
@@ -517,7 +529,7 @@ TEST(TrajectoryDesign, RealKickoffMarkerBySideTracking) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.side_tracking);
     TempWorkDir dir;
-    const Table deviation = table_from("d.csv", horizontal_deviation("1750.0"));
+    const deviation_file::Table deviation = deviation_from("d.csv", horizontal_deviation("1750.0"));
     PlotSetup setup = setup_of(WellType::Horizontal, 12.0);
     setup.is_side_tracking = c.side_tracking;
     std::ostringstream out;
@@ -537,7 +549,7 @@ TEST(TrajectoryDesign, RealKickoffMarkerBySideTracking) {
 
 TEST(TrajectoryDesign, IncompleteTableDrawsNothingMore) {
   TempWorkDir dir;
-  const Table deviation = table_from("d.csv", kDeviationHeader + "造斜点深度,1800.0,6.0,6.0,m,x\n");
+  const deviation_file::Table deviation = deviation_from("d.csv", kDeviationHeader + "造斜点深度,1800.0,6.0,6.0,m,x\n");
   std::ostringstream out;
   Figure fig(5, 5);
   EXPECT_FALSE(draw_trajectory_design(fig, setup_of(WellType::Deviated, 9.0), deviation, 10.0, std::nullopt, false, out)
@@ -566,7 +578,7 @@ TEST(TrajectoryDesign, ValuesAreNeededOnlyWhereTheConstructionReadsThem) {
     TempWorkDir dir;
     std::string text = horizontal_deviation();
     text.replace(text.find(c.from), c.from.size(), c.to);
-    const Table deviation = table_from("d.csv", text);
+    const deviation_file::Table deviation = deviation_from("d.csv", text);
     std::ostringstream out;
     Figure fig(5, 5);
     const auto res =
@@ -597,8 +609,8 @@ Color casing_line_color(int count, int k) {
 
 TEST(HoleAndCasing, StraightWellOutlinesAndHeadTriangles) {
   TempWorkDir dir;
-  const Table loc = table_from(
-      "location.csv", vertical_location({{true, 1, 0, 1000, 0.6}, {false, 1, 0, 800, 0.4}}, {0, 400, 800, 1000}));
+  const location_file::PathTable loc =
+      location_from(vertical_location({{true, 1, 0, 1000, 0.6}, {false, 1, 0, 800, 0.4}}, {0, 400, 800, 1000}));
   std::ostringstream out;
   Figure fig(5, 5);
   CasingDrawer(straight_setup(1000), out).draw_hole_and_casing(fig, loc);
@@ -643,7 +655,8 @@ TEST(HoleAndCasing, LinerHangersAndCasingWithoutHole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempWorkDir dir;
-    const Table loc = table_from("location.csv", vertical_location(c.layers, {0, 400, 800, 1000, 1200, 1350, 1500}));
+    const location_file::PathTable loc =
+        location_from(vertical_location(c.layers, {0, 400, 800, 1000, 1200, 1350, 1500}));
     std::ostringstream out;
     Figure fig(5, 5);
     CasingDrawer(straight_setup(1500), out).draw_hole_and_casing(fig, loc);
@@ -672,8 +685,8 @@ Color fill_color_of_first_casing() {
 
 TEST(CasingFill, DotsRunFromBothWallsIntoTheAnnulus) {
   TempWorkDir dir;
-  const Table loc = table_from(
-      "location.csv", vertical_location({{true, 1, 0, 1000, 0.6}, {false, 1, 0, 800, 0.4}}, {0, 400, 800, 1000}));
+  const location_file::PathTable loc =
+      location_from(vertical_location({{true, 1, 0, 1000, 0.6}, {false, 1, 0, 800, 0.4}}, {0, 400, 800, 1000}));
   std::ostringstream out;
   Figure fig(5, 5);
   CasingDrawer(setup_of(WellType::Straight, 6.0, legend(parse_json_text(R"({"fill": true})"))), out)
@@ -720,7 +733,7 @@ TEST(CasingFill, ThicknessFallsBackToDefault) {
       text += y + "," + y + "00,1.0,0.0,8.3," + y + ",8.9," + y + ",8.4," + y + ",8.8," + y;
       text += c.column ? "," + c.cells[r] + "\n" : "\n";
     }
-    const Table loc = table_from("location.csv", text);
+    const location_file::PathTable loc = location_from(text);
     std::ostringstream out;
     Figure fig(5, 5);
     CasingDrawer(setup_of(WellType::Straight, 6.0, legend(parse_json_text(R"({"fill": true})"))), out)
@@ -764,9 +777,12 @@ TEST(NotesAndLegend, PositionsByWellType) {
   for (const auto& c : cases) {
     SCOPED_TRACE(well_type_text(c.type));
     TempWorkDir dir;
-    const Table holes = table_from("h.csv", kSectionHeader + "1,0,500,2.0,4.0,12-1/4in\n2,500,900,4.0,9.0,\n");
-    const Table casings = table_from("c.csv", kSectionHeader + "1,0,400,0.0,5.0,13.375\n2,0,950,0.0,8.2,9.625\n");
-    const Table deviation = c.legend ? table_from("d.csv", horizontal_deviation("1750.0")) : Table();
+    const sections_file::Table holes = sections_from(
+        "h.csv", kSectionHeader + "1,0,500,2.0,4.0,12-1/4in\n2,500,900,4.0,9.0,\n", sections_file::Kind::Hole);
+    const sections_file::Table casings = sections_from(
+        "c.csv", kSectionHeader + "1,0,400,0.0,5.0,13.375\n2,0,950,0.0,8.2,9.625\n", sections_file::Kind::Casing);
+    const deviation_file::Table deviation =
+        c.legend ? deviation_from("d.csv", horizontal_deviation("1750.0")) : deviation_file::Table();
     const PlotSetup setup = setup_of(c.type, c.width);
     const auto fig = plot_like_figure(kTrajectoryStartCm + c.width, 10.0);
     draw_hole_and_casing_notes(*fig, setup, holes, casings, 7.5, 6.0);
@@ -792,13 +808,14 @@ TEST(NotesAndLegend, PositionsByWellType) {
 
 TEST(NotesAndLegend, SwitchesAndSideTracking) {
   TempWorkDir dir;
-  const Table holes = table_from("h.csv", kSectionHeader + "1,0,500,2.0,4.0,12-1/4in\n");
-  const Table deviation = table_from("d.csv", horizontal_deviation("1750.0"));
+  const sections_file::Table holes =
+      sections_from("h.csv", kSectionHeader + "1,0,500,2.0,4.0,12-1/4in\n", sections_file::Kind::Hole);
+  const deviation_file::Table deviation = deviation_from("d.csv", horizontal_deviation("1750.0"));
   PlotSetup setup = setup_of(WellType::Horizontal, 12.0,
                              legend(parse_json_text(R"({"targetPointsLegend": false, "holeLegend": 0})")));
   setup.is_side_tracking = true;
   Figure fig(5, 5);
-  draw_hole_and_casing_notes(fig, setup, holes, Table(), 7.0, 6.0);
+  draw_hole_and_casing_notes(fig, setup, holes, sections_file::Table(), 7.0, 6.0);
   draw_depth_legend(fig, setup, deviation, 10.0);
   const auto texts = items_of(fig, Item::Kind::Text);
   ASSERT_EQ(texts.size(), 1u);
@@ -857,8 +874,8 @@ TEST(NotesAndLegend, CasingNotesNeverOverlap) {
     setup.legend_config = legend();
     ASSERT_EQ(setup.trajectory_width_cm, c.width);
     PlotTables tables = tables_in_folder();
-    tables.deviation = Table::read("deviationData.csv");
-    tables.casings = table_from("casing_sections.csv", kSectionHeader + c.casings);
+    tables.deviation = deviation_file::read("");
+    tables.casings = sections_from("casing_sections.csv", kSectionHeader + c.casings, sections_file::Kind::Casing);
     const auto fig = p.plotter.build_combined_figure(setup, tables, std::nullopt, false).figure;
 
     const double x = kTrajectoryStartCm + c.width * 2 / 3;

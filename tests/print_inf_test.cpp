@@ -17,7 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = InfoItem::Kind;
 
-SectionTable table_of(const std::string& csv) { return section_table(Table::from_csv(parse_csv(csv))); }
+SectionTable table_of(const std::string& csv, sections_file::Kind kind = sections_file::Kind::Hole) {
+  return section_table(sections_file::raw_table(Table::from_csv(parse_csv(csv)), kind));
+}
 
 const char* const kCasings =
     "序号,顶部深度_m,底部深度_m,外径_mm,备注_in\r\n"
@@ -49,13 +51,13 @@ TEST(PrintInf, InchTexts) {
 }
 
 TEST(PrintInf, LineTextsInFullAndSimpleMode) {
-  const auto full = items_of(table_of(kHoles), table_of(kCasings), false);
+  const auto full = items_of(table_of(kHoles), table_of(kCasings, sections_file::Kind::Casing), false);
   EXPECT_EQ(full[0].text, "第1层套管：Φ339.7mm (13 3/8″) × (0-500m)");
   // Every column of the hole file is numeric (the notes are empty), one of
   // them real: whole numbers print as reals.
   EXPECT_EQ(full[2].text, "第1层井筒：Φ444.5mm (17 1/2″) × (0.0-500.0m)");
   EXPECT_EQ(full[1].text, "");
-  const auto simple = items_of(table_of(kHoles), table_of(kCasings), true);
+  const auto simple = items_of(table_of(kHoles), table_of(kCasings, sections_file::Kind::Casing), true);
   EXPECT_EQ(simple[0].text, "Φ339.7mm (13 3/8″) × (0-500m)");
   EXPECT_EQ(simple[5].text, "Φ311.1mm (12 1/4″) × (500.0-2500.0m)");
   EXPECT_EQ(format_section_text({1, "1"}, {0, "0"}, {10, "10"}), "Φ1mm (″) × (0-10m)");
@@ -67,7 +69,7 @@ TEST(PrintInf, LineTextsInFullAndSimpleMode) {
 }
 
 TEST(PrintInf, TwoCasingsThreeHoles) {
-  const auto items = items_of(table_of(kHoles), table_of(kCasings), false);
+  const auto items = items_of(table_of(kHoles), table_of(kCasings, sections_file::Kind::Casing), false);
   EXPECT_EQ(kinds(items), (std::vector<Kind>{Kind::Casing, Kind::Divider, Kind::Hole, Kind::Casing, Kind::Divider,
                                              Kind::Hole, Kind::Divider, Kind::Hole}));
   // Total height 0.034+0.016+0.105 + 0.034+0.016+0.105 + 0.016+0.04 = 0.366.
@@ -109,7 +111,8 @@ TEST(PrintInf, TwoCasingsThreeHoles) {
 TEST(PrintInf, ThreeCasingsOneHole) {
   const auto items = items_of(table_of("序号,顶部深度_m,底部深度_m,直径_mm,备注_in\r\n1,0,500,444.5,x\r\n"),
                               table_of("序号,顶部深度_m,底部深度_m,外径_mm,备注_in\r\n"
-                                       "1,0,500,339.7,a\r\n2,0,1500,244.5,b\r\n3,1400,2000,177.8,c\r\n"),
+                                       "1,0,500,339.7,a\r\n2,0,1500,244.5,b\r\n3,1400,2000,177.8,c\r\n",
+                                       sections_file::Kind::Casing),
                               false);
   EXPECT_EQ(kinds(items), (std::vector<Kind>{Kind::Casing, Kind::Divider, Kind::Hole, Kind::Casing, Kind::Casing}));
   EXPECT_NEAR(items[3].y - items[4].y, 0.04, 1e-12);
@@ -140,7 +143,8 @@ TEST(PrintInf, FailedWriteLeavesNoFile) {
   fs::create_directory("info.png");
   std::ostringstream log;
   try {
-    create_info_image(table_of(kHoles), table_of(kCasings), false, {"info.png", {}, {}}, log);
+    create_info_image(table_of(kHoles), table_of(kCasings, sections_file::Kind::Casing), false, {"info.png", {}, {}},
+                      log);
     FAIL() << "a folder took the picture's place";
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "[Errno 21] Is a directory: 'info.png'");

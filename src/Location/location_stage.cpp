@@ -1,11 +1,14 @@
 #include "location_stage.h"
 
 #include "depth_mapping.h"
+#include "deviation_file.h"
 #include "document.h"
 #include "files.h"
 #include "numfmt.h"
 #include "plot_layout.h"
 #include "schema.h"
+#include "sections_file.h"
+#include "strata_file.h"
 #include "trajectory_geometry.h"
 #include "trajectory_setup.h"
 #include "trajectory_walls.h"
@@ -15,9 +18,10 @@ namespace well {
 
 namespace {
 
-Table load_table(const std::filesystem::path& file, const char* failure_prefix) {
+template <typename Read>
+auto load_table(const char* failure_prefix, Read&& read) {
   try {
-    return Table::read(file);
+    return read();
   } catch (const Error& e) {
     fail(failure_prefix + std::string(e.what()));
   }
@@ -47,20 +51,24 @@ void WellTrajectoryGenerator::generate() const {
     out << "✓ " << well_type_text(type) << "模式：井身结构绘图区宽度调整为 " << real_form(trajectory_width_cm(type))
         << "cm\n";
   }
-  const KeyDepths key_depths = load_key_depths(context_.file(schema::kDeviation), document, type, out);
-  WallLayout walls(
-      load_hole_and_casing_data(context_.file(schema::kHoleSections), context_.file(schema::kCasingSections), out));
-  const Table deviation = load_table(context_.file(schema::kDeviation), "读取井眼轨迹数据失败: ");
+  const std::filesystem::path& folder = context_.folder;
+  const KeyDepths key_depths = load_key_depths(folder, document, type, out);
+  WallLayout walls(load_hole_and_casing_data(folder, out));
+  const deviation_file::Table deviation =
+      load_table("读取井眼轨迹数据失败: ", [&] { return deviation_file::read(folder); });
   out << (type == WellType::Straight ? "✓ 直井模式：加载井眼轨迹数据用于获取造斜点映射值\n"
                                      : "✓ 成功加载井眼轨迹数据\n");
-  out << "✓ 成功加载 " << load_table(context_.file(schema::kHoleSections), "读取井筒段数据失败: ").row_count()
+  using sections_file::Kind;
+  out << "✓ 成功加载 "
+      << load_table("读取井筒段数据失败: ", [&] { return sections_file::read(folder, Kind::Hole); }).row_count()
       << " 个井筒段数据\n";
-  out << "✓ 成功加载 " << load_table(context_.file(schema::kCasingSections), "读取套管段数据失败: ").row_count()
+  out << "✓ 成功加载 "
+      << load_table("读取套管段数据失败: ", [&] { return sections_file::read(folder, Kind::Casing); }).row_count()
       << " 个套管段数据\n";
 
   out << "\n生成轨迹点...\n";
   const auto map_total_depth = [&] {
-    const auto mapping = DepthMapping::load_stratigraphy_mapping(context_.file(schema::kStratigraphy), out);
+    const auto mapping = DepthMapping::load_stratigraphy_mapping(folder / strata_file::kFile, out);
     if (!total_depth.is_number()) fail("totalDepth_m 不是数字");
     return mapping.calculate_mapped_depth(total_depth.get<double>());
   };
@@ -70,16 +78,16 @@ void WellTrajectoryGenerator::generate() const {
           ? straight_well_parameters(deviation, map_total_depth, as_read(total_depth), kTotalHeightCm, out)
           : deviated_well_parameters(deviation, type == WellType::Horizontal);
   const TrajectoryPath path = generate_trajectory_points(parameters, type, key_depths, out);
-  save_trajectory_points_to_csv(context_.file(schema::kLocation), path.points, walls, out);
+  save_trajectory_points_to_csv(folder, path.points, walls, out);
   out << "\n轨迹点生成完成！\n";
 }
 
 StageResult WellTrajectoryGenerator::process() const {
   std::ostream& out = context_.out;
   out << "开始处理轨迹点生成:\n"
-      << "  井眼轨迹数据: " << schema::kDeviation << "\n"
-      << "  井筒段数据: " << schema::kHoleSections << "\n"
-      << "  套管段数据: " << schema::kCasingSections << "\n"
+      << "  井眼轨迹数据: " << deviation_file::kFile << "\n"
+      << "  井筒段数据: " << sections_file::mapped_file(sections_file::Kind::Hole) << "\n"
+      << "  套管段数据: " << sections_file::mapped_file(sections_file::Kind::Casing) << "\n"
       << "  井数据: " << context_.document << "\n";
   try {
     generate();

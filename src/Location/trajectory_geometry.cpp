@@ -8,7 +8,6 @@
 #include "build_hold.h"
 #include "error.h"
 #include "numfmt.h"
-#include "schema.h"
 
 namespace well {
 namespace {
@@ -18,12 +17,6 @@ enum Section { kVertical = 0, kBuild = 1, kHold = 2 };
 const char* const kSectionLabels[] = {"直井段插入点", "造斜段插入点", "稳斜段插入点"};
 
 double rad_to_deg(double rad) { return rad * (180.0 / std::numbers::pi); }
-
-std::optional<std::size_t> first_row_named(const Table& t, std::size_t name_col, const char* name) {
-  for (std::size_t r = 0; r < t.row_count(); ++r)
-    if (t.text(r, name_col) == name) return r;
-  return std::nullopt;
-}
 
 // Points are appended in path order; each knows its own depth.
 class PointSink {
@@ -84,14 +77,16 @@ void sample_build_and_hold(const BuildHoldGeometry& g, const SegmentPlan& plan, 
 
 }  // namespace
 
-DeviationParameters straight_well_parameters(const Table& df, const std::function<double()>& map_total_depth,
+DeviationParameters straight_well_parameters(const deviation_file::Table& df,
+                                             const std::function<double()>& map_total_depth,
                                              const std::string& total_depth_text, double total_height_cm,
                                              std::ostream& out) {
+  using namespace deviation_file;
   DeviationParameters p;
-  const std::size_t name_col = df.column_index(schema::col::kParameter);
-  if (const auto row = first_row_named(df, name_col, schema::parameter_name(schema::kKickoff))) {
-    const auto value = df.numeric(*row, schema::col::kMappedValue_cm);
-    if (!value) fail("井斜参数 造斜点深度 没有映射值");
+  df.require({Col::Name});
+  if (const auto row = first_row(df, kKickoff)) {
+    const auto value = df.numeric(*row, Col::Mapped_cm);
+    if (!value) fail(std::string("井斜参数 ") + name(kKickoff) + " 没有映射值");
     p.kickoff_depth = *value;
     out << "✓ 直井模式：造斜点设置为 " << fixed(p.kickoff_depth, 4) << "cm (来自deviationData.csv)\n";
   } else {
@@ -108,38 +103,38 @@ DeviationParameters straight_well_parameters(const Table& df, const std::functio
   return p;
 }
 
-DeviationParameters deviated_well_parameters(const Table& df, bool horizontal) {
-  const std::size_t name_col = df.column_index(schema::col::kParameter);
-  const std::size_t value_col = df.column_index(schema::col::kMappedValue_cm);
-  static const std::vector<std::string> kNames = {"造斜点深度",  "井斜角度", "目标点A深度",
-                                                  "目标点B深度", "AB点距离", "A点垂深"};
-  std::map<std::string, std::optional<double>> found;
+DeviationParameters deviated_well_parameters(const deviation_file::Table& df, bool horizontal) {
+  using namespace deviation_file;
+  df.require({Col::Name, Col::Mapped_cm});
+  // The rows the construction names, the five it cannot do without first.
+  static const Parameter kUsed[] = {kKickoff, kAngle, kPointA, kPointB, kDistanceAB, kVerticalA};
+  std::map<Parameter, std::optional<double>> found;
   for (std::size_t r = 0; r < df.row_count(); ++r) {
-    const std::string name = df.text(r, name_col);
-    if (std::find(kNames.begin(), kNames.end(), name) == kNames.end()) continue;
+    const std::optional<Parameter> p = parameter_of(df, r);
+    if (!p || std::find(std::begin(kUsed), std::end(kUsed), *p) == std::end(kUsed)) continue;
     try {
-      found[name] = df.numeric(r, value_col);
+      found[*p] = df.numeric(r, Col::Mapped_cm);
     } catch (const Error& e) {
-      fail("井斜参数 " + name + " 的映射值无效: " + e.what());
+      fail(std::string("井斜参数 ") + name(*p) + " 的映射值无效: " + e.what());
     }
   }
   for (std::size_t i = 0; i < 5; ++i)
-    if (!found.count(kNames[i])) fail("井斜数据缺少参数: " + kNames[i]);
-  auto needed = [&](const std::string& name) {
-    const std::optional<double>& v = found.at(name);
-    if (!v) fail("井斜参数 " + name + " 没有映射值");
+    if (!found.count(kUsed[i])) fail(std::string("井斜数据缺少参数: ") + name(kUsed[i]));
+  auto needed = [&](Parameter p) {
+    const std::optional<double>& v = found.at(p);
+    if (!v) fail(std::string("井斜参数 ") + name(p) + " 没有映射值");
     return *v;
   };
   DeviationParameters p;
-  p.kickoff_depth = needed("造斜点深度");
+  p.kickoff_depth = needed(kKickoff);
   // A horizontal well is built at 90° whatever the angle row says.
-  p.deviation_angle = horizontal ? 90.0 : needed("井斜角度");
-  if (auto it = found.find("A点垂深"); it != found.end()) p.target_a_vertical_depth = it->second;
+  p.deviation_angle = horizontal ? 90.0 : needed(kAngle);
+  if (auto it = found.find(kVerticalA); it != found.end()) p.target_a_vertical_depth = it->second;
   const bool radius_from_a_depth = !p.target_a_vertical_depth || std::sin(deg_to_rad(p.deviation_angle)) == 0;
   // Unread placeholders (0.0) where the row has no value and nothing needs it.
-  p.target_a_depth = radius_from_a_depth ? needed("目标点A深度") : found.at("目标点A深度").value_or(0.0);
-  p.target_b_depth = found.at("目标点B深度").value_or(0.0);
-  p.ab_distance = needed("AB点距离");
+  p.target_a_depth = radius_from_a_depth ? needed(kPointA) : found.at(kPointA).value_or(0.0);
+  p.target_b_depth = found.at(kPointB).value_or(0.0);
+  p.ab_distance = needed(kDistanceAB);
   return p;
 }
 

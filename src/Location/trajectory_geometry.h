@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "table.h"
+#include "deviation_file.h"
 #include "trajectory_setup.h"
 #include "well_type.h"
 
@@ -42,12 +42,13 @@ struct DeviationParameters {
 // A straight well needs only its kickoff depth: the table's row, else the
 // mapped total depth (map_total_depth may fail), else 0.8 of the drawing
 // height.
-DeviationParameters straight_well_parameters(const Table& deviation, const std::function<double()>& map_total_depth,
+DeviationParameters straight_well_parameters(const deviation_file::Table& deviation,
+                                             const std::function<double()>& map_total_depth,
                                              const std::string& total_depth_text, double total_height_cm,
                                              std::ostream& out);
 // The five rows the construction names must all be there; a value is
 // demanded only where the construction reads it.
-DeviationParameters deviated_well_parameters(const Table& deviation, bool horizontal);
+DeviationParameters deviated_well_parameters(const deviation_file::Table& deviation, bool horizontal);
 
 // Insertion points per section (vertical, build, hold), 320 in all.
 struct SegmentPlan {

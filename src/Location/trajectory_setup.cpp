@@ -1,30 +1,29 @@
 #include "trajectory_setup.h"
 
+#include "deviation_file.h"
 #include "document.h"
 #include "numfmt.h"
 #include "schema.h"
+#include "sections_file.h"
 
 namespace well {
 namespace {
 
-using namespace schema::col;
-
-std::vector<SectionRecord> read_sections(const Table& table, const char* diameter_column) {
-  const std::size_t top_col = table.column_index(kTop_m);
-  const std::size_t bottom_col = table.column_index(kBottom_m);
-  const std::size_t diameter_col = table.column_index(diameter_column);
-  const std::size_t note_col = table.column_index(kNote_in);
+std::vector<SectionRecord> read_sections(const sections_file::Table& table) {
+  using Col = sections_file::Col;
+  table.require({Col::Top_m, Col::Bottom_m, Col::MappedSize_cm, Col::Note_in});
   std::vector<SectionRecord> sections;
   for (std::size_t r = 0; r < table.row_count(); ++r) {
-    const auto top = table.numeric(r, top_col);
+    const auto top = table.numeric(r, Col::Top_m);
     if (!top) continue;
-    const auto bottom = table.numeric(r, bottom_col);
-    const auto diameter = table.numeric(r, diameter_col);
+    const auto bottom = table.numeric(r, Col::Bottom_m);
+    const auto diameter = table.numeric(r, Col::MappedSize_cm);
     // A section without a bottom or a size cannot be placed; never draw it from a guess.
     if (!bottom || !diameter) {
-      fail(table.source() + " 第" + std::to_string(r + 2) + "行数据缺少" + (bottom ? diameter_column : kBottom_m));
+      fail(table.source() + " 第" + std::to_string(r + 2) + "行数据缺少" +
+           table.name(bottom ? Col::MappedSize_cm : Col::Bottom_m));
     }
-    sections.push_back({*top, *bottom, *diameter, table.text(r, note_col)});
+    sections.push_back({*top, *bottom, *diameter, table.text(r, Col::Note_in)});
   }
   return sections;
 }
@@ -38,9 +37,10 @@ std::optional<double> value_of(const Cell& cell) {
 // A kickoff for a well whose table gives none.
 void derive_kickoff(KeyDepths& depths, const Json& document, std::ostream& out) {
   const Json* deviation = member(document, schema::key::kDeviation);
-  const Json* real = deviation ? member(*deviation, "REAL_kickoffPoint_m") : nullptr;
+  const char* real_key = deviation_file::key(deviation_file::kRealKickoff);
+  const Json* real = deviation ? member(*deviation, real_key) : nullptr;
   if (real && !real->is_null()) {
-    depths.kickoff = number_or_numeric_text(*real, DocPath(schema::key::kDeviation) / "REAL_kickoffPoint_m");
+    depths.kickoff = number_or_numeric_text(*real, DocPath(schema::key::kDeviation) / real_key);
     out << "✓ 使用实际造斜点井深: " << as_read(*real) << "m\n";
   } else if (depths.target_a > 0) {
     depths.kickoff = depths.target_a * 2 / 3;
@@ -52,24 +52,23 @@ void derive_kickoff(KeyDepths& depths, const Json& document, std::ostream& out) 
 
 }  // namespace
 
-KeyDepths load_key_depths(const std::filesystem::path& deviation_csv, const Json& document, WellType type,
-                          std::ostream& out) {
+KeyDepths load_key_depths(const std::filesystem::path& folder, const Json& document, WellType type, std::ostream& out) {
   KeyDepths depths;
   try {
-    const Table table = Table::read(deviation_csv);
-    const std::size_t name_col = table.column_index(kParameter);
-    const std::size_t value_col = table.column_index(kValue_m);
+    using namespace deviation_file;
+    const deviation_file::Table table = deviation_file::read(folder);
+    table.require({Col::Name, Col::Value_m});
     bool kickoff_found = false;
     for (std::size_t r = 0; r < table.row_count(); ++r) {
-      const std::optional<double> value = value_of(table.cell(r, value_col));
+      const std::optional<double> value = value_of(table.cell(r, Col::Value_m));
       if (!value) continue;
-      const std::string name = table.text(r, name_col);
-      if (name == schema::parameter_name(schema::kKickoff)) {
+      const std::optional<Parameter> p = parameter_of(table, r);
+      if (p == kKickoff) {
         depths.kickoff = *value;
         kickoff_found = true;
-      } else if (name == schema::parameter_name(schema::kPointA)) {
+      } else if (p == kPointA) {
         depths.target_a = *value;
-      } else if (name == schema::parameter_name(schema::kPointB)) {
+      } else if (p == kPointB) {
         depths.target_b = *value;
       }
     }
@@ -86,12 +85,11 @@ KeyDepths load_key_depths(const std::filesystem::path& deviation_csv, const Json
   return depths;
 }
 
-SectionLayers load_hole_and_casing_data(const std::filesystem::path& hole_csv, const std::filesystem::path& casing_csv,
-                                        std::ostream& out) {
+SectionLayers load_hole_and_casing_data(const std::filesystem::path& folder, std::ostream& out) {
   try {
     SectionLayers layers;
-    layers.holes = read_sections(Table::read(hole_csv), kHoleMappedDiameter_cm);
-    layers.casings = read_sections(Table::read(casing_csv), kCasingMappedOd_cm);
+    layers.holes = read_sections(sections_file::read(folder, sections_file::Kind::Hole));
+    layers.casings = read_sections(sections_file::read(folder, sections_file::Kind::Casing));
     out << "✓ 井筒数据加载完成: " << layers.holes.size() << " 个井筒段\n"
         << "✓ 套管数据加载完成: " << layers.casings.size() << " 个套管段\n";
     return layers;

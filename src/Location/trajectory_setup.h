@@ -26,18 +26,16 @@ struct KeyDepths {
   double start = 0, kickoff = 0, target_a = 0, target_b = 0;
 };
 
-// The key depths of deviationData.csv ("数值_m"); a non-straight well
+// The key depths of the folder's deviationData.csv ("数值_m"); a non-straight well
 // without a kickoff row takes REAL_kickoffPoint_m of the document, else 2/3
 // of A. Any failure prints "⚠️ 加载关键点深度失败: {e}" and gives zeros.
-KeyDepths load_key_depths(const std::filesystem::path& deviation_csv, const Json& document, WellType type,
-                          std::ostream& out);
+KeyDepths load_key_depths(const std::filesystem::path& folder, const Json& document, WellType type, std::ostream& out);
 
 struct SectionLayers {
   std::vector<SectionRecord> holes, casings;
 };
 
-// Both tables, or no layers at all (with "⚠️ 加载井筒和套管数据失败: {e}").
-SectionLayers load_hole_and_casing_data(const std::filesystem::path& hole_csv, const std::filesystem::path& casing_csv,
-                                        std::ostream& out);
+// Both mapped section tables of the folder, or no layers at all (with "⚠️ 加载井筒和套管数据失败: {e}").
+SectionLayers load_hole_and_casing_data(const std::filesystem::path& folder, std::ostream& out);
 
 }  // namespace well

@@ -10,19 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "location_file.h"
 #include "trajectory_geometry.h"
 #include "trajectory_setup.h"
 
 namespace well {
 
-// The five cells of one layer at one point: 4-decimal texts or empty.
-struct LayerCells {
-  std::string diameter, outer_x, outer_y, inner_x, inner_y;
-};
-
-// Layer cells of one point, indexed by layer number − 1.
+// Layer walls of one point, indexed by layer number − 1; values as written
+// (to 4 places), none where a layer is not drilled at the point.
 struct HoleCasingInfo {
-  std::vector<LayerCells> holes, casings;
+  std::vector<location_file::LayerWalls> holes, casings;
 };
 
 class WallLayout {
@@ -32,26 +29,24 @@ class WallLayout {
   HoleCasingInfo get_hole_casing_info(double actual_depth_m, double point_x, double point_y,
                                       const DirectionVector& direction) const;
   // Annulus around casing n (from 1): to hole n where that is drilled here,
-  // else to the casing it hangs in; "" where there is none.
-  static std::string calculate_casing_fill_thickness(int casing_layer, const HoleCasingInfo& info);
+  // else to the casing it hangs in; none where there is none.
+  static std::optional<double> calculate_casing_fill_thickness(int casing_layer, const HoleCasingInfo& info);
 
-  // The header of location.csv.
-  std::vector<std::string> columns() const;
-  // The row of the point at a 0-based position.
-  std::vector<std::string> row(std::size_t index, const TrajectoryPoint& point) const;
-  // The predicted bottom row from the last two points.
-  std::vector<std::string> predicted_bottom_row(const std::vector<TrajectoryPoint>& points) const;
+  std::size_t hole_layers() const { return layers_.holes.size(); }
+  std::size_t casing_layers() const { return layers_.casings.size(); }
+  // The row of a point.
+  location_file::PathRow row(const TrajectoryPoint& point) const;
+  // The predicted bottom row from the rows of the last two points.
+  static location_file::PathRow predicted_bottom_row(const location_file::PathRow& last,
+                                                     const location_file::PathRow& previous);
 
  private:
-  std::vector<std::string> layer_cells(const HoleCasingInfo& info) const;
-  std::vector<std::optional<double>> numeric_values(const TrajectoryPoint& point) const;
-
   SectionLayers layers_;
 };
 
-// Writes location.csv (points, then the predicted bottom when there are two
-// or more points); prints what it wrote.
-void save_trajectory_points_to_csv(const std::filesystem::path& file, const std::vector<TrajectoryPoint>& points,
+// Writes location.csv into the folder (points, then the predicted bottom when
+// there are two or more points); prints what it wrote.
+void save_trajectory_points_to_csv(const std::filesystem::path& folder, const std::vector<TrajectoryPoint>& points,
                                    const WallLayout& walls, std::ostream& out);
 
 }  // namespace well

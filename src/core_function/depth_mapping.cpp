@@ -1,9 +1,8 @@
 #include "depth_mapping.h"
 
-#include "csv.h"
 #include "error.h"
 #include "files.h"
-#include "schema.h"
+#include "strata_file.h"
 
 namespace well {
 
@@ -11,12 +10,8 @@ DepthMapping DepthMapping::load_stratigraphy_mapping(const std::filesystem::path
   if (!path_exists(path)) fail("地层映射文件 " + os::to_utf8(path) + " 不存在");
   std::vector<LayerMapping> layers;
   try {
-    using namespace schema::col;
-    const CsvRecords records = read_csv_records(path);
-    for (const auto& row : records.rows()) {
-      layers.push_back(
-          {row.number(kTop_m), row.number(kBottom_m), row.number(kMappedTop_cm), row.number(kMappedBottom_cm)});
-    }
+    for (const auto& l : strata_file::read_depth_scale(path))
+      layers.push_back({l.top_m, l.bottom_m, l.mapped_top_cm, l.mapped_bottom_cm});
   } catch (const Error& e) {
     fail(std::string("读取地层映射文件失败: ") + e.what());
   }

@@ -6,15 +6,18 @@
 #include <vector>
 
 #include "build_hold.h"
-#include "csv.h"
 #include "detail_mode.h"
 #include "deviation_extractor.h"
+#include "deviation_file.h"
 #include "document.h"
 #include "drilling_fluid_extractor.h"
 #include "files.h"
+#include "fluid_file.h"
 #include "numfmt.h"
 #include "schema.h"
 #include "sections_extractor.h"
+#include "sections_file.h"
+#include "strata_file.h"
 #include "stratigraphy_extractor.h"
 #include "well_type.h"
 
@@ -151,8 +154,9 @@ std::optional<std::string> WellStructureDataPipeline::run_phases() {
 std::optional<std::string> WellStructureDataPipeline::unfinished_outputs() const {
   if (!report_error_.empty()) return "保存报告失败: " + report_error_;
   std::string missing;
-  for (const char* file : {schema::kStratigraphy, schema::kDrillingFluid, schema::kDeviation, schema::kHoleSections,
-                           schema::kCasingSections}) {
+  for (const char* file : {strata_file::kFile, fluid_file::kFile, deviation_file::kFile,
+                           sections_file::mapped_file(sections_file::Kind::Hole),
+                           sections_file::mapped_file(sections_file::Kind::Casing)}) {
     if (!written_.count(file)) missing += (missing.empty() ? "" : ", ") + std::string(file);
   }
   if (missing.empty()) return std::nullopt;
@@ -168,30 +172,35 @@ WellStructureDataPipeline::Extractors::Extractors(const std::filesystem::path& d
 
 void WellStructureDataPipeline::phase1_extract(const Extractors& x) {
   print_step_header("步骤1.1：提取地层原始数据");
-  run_stratigraphy_step("地层原始数据提取", "原始地层数据文件 ", schema::kStratigraphyRaw,
+  run_stratigraphy_step("地层原始数据提取", "原始地层数据文件 ", strata_file::kRawFile,
                         [&] { x.stratigraphy.process_step1_extract_with_data(well_data_); });
 
   print_step_header("步骤1.2：提取其他原始数据");
   const OptionalStep steps[] = {
-      {"井眼轨迹原始数据", "", schema::kDeviationRaw, [&] { x.deviation.process_step1_extract_with_data(well_data_); }},
-      {"钻井液原始数据", "", schema::kDrillingFluidRaw, [&] { x.fluid.process_step1_extract(); }},
-      {"井筒段原始数据", "", schema::kHoleSectionsRaw, [&] { x.holes.process_step1_extract(); }},
-      {"套管段原始数据", "", schema::kCasingSectionsRaw, [&] { x.casings.process_step1_extract(); }},
+      {"井眼轨迹原始数据", "", deviation_file::kRawFile,
+       [&] { x.deviation.process_step1_extract_with_data(well_data_); }},
+      {"钻井液原始数据", "", fluid_file::kRawFile, [&] { x.fluid.process_step1_extract(); }},
+      {"井筒段原始数据", "", sections_file::raw_file(sections_file::Kind::Hole),
+       [&] { x.holes.process_step1_extract(); }},
+      {"套管段原始数据", "", sections_file::raw_file(sections_file::Kind::Casing),
+       [&] { x.casings.process_step1_extract(); }},
   };
   for (const auto& step : steps) run_optional_step(step, "提取", "，跳过");
 }
 
 void WellStructureDataPipeline::phase2_map(const Extractors& x) {
   print_step_header("步骤2.1：映射地层数据");
-  run_stratigraphy_step("地层数据映射", "映射后的地层数据文件 ", schema::kStratigraphy,
+  run_stratigraphy_step("地层数据映射", "映射后的地层数据文件 ", strata_file::kFile,
                         [&] { x.stratigraphy.process_step2_map(); });
 
   print_step_header("步骤2.2：映射其他数据");
   const OptionalStep steps[] = {
-      {"钻井液数据", schema::kDrillingFluidRaw, schema::kDrillingFluid, [&] { x.fluid.process_step2_map(); }},
-      {"井眼轨迹数据", schema::kDeviationRaw, schema::kDeviation, [&] { x.deviation.process_step2_map(); }},
-      {"井筒段数据", schema::kHoleSectionsRaw, schema::kHoleSections, [&] { x.holes.process_step2_map(); }},
-      {"套管段数据", schema::kCasingSectionsRaw, schema::kCasingSections, [&] { x.casings.process_step2_map(); }},
+      {"钻井液数据", fluid_file::kRawFile, fluid_file::kFile, [&] { x.fluid.process_step2_map(); }},
+      {"井眼轨迹数据", deviation_file::kRawFile, deviation_file::kFile, [&] { x.deviation.process_step2_map(); }},
+      {"井筒段数据", sections_file::raw_file(sections_file::Kind::Hole),
+       sections_file::mapped_file(sections_file::Kind::Hole), [&] { x.holes.process_step2_map(); }},
+      {"套管段数据", sections_file::raw_file(sections_file::Kind::Casing),
+       sections_file::mapped_file(sections_file::Kind::Casing), [&] { x.casings.process_step2_map(); }},
   };
   for (const auto& step : steps) {
     if (written_.count(step.input_file)) {
@@ -292,13 +301,12 @@ void set_straight_deviation(Json& doc, std::ostream& out) {
   Json& deviation = doc[schema::key::kDeviation];
   expect_object(deviation, DocPath(schema::key::kDeviation));
   const Json* total = member(doc, schema::key::kTotalDepth);
-  deviation["kickoffPoint_m"] = total ? *total : Json(0);
-  out << "  ✓ 设置 kickoffPoint_m = " << as_read(deviation["kickoffPoint_m"]) << "m\n";
-  deviation["deviationAngle_deg"] = 0;
-  out << "  ✓ 设置 deviationAngle_deg = 0°\n";
-  for (const char* key : {"targetPointA_m", "targetPointB_m", "targetPointA_verticalDepth_m", "DistanceAB_m"}) {
-    deviation[key] = nullptr;
-  }
+  using namespace deviation_file;
+  deviation[key(kKickoff)] = total ? *total : Json(0);
+  out << "  ✓ 设置 " << key(kKickoff) << " = " << as_read(deviation[key(kKickoff)]) << "m\n";
+  deviation[key(kAngle)] = 0;
+  out << "  ✓ 设置 " << key(kAngle) << " = 0°\n";
+  for (Parameter p : {kPointA, kPointB, kVerticalA, kDistanceAB}) deviation[key(p)] = nullptr;
   out << "  ✓ 设置其他井眼轨迹参数为 null\n";
 }
 
@@ -383,28 +391,16 @@ std::vector<std::string> coordinate_lines(double k, double angle_deg, double a, 
   return lines;
 }
 
-// The mapped values of deviationData.csv by parameter name; cells that are
-// empty or "null" are left out.
-std::map<std::string, double> mapped_parameters(const std::filesystem::path& file) {
-  std::map<std::string, double> values;
-  const CsvRecords records = read_csv_records(file);
-  for (const auto& row : records.rows()) {
-    const std::string& cell = row.at(schema::col::kMappedValue_cm);
-    if (cell.empty() || cell == "null") continue;
-    values[row.at(schema::col::kParameter)] = row.number(schema::col::kMappedValue_cm);
-  }
-  return values;
-}
-
 }  // namespace
 
 void WellStructureDataPipeline::calculate_and_add_coordinates() {
   if (!detailed_report_) return;
   try {
-    if (!written_.count(schema::kDeviation)) fail(std::string(schema::kDeviation) + " 未在本次运行中生成");
-    std::map<std::string, double> values = mapped_parameters(context_.file(schema::kDeviation));
-    for (const char* name : {"造斜点深度", "井斜角度", "目标点A深度", "目标点B深度", "A点垂深"}) {
-      if (!values.count(name)) {
+    using namespace deviation_file;
+    if (!written_.count(kFile)) fail(std::string(kFile) + " 未在本次运行中生成");
+    const PerParameter<std::optional<double>> values = read_mapped_values(context_.folder);
+    for (Parameter p : {kKickoff, kAngle, kPointA, kPointB, kVerticalA}) {
+      if (!values[p]) {
         out_ << "⚠️ 缺少必要的井眼轨迹参数，跳过坐标计算\n";
         return;
       }
@@ -416,13 +412,13 @@ void WellStructureDataPipeline::calculate_and_add_coordinates() {
       out_ << "✓ 直井模式：跳过坐标计算\n";
       return;
     }
-    double angle = values["井斜角度"];
+    double angle = *values[kAngle];
     if (is_near_vertical_deviated(type, angle)) {
       out_ << "✓ 定向井模式：检测到井斜角度≤1° (" << real_form(angle) << "°)，按30°处理\n";
       angle = kNearVerticalDrawnDeg;
     }
-    for (const auto& line : coordinate_lines(values["造斜点深度"], angle, values["目标点A深度"], values["目标点B深度"],
-                                             values["A点垂深"])) {
+    for (const auto& line :
+         coordinate_lines(*values[kKickoff], angle, *values[kPointA], *values[kPointB], *values[kVerticalA])) {
       report_generator_.add_coordinate_calculation(line);
     }
     out_ << "✓ 坐标计算完成并添加到报告中\n";

@@ -7,34 +7,18 @@
 
 #include "build_hold.h"
 #include "depth_mapping.h"
+#include "deviation_file.h"
 #include "numfmt.h"
 #include "schema.h"
+#include "strata_file.h"
 #include "well_type.h"
 
 namespace well {
 namespace {
 
-using schema::kDeviationParameters;
-using schema::parameter_name;
-using namespace schema::col;
-enum Index {
-  kKickoff = schema::kKickoff,
-  kAngle = schema::kAngle,
-  kPointA = schema::kPointA,
-  kPointB = schema::kPointB,
-  kVerticalA = schema::kVerticalA,
-  kRealKickoff = schema::kRealKickoff,
-  kDistanceAB = schema::kDistanceAB
-};
-using DeviationValues = std::array<std::optional<double>, 7>;
-using CsvRow = std::vector<std::string>;
-
-const std::string kNull = "null";
-
-struct RawDeviation {
-  DeviationValues values;
-  std::array<bool, 7> present{};  // the raw file has a row of that name
-};
+using namespace deviation_file;
+using DeviationValues = PerParameter<std::optional<double>>;
+using Row = MappedParameter;
 
 // The declared well type of the document file, or why it could not be read.
 struct TypeReading {
@@ -52,23 +36,6 @@ TypeReading read_well_type(const std::filesystem::path& document) {
 
 std::optional<WellType> type_of(const TypeReading& reading) {
   return reading.declared ? reading.declared->type : std::nullopt;
-}
-
-RawDeviation read_raw_deviation(const ExtractorPlace& place) {
-  const CsvRecords records = read_raw_records(place.file(schema::kDeviationRaw), schema::kDeviationRaw);
-  return convert_raw_records([&] {
-    RawDeviation raw;
-    for (const auto& row : records.rows()) {
-      const std::string& name = row.at(kParameter);
-      const std::optional<double> value = row.at(kValue).empty() ? std::nullopt : std::optional(row.number(kValue));
-      for (std::size_t i = 0; i < kDeviationParameters.size(); ++i) {
-        if (name != kDeviationParameters[i].name) continue;
-        raw.values[i] = value;
-        raw.present[i] = true;
-      }
-    }
-    return raw;
-  });
 }
 
 double default_angle(const TypeReading& reading, std::ostream& out) {
@@ -102,7 +69,7 @@ DeviationValues direct_mapping(const DeviationValues& m, const DepthMapping& map
   for (int i : {kKickoff, kPointA, kPointB, kVerticalA, kRealKickoff}) {
     if (!m[i]) continue;
     cm[i] = mapping.calculate_mapped_depth(*m[i]);
-    out << "  ✓ " << kDeviationParameters[i].name << "直接映射: " << real_form(*m[i]) << "m → " << fixed(*cm[i], 4)
+    out << "  ✓ " << name(static_cast<Parameter>(i)) << "直接映射: " << real_form(*m[i]) << "m → " << fixed(*cm[i], 4)
         << "cm\n";
   }
   return cm;
@@ -147,24 +114,21 @@ std::optional<double> derive_build_arc(DeviationValues& cm, double angle_deg, st
   return ab;
 }
 
-std::string cm_cell(const std::optional<double>& v) { return v ? rounded(*v, 4) : kNull; }
-
 // A depth row: mapped from the raw value, else derived on the drawing, else null.
-CsvRow depth_row(int i, const std::optional<double>& m, const std::optional<double>& used, const char* derived_note) {
-  const char* name = kDeviationParameters[i].name;
-  if (m) return {name, real_form(*m), cm_cell(used), cm_cell(used), "m", "由地层映射"};
-  if (used) return {name, kNull, kNull, cm_cell(used), "m", derived_note};
-  return {name, kNull, kNull, kNull, "m", kNull};
+Row depth_row(Parameter p, const std::optional<double>& m, const std::optional<double>& used,
+              const char* derived_note) {
+  if (m) return {p, m, used, used, "由地层映射"};
+  if (used) return {p, std::nullopt, std::nullopt, used, derived_note};
+  return {p, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
 }
 
-CsvRow angle_row(const std::optional<double>& raw_angle, double angle, const TypeReading& reading) {
-  const char* name = kDeviationParameters[kAngle].name;
+Row angle_row(const std::optional<double>& raw_angle, double angle, const TypeReading& reading) {
   const std::optional<WellType> type = type_of(reading);
   if (raw_angle) {
     const std::string note = is_near_vertical_deviated(type, *raw_angle)
                                  ? "原始角度" + real_form(*raw_angle) + "°≤1°，定向井按30°处理"
                                  : "角度值不作单位转换";
-    return {name, real_form(angle), real_form(angle), real_form(angle), "deg", note};
+    return {kAngle, angle, angle, angle, note};
   }
   std::string note = "原始数据缺失，使用默认值";
   if (type == WellType::Horizontal)
@@ -173,20 +137,19 @@ CsvRow angle_row(const std::optional<double>& raw_angle, double angle, const Typ
     note = "原始数据缺失，定向井默认设置为45°";
   else if (reading.declared)
     note = "原始数据缺失，直井默认设置为0°";
-  return {name, kNull, kNull, real_form(angle), "deg", note};
+  return {kAngle, std::nullopt, std::nullopt, angle, note};
 }
 
 // AB in metres scales by the drawing ratio of B (else A) at its own depth.
-CsvRow distance_row(const DeviationValues& m, const DeviationValues& direct, const std::optional<double>& ab_cm,
-                    std::ostream& out) {
-  const char* name = kDeviationParameters[kDistanceAB].name;
+Row distance_row(const DeviationValues& m, const DeviationValues& direct, const std::optional<double>& ab_cm,
+                 std::ostream& out) {
   if (!m[kDistanceAB]) {
-    if (ab_cm) return {name, kNull, kNull, cm_cell(ab_cm), "m", "由目标点B映射值 - 目标点A映射值计算得到"};
-    return {name, kNull, kNull, kNull, "m", kNull};
+    if (ab_cm) return {kDistanceAB, std::nullopt, std::nullopt, ab_cm, "由目标点B映射值 - 目标点A映射值计算得到"};
+    return {kDistanceAB, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
   }
   const double ab_m = *m[kDistanceAB];
   const int base = m[kPointB] ? kPointB : m[kPointA] ? kPointA : -1;
-  if (base < 0) return {name, real_form(ab_m), kNull, kNull, "m", "原始数据存在但无法计算映射比例"};
+  if (base < 0) return {kDistanceAB, ab_m, std::nullopt, std::nullopt, "原始数据存在但无法计算映射比例"};
   const double base_m = *m[base];
   const double base_cm = *direct[base];
   const std::string base_name = base == kPointB ? "目标点B" : "目标点A";
@@ -196,13 +159,13 @@ CsvRow distance_row(const DeviationValues& m, const DeviationValues& direct, con
   out << "  ✓ AB距离按比例映射: " << real_form(ab_m) << "m * " << fixed(ratio, 6) << " = " << fixed(scaled, 4)
       << "cm\n";
   const std::string source = base_name + " (映射值" + fixed(base_cm, 4) + "cm / 原始值" + real_form(base_m) + "m)";
-  return {name, real_form(ab_m), rounded(scaled, 4), rounded(scaled, 4), "m", "按" + source + "的比例映射"};
+  return {kDistanceAB, ab_m, scaled, scaled, "按" + source + "的比例映射"};
 }
 
 }  // namespace
 
 DeviationDataExtractor::DeviationDataExtractor(std::filesystem::path json_file_path, ExtractorPlace place)
-    : Extractor(json_file_path, std::move(place), "井斜", schema::kDeviationRaw, schema::kDeviation),
+    : Extractor(json_file_path, std::move(place), "井斜", deviation_file::kRawFile, deviation_file::kFile),
       json_file_path_(std::move(json_file_path)) {}
 
 const Json& DeviationDataExtractor::extract(const Json& data) const {
@@ -220,31 +183,31 @@ const Json& DeviationDataExtractor::extract_deviation_data(const Json& data) con
 
 void DeviationDataExtractor::export_raw_data(const Json& deviation_data) const {
   if (!deviation_data.is_object()) fail("deviationData字段应该是一个字典");
-  std::vector<CsvRow> rows{{kParameter, kValue, kUnit}};
-  for (const auto& p : kDeviationParameters) {
-    const Json* value = member(deviation_data, p.key);
-    if (is_given(value)) rows.push_back({p.name, as_read(*value), p.unit});
+  std::vector<RawParameter> rows;
+  for (std::size_t i = 0; i < kParameterCount; ++i) {
+    const Json* value = member(deviation_data, kParameters[i].key);
+    if (is_given(value)) rows.push_back({static_cast<Parameter>(i), as_read(*value)});
   }
-  write_csv_file(place().file(schema::kDeviationRaw), rows, "导出原始CSV文件失败");
-  place().out << "✓ 原始井斜数据已导出到 " << schema::kDeviationRaw << "\n";
-  place().out << "  总共导出 " << rows.size() - 1 << " 个参数\n";
+  deviation_file::write_raw(place().folder, rows);
+  place().out << "✓ 原始井斜数据已导出到 " << deviation_file::kRawFile << "\n";
+  place().out << "  总共导出 " << rows.size() << " 个参数\n";
 }
 
 void DeviationDataExtractor::map_raw_data() const {
   std::ostream& out = place().out;
-  out << "\n开始从 " << schema::kDeviationRaw << " 读取原始数据...\n";
-  const RawDeviation raw = read_raw_deviation(place());
-  out << "✓ 读取到 " << std::count(raw.present.begin(), raw.present.end(), true) << " 个井斜参数\n";
+  out << "\n开始从 " << deviation_file::kRawFile << " 读取原始数据...\n";
+  const RawValues raw = deviation_file::read_raw(place().folder);
+  out << "✓ 读取到 " << raw.rows_named << " 个井斜参数\n";
   // A row whose value cell is empty counts as absent from here on.
-  const DeviationValues& m = raw.values;
+  const DeviationValues& m = raw.value;
   const TypeReading type = read_well_type(json_file_path_);
   const double angle = resolve_angle(m[kAngle], type, out);
-  const auto mapping = DepthMapping::load_stratigraphy_mapping(place().file(schema::kStratigraphy), out);
+  const auto mapping = DepthMapping::load_stratigraphy_mapping(place().folder / strata_file::kFile, out);
   const DeviationValues direct = direct_mapping(m, mapping, out);
   DeviationValues cm = direct;
   const std::optional<double> ab_cm = derive_build_arc(cm, angle, out);
 
-  std::vector<CsvRow> rows{{kParameter, kValue_m, kDirect_cm, kMappedValue_cm, kUnit, kNote}};
+  std::vector<Row> rows;
   rows.push_back(
       depth_row(kKickoff, m[kKickoff], cm[kKickoff], "通过几何关系计算（使用直接映射后的A点深度和A点垂深）"));
   rows.push_back(angle_row(m[kAngle], angle, type));
@@ -256,9 +219,9 @@ void DeviationDataExtractor::map_raw_data() const {
   rows.push_back(depth_row(kRealKickoff, m[kRealKickoff], cm[kRealKickoff], ""));
   rows.push_back(distance_row(m, direct, ab_cm, out));
 
-  write_csv_file(place().file(schema::kDeviation), rows, "导出映射CSV文件失败");
-  out << "✓ 映射后的井斜数据已导出到 " << schema::kDeviation << "\n";
-  out << "  总共导出 " << rows.size() - 1 << " 个参数\n";
+  deviation_file::write_mapped(place().folder, rows);
+  out << "✓ 映射后的井斜数据已导出到 " << deviation_file::kFile << "\n";
+  out << "  总共导出 " << rows.size() << " 个参数\n";
 }
 
 }  // namespace well

@@ -3,9 +3,13 @@
 #include <algorithm>
 
 #include "clock.h"
+#include "deviation_file.h"
 #include "document.h"
 #include "files.h"
+#include "fluid_file.h"
 #include "schema.h"
+#include "sections_file.h"
+#include "strata_file.h"
 
 namespace well {
 namespace {
@@ -115,8 +119,8 @@ void MarkdownReportGenerator::add_file_list(const std::vector<std::string>& file
 void MarkdownReportGenerator::add_well_data_summary(const Json& well_data) {
   add_section("井数据摘要");
   add_subsection("基本信息");
-  add_table({"属性", "值"}, {{"井名", shown(well_data, "wellName", "N/A")},
-                             {"总深度", shown(well_data, "totalDepth_m", "0") + " m"},
+  add_table({"属性", "值"}, {{"井名", shown(well_data, schema::key::kWellName, "N/A")},
+                             {"总深度", shown(well_data, schema::key::kTotalDepth, "0") + " m"},
                              {"井型", shown(well_data, "wellType", "N/A")}});
   if (const Json* strat = member(well_data, schema::key::kStratigraphy)) {
     const DocPath path(schema::key::kStratigraphy);
@@ -126,8 +130,8 @@ void MarkdownReportGenerator::add_well_data_summary(const Json& well_data) {
     std::vector<std::vector<std::string>> rows;
     for (std::size_t i = 0; i < strat->size() && i < 5; ++i) {
       const Json& layer = expect_object((*strat)[i], path[i]);
-      rows.push_back({std::to_string(i + 1), shown(layer, "name", "N/A"), shown(layer, "topDepth_m", "0"),
-                      shown(layer, "bottomDepth_m", "0")});
+      rows.push_back({std::to_string(i + 1), shown(layer, schema::key::kName, "N/A"),
+                      shown(layer, schema::key::kTop, "0"), shown(layer, schema::key::kBottom, "0")});
     }
     if (strat->size() > 5) rows.push_back({"...", "...", "...", "..."});
     add_table({"序号", "地层名称", "顶部深度(m)", "底部深度(m)"}, rows);
@@ -135,10 +139,11 @@ void MarkdownReportGenerator::add_well_data_summary(const Json& well_data) {
   if (const Json* dev = member(well_data, schema::key::kDeviation)) {
     expect_object(*dev, DocPath(schema::key::kDeviation));
     add_subsection("井眼轨迹信息");
-    add_table({"参数", "值"}, {{"造斜点深度", shown(*dev, "kickoffPoint_m", "N/A") + " m"},
-                               {"井斜角度", shown(*dev, "deviationAngle_deg", "N/A") + "°"},
-                               {"目标点A深度", shown(*dev, "targetPointA_m", "N/A") + " m"},
-                               {"目标点B深度", shown(*dev, "targetPointB_m", "N/A") + " m"}});
+    using namespace deviation_file;
+    auto row = [&](Parameter p, const char* unit) {
+      return std::vector<std::string>{name(p), shown(*dev, key(p), "N/A") + unit};
+    };
+    add_table({"参数", "值"}, {row(kKickoff, " m"), row(kAngle, "°"), row(kPointA, " m"), row(kPointB, " m")});
   }
 }
 
@@ -177,8 +182,9 @@ std::string MarkdownReportGenerator::generate_report(const Json& well_data, bool
     add_coordinate_calculations_section();
     add_separator();
   }
-  add_file_list({schema::kStratigraphy, schema::kDrillingFluid, schema::kDeviation, schema::kHoleSections,
-                 schema::kCasingSections});
+  add_file_list({strata_file::kFile, fluid_file::kFile, deviation_file::kFile,
+                 sections_file::mapped_file(sections_file::Kind::Hole),
+                 sections_file::mapped_file(sections_file::Kind::Casing)});
   add_separator();
   add_text("*报告生成完成*");
   std::string text;

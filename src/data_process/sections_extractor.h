@@ -8,21 +8,17 @@
 #include <string>
 
 #include "extractor_support.h"
+#include "sections_file.h"
 
 namespace well {
 
 // What tells the hole extractor from its casing twin.
 struct SectionKind {
-  const char* list_key;            // "holeSections" / "casingSections"
-  const char* size_key;            // "diameter_mm" / "od_mm"
-  const char* sort_key;            // "topDepth_m" / "bottomDepth_m"
-  const char* raw_file;            // "hole_sections_raw.csv" / "casing_sections_raw.csv"
-  const char* mapped_file;         // "hole_sections.csv" / "casing_sections.csv"
-  const char* raw_size_column;     // "直径_mm" / "外径_mm"
-  const char* size_cm_column;      // "直径_cm" / "外径_cm"
-  const char* mapped_size_column;  // "映射直径_cm" / "映射外径_cm"
-  const char* note_word;           // "直径" / "外径"
-  const char* section_word;        // "井眼段" / "套管段"
+  const char* list_key;      // "holeSections" / "casingSections"
+  const char* size_key;      // "diameter_mm" / "od_mm"
+  const char* sort_key;      // "topDepth_m" / "bottomDepth_m"
+  sections_file::Kind file;  // their files
+  const char* section_word;  // "井眼段" / "套管段"
 };
 
 const SectionKind& hole_section_kind();

@@ -2,57 +2,49 @@
 
 #include "numfmt.h"
 #include "schema.h"
+#include "strata_file.h"
 
 namespace well {
 namespace {
 
-using namespace schema::col;
-
 constexpr double kMinMappedThicknessCm = 0.24;
 
-struct MappedLayer {
-  std::string name;
-  double top = 0, bottom = 0, thickness = 0;
-  double mapped = 0, mapped_top = 0, mapped_bottom = 0;
-  std::string note;
-};
+using strata_file::MappedLayer;
 
 std::vector<MappedLayer> read_raw_layers(const ExtractorPlace& place) {
-  const CsvRecords records = read_raw_records(place.file(schema::kStratigraphyRaw), schema::kStratigraphyRaw);
-  return convert_raw_records([&] {
-    std::vector<MappedLayer> layers;
-    for (const auto& row : records.rows()) {
-      MappedLayer layer;
-      layer.name = row.at(kLayerName);
-      layer.top = row.number(kTop_m);
-      layer.bottom = row.number(kBottom_m);
-      layers.push_back(std::move(layer));
-    }
-    return layers;
-  });
+  std::vector<MappedLayer> layers;
+  for (auto& raw : strata_file::read_raw(place.folder)) {
+    MappedLayer layer;
+    layer.name = std::move(raw.name);
+    layer.top_m = raw.top_m;
+    layer.bottom_m = raw.bottom_m;
+    layers.push_back(std::move(layer));
+  }
+  return layers;
 }
 
 // Shares out the column by thickness, then raises thin layers to the minimum.
 void assign_mapped_thickness(std::vector<MappedLayer>& layers, double total_mapped, std::ostream& out) {
   std::vector<double> thicknesses;
-  for (auto& layer : layers) thicknesses.push_back(layer.thickness = layer.bottom - layer.top);
+  for (auto& layer : layers) thicknesses.push_back(layer.thickness_m = layer.bottom_m - layer.top_m);
   const double total_actual = compensated_sum(thicknesses);
   out << "总实际厚度: " << (layers.empty() ? "0" : real_form(total_actual)) << "m\n";
   out << "总映射厚度: " << real_form(total_mapped) << "cm\n";
   if (!layers.empty() && total_actual == 0) fail("总实际厚度为0，无法计算映射厚度");
   for (auto& layer : layers) {
-    layer.mapped = (layer.thickness / total_actual) * total_mapped;
-    layer.note = "映射厚度 = " + real_form(layer.thickness) + "m / " + real_form(total_actual) + "m × " +
-                 real_form(total_mapped) + "cm = " + fixed(layer.mapped, 4) + "cm";
+    layer.mapped_thickness_cm = (layer.thickness_m / total_actual) * total_mapped;
+    layer.note = "映射厚度 = " + real_form(layer.thickness_m) + "m / " + real_form(total_actual) + "m × " +
+                 real_form(total_mapped) + "cm = " + fixed(layer.mapped_thickness_cm, 4) + "cm";
   }
   out << "初始映射厚度分配完成\n";
   int adjusted = 0;
   const std::string min_text = real_form(kMinMappedThicknessCm);
   for (auto& layer : layers) {
-    if (layer.mapped >= kMinMappedThicknessCm) continue;
-    out << "  调整地层 '" << layer.name << "': " << fixed(layer.mapped, 4) << "cm -> " << min_text << "cm\n";
-    layer.note = "原映射厚度 = " + fixed(layer.mapped, 4) + "cm，调整至最小值 " + min_text + "cm";
-    layer.mapped = kMinMappedThicknessCm;
+    if (layer.mapped_thickness_cm >= kMinMappedThicknessCm) continue;
+    out << "  调整地层 '" << layer.name << "': " << fixed(layer.mapped_thickness_cm, 4) << "cm -> " << min_text
+        << "cm\n";
+    layer.note = "原映射厚度 = " + fixed(layer.mapped_thickness_cm, 4) + "cm，调整至最小值 " + min_text + "cm";
+    layer.mapped_thickness_cm = kMinMappedThicknessCm;
     ++adjusted;
   }
   if (adjusted > 0) {
@@ -60,17 +52,6 @@ void assign_mapped_thickness(std::vector<MappedLayer>& layers, double total_mapp
   } else {
     out << "✓ 所有地层映射厚度均大于最小值\n";
   }
-}
-
-void write_mapped_layers(const std::vector<MappedLayer>& layers, const std::filesystem::path& path) {
-  std::vector<std::vector<std::string>> rows{{kNumber, kLayerName, kTop_m, kBottom_m, kThickness_m, kMappedThickness_cm,
-                                              kMappedTop_cm, kMappedBottom_cm, kNote}};
-  for (std::size_t i = 0; i < layers.size(); ++i) {
-    const auto& l = layers[i];
-    rows.push_back({std::to_string(i + 1), l.name, real_form(l.top), real_form(l.bottom), rounded(l.thickness, 2),
-                    rounded(l.mapped, 4), rounded(l.mapped_top, 4), rounded(l.mapped_bottom, 4), l.note});
-  }
-  write_csv_file(path, rows, "导出映射CSV文件失败");
 }
 
 bool exported(const Json& layer) {
@@ -82,7 +63,7 @@ bool exported(const Json& layer) {
 }  // namespace
 
 StratigraphyExtractor::StratigraphyExtractor(std::filesystem::path json_file_path, ExtractorPlace place)
-    : Extractor(std::move(json_file_path), std::move(place), "地层", schema::kStratigraphyRaw, schema::kStratigraphy) {}
+    : Extractor(std::move(json_file_path), std::move(place), "地层", strata_file::kRawFile, strata_file::kFile) {}
 
 const Json& StratigraphyExtractor::extract_stratigraphy(const Json& data) const {
   return required_list(data, schema::key::kStratigraphy, "地层", place().out);
@@ -91,22 +72,22 @@ const Json& StratigraphyExtractor::extract_stratigraphy(const Json& data) const 
 void StratigraphyExtractor::export_raw_data(const Json& stratigraphy) const {
   if (!stratigraphy.is_array()) fail("stratigraphy字段应该是一个列表");
   const auto order = sorted_entries(stratigraphy, DocPath(schema::key::kStratigraphy), schema::key::kTop);
-  std::vector<std::vector<std::string>> rows{{kNumber, kLayerName, kTop_m, kBottom_m}};
+  std::vector<strata_file::RawLayer> rows;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const Json& layer = stratigraphy[order[i]];
     if (!exported(layer)) continue;  // not exported, but it keeps its number
-    rows.push_back(
-        {std::to_string(i + 1), as_read(layer["name"]), as_read(layer["topDepth_m"]), as_read(layer["bottomDepth_m"])});
+    rows.push_back({static_cast<int>(i + 1), as_read(layer[schema::key::kName]), as_read(layer[schema::key::kTop]),
+                    as_read(layer[schema::key::kBottom])});
   }
-  write_csv_file(place().file(schema::kStratigraphyRaw), rows, "导出原始CSV文件失败");
-  place().out << "✓ 原始地层数据已导出到 " << schema::kStratigraphyRaw << "\n";
+  strata_file::write_raw(place().folder, rows);
+  place().out << "✓ 原始地层数据已导出到 " << strata_file::kRawFile << "\n";
   place().out << "  总共导出 " << stratigraphy.size() << " 个地层\n";
 }
 
 void StratigraphyExtractor::map_raw_data() const {
   constexpr double total_mapped_thickness = 10.0;
   std::ostream& out = place().out;
-  out << "\n开始从 " << schema::kStratigraphyRaw << " 读取原始数据...\n";
+  out << "\n开始从 " << strata_file::kRawFile << " 读取原始数据...\n";
   std::vector<MappedLayer> layers = read_raw_layers(place());
   out << "✓ 读取到 " << layers.size() << " 个地层\n";
   assign_mapped_thickness(layers, total_mapped_thickness, out);
@@ -115,15 +96,15 @@ void StratigraphyExtractor::map_raw_data() const {
   double current = 0.0;  // the column starts at 0 cm whatever the first real top
   std::vector<double> mapped;
   for (auto& layer : layers) {
-    layer.mapped_top = current;
-    layer.mapped_bottom = current + layer.mapped;
-    current = layer.mapped_bottom;
-    mapped.push_back(layer.mapped);
+    layer.mapped_top_cm = current;
+    layer.mapped_bottom_cm = current + layer.mapped_thickness_cm;
+    current = layer.mapped_bottom_cm;
+    mapped.push_back(layer.mapped_thickness_cm);
   }
   out << "✓ 映射深度计算完成\n";
 
-  write_mapped_layers(layers, place().file(schema::kStratigraphy));
-  out << "\n✓ 映射后的地层数据已导出到 " << schema::kStratigraphy << "\n";
+  strata_file::write_mapped(place().folder, layers);
+  out << "\n✓ 映射后的地层数据已导出到 " << strata_file::kFile << "\n";
   out << "  总共导出 " << layers.size() << " 个地层\n";
   out << "  实际映射厚度总计: " << fixed(compensated_sum(mapped), 4) << "cm\n";
 }

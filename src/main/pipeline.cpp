@@ -5,12 +5,17 @@
 
 #include "Location/location_stage.h"
 #include "data_process/data_stage.h"
+#include "deviation_file.h"
 #include "files.h"
+#include "fluid_file.h"
+#include "location_file.h"
 #include "numfmt.h"
 #include "plot_well/plot_stage.h"
 #include "print_inf/info_image.h"
 #include "process.h"
 #include "schema.h"
+#include "sections_file.h"
+#include "strata_file.h"
 
 namespace well {
 namespace {
@@ -39,17 +44,21 @@ const std::vector<std::string>& WellStructurePipeline::step_order() {
 WellStructurePipeline::WellStructurePipeline(const StageContext& context)
     : context_(context), out_(context.out), start_time_(WallClock::now()) {
   namespace s = schema;
+  using sections_file::Kind;
   const std::string& doc = context.document;
+  const std::string holes = sections_file::mapped_file(Kind::Hole), casings = sections_file::mapped_file(Kind::Casing);
   steps_config_["data_process"] = {
-      {doc},
-      {s::kStratigraphy, s::kDrillingFluid, s::kDeviation, s::kHoleSections, s::kCasingSections},
-      "数据提取和映射",
-      true};
-  steps_config_["print_inf"] = {{s::kHoleSectionsRaw, s::kCasingSectionsRaw}, {s::kInfoImage}, "井信息图片生成", false};
+      {doc}, {strata_file::kFile, fluid_file::kFile, deviation_file::kFile, holes, casings}, "数据提取和映射", true};
+  steps_config_["print_inf"] = {{sections_file::raw_file(Kind::Hole), sections_file::raw_file(Kind::Casing)},
+                                {s::kInfoImage},
+                                "井信息图片生成",
+                                false};
   steps_config_["location"] = {
-      {s::kDeviation, s::kHoleSections, s::kCasingSections, doc}, {s::kLocation}, "轨迹点生成", true};
-  steps_config_["plot"] = {
-      {s::kStratigraphy, s::kDrillingFluid, s::kDeviation, doc, s::kLocation}, {s::kPlot}, "图形绘制", true};
+      {deviation_file::kFile, holes, casings, doc}, {location_file::kFile}, "轨迹点生成", true};
+  steps_config_["plot"] = {{strata_file::kFile, fluid_file::kFile, deviation_file::kFile, doc, location_file::kFile},
+                           {s::kPlot},
+                           "图形绘制",
+                           true};
   // Vector copies of the pictures are outputs of their steps when asked for.
   const auto add_vector = [&](const char* step, const char* svg, const char* pdf) {
     if (context.settings.svg) steps_config_[step].output.push_back(svg);
@@ -234,8 +243,12 @@ void WellStructurePipeline::generate_summary_report(bool success) {
 // run's vector copy beside a new PNG is no result of this run either.
 std::vector<std::string> WellStructurePipeline::watched_files() const {
   namespace s = schema;
-  std::vector<std::string> files{s::kStratigraphyRaw, s::kDrillingFluidRaw,  s::kDeviationRaw,
-                                 s::kHoleSectionsRaw, s::kCasingSectionsRaw, s::kReport};
+  std::vector<std::string> files{strata_file::kRawFile,
+                                 fluid_file::kRawFile,
+                                 deviation_file::kRawFile,
+                                 sections_file::raw_file(sections_file::Kind::Hole),
+                                 sections_file::raw_file(sections_file::Kind::Casing),
+                                 s::kReport};
   for (const auto& step : step_order()) {
     const auto& outputs = steps_config_.at(step).output;
     files.insert(files.end(), outputs.begin(), outputs.end());

@@ -10,6 +10,7 @@
 
 #include "color_utils.h"
 #include "drawing_support.h"
+#include "location_file.h"
 
 namespace well::plot_well {
 
@@ -17,28 +18,19 @@ class CasingDrawer {
  public:
   CasingDrawer(const PlotSetup& setup, std::ostream& out) : setup_(setup), out_(out) {}
 
-  void draw_hole_and_casing(Figure& ax, const Table& location_df) const;
+  void draw_hole_and_casing(Figure& ax, const location_file::PathTable& location_df) const;
 
  private:
-  struct Walls {
-    std::string inner_x, inner_y, outer_x, outer_y;
-    bool complete() const { return !inner_x.empty() && !inner_y.empty() && !outer_x.empty() && !outer_y.empty(); }
-  };
-  struct Layer {
-    Walls hole, casing;
-  };
-  static std::map<int, Layer> layer_columns(const std::vector<std::string>& columns);
-
-  void draw_layer_contour(Figure& ax, const Table& t, const Walls& walls, int layer_num, const std::string& kind,
+  void draw_layer_contour(Figure& ax, const location_file::PathTable& t, int layer_num, location_file::Side side,
                           const std::optional<color_utils::CasingColor>& fill_color, const Color& edge,
                           bool in_hole) const;
-  void draw_casing_head_triangle(Figure& ax, const Table& t, const std::vector<std::size_t>& rows, const Walls& w,
+  void draw_casing_head_triangle(Figure& ax, const location_file::PathTable& t, const std::vector<std::size_t>& rows,
                                  const Color& edge, int layer_num) const;
-  void draw_casing_hanger(Figure& ax, const Table& t, const std::vector<std::size_t>& rows, const Walls& w,
+  void draw_casing_hanger(Figure& ax, const location_file::PathTable& t, const std::vector<std::size_t>& rows,
                           const Color& edge, int layer_num) const;
-  void fill_casing_with_scattered_points(Figure& ax, const Table& t, const Walls& w, int layer_num,
+  void fill_casing_with_scattered_points(Figure& ax, const location_file::PathTable& t, int layer_num,
                                          const color_utils::CasingColor& casing_color) const;
-  double casing_fill_thickness(const Table& t, std::size_t row, int layer_num) const;
+  double casing_fill_thickness(const location_file::PathTable& t, std::size_t row, int layer_num) const;
 
   const PlotSetup& setup_;
   std::ostream& out_;

@@ -7,12 +7,13 @@
 
 #include "build_hold.h"
 #include "depth_mapping.h"
-#include "schema.h"
+#include "location_file.h"
+#include "strata_file.h"
 
 namespace well::plot_well {
 namespace {
 
-using namespace schema::col;
+using namespace deviation_file;
 
 struct DesignParameters {
   std::optional<double> kickoff, angle, a_depth, b_depth, ab_distance, a_vertical, real_kickoff;
@@ -21,28 +22,38 @@ struct DesignParameters {
 };
 
 // The mapped values by parameter name; a later row replaces an earlier one.
-DesignParameters read_design_parameters(const Table& t) {
-  static const std::set<std::string> required = {"造斜点深度", "井斜角度", "目标点A深度", "目标点B深度", "AB点距离"};
+DesignParameters read_design_parameters(const deviation_file::Table& t) {
+  static const std::set<Parameter> required = {kKickoff, kAngle, kPointA, kPointB, kDistanceAB};
   DesignParameters p;
   for (std::size_t r = 0; r < t.row_count(); ++r) {
-    const std::string name = t.cell(r, kParameter).str();
-    const Cell& cell = t.cell(r, kMappedValue_cm);
-    const std::optional<double> v = t.numeric(r, kMappedValue_cm);
-    if (required.count(name)) ++p.required_rows;
-    if (name == "造斜点深度")
-      p.kickoff = v;
-    else if (name == "井斜角度")
-      p.angle = v, p.angle_text = cell.str();
-    else if (name == "目标点A深度")
-      p.a_depth = v;
-    else if (name == "目标点B深度")
-      p.b_depth = v;
-    else if (name == "AB点距离")
-      p.ab_distance = v;
-    else if (name == "A点垂深")
-      p.a_vertical = v;
-    else if (name == "真实造斜点深度")
-      p.real_kickoff = v;
+    const std::optional<Parameter> parameter = parameter_of(t, r);
+    const Cell& cell = t.cell(r, Col::Mapped_cm);
+    const std::optional<double> v = t.numeric(r, Col::Mapped_cm);
+    if (!parameter) continue;
+    if (required.count(*parameter)) ++p.required_rows;
+    switch (*parameter) {
+      case kKickoff:
+        p.kickoff = v;
+        break;
+      case kAngle:
+        p.angle = v, p.angle_text = cell.str();
+        break;
+      case kPointA:
+        p.a_depth = v;
+        break;
+      case kPointB:
+        p.b_depth = v;
+        break;
+      case kDistanceAB:
+        p.ab_distance = v;
+        break;
+      case kVerticalA:
+        p.a_vertical = v;
+        break;
+      case kRealKickoff:
+        p.real_kickoff = v;
+        break;
+    }
   }
   return p;
 }
@@ -118,41 +129,18 @@ void draw_virtual_point_marker(Figure& ax, const VirtualPoint& vp, bool draw, st
   out << "✓ 绘制虚拟点: (" << f4(vp.x) << ", " << f4(vp.y) << ")cm\n";
 }
 
-// Hole wall coordinate columns of location.csv, x and y.
-std::pair<std::vector<double>, std::vector<double>> hole_wall_values(const Table& t, std::ostream& out) {
-  std::vector<double> xs, ys;
-  for (const auto& c : t.columns()) {
-    const bool is_x = c.find("横坐标") != std::string::npos, is_y = c.find("纵坐标") != std::string::npos;
-    if (c.find("井筒") == std::string::npos || (!is_x && !is_y)) continue;
-    try {
-      std::vector<double> values;
-      for (std::size_t r = 0; r < t.row_count(); ++r)
-        if (auto v = t.numeric(r, c)) values.push_back(*v);
-      (is_x ? xs : ys).insert((is_x ? xs : ys).end(), values.begin(), values.end());
-    } catch (const Error& e) {
-      out << "⚠️ 处理列 " << c << " 时出错: " << e.what() << "\n";
-    }
-  }
-  return {xs, ys};
-}
-
-bool has_hole_wall_columns(const Table& t) {
-  return std::any_of(t.columns().begin(), t.columns().end(), [](const std::string& c) {
-    return c.find("井筒") != std::string::npos &&
-           (c.find("横坐标") != std::string::npos || c.find("纵坐标") != std::string::npos);
-  });
-}
-
 }  // namespace
 
-std::optional<VirtualPoint> virtual_point_from_location(const std::filesystem::path& location_csv, std::ostream& out) {
+std::optional<VirtualPoint> virtual_point_from_location(const std::filesystem::path& folder, std::ostream& out) {
   try {
-    const Table t = Table::read(location_csv);
-    if (!has_hole_wall_columns(t)) {
+    const auto t = location_file::PathTable::read(folder);
+    if (t.layers(location_file::Side::Hole).empty()) {
       out << "⚠️ 未找到井筒坐标列\n";
       return std::nullopt;
     }
-    const auto [xs, ys] = hole_wall_values(t, out);
+    const auto [xs, ys] = t.hole_wall_values([&](const std::string& column, const std::string& why) {
+      out << "⚠️ 处理列 " << column << " 时出错: " << why << "\n";
+    });
     if (xs.empty() || ys.empty()) {
       out << "⚠️ 未找到有效的井筒坐标数据\n";
       return std::nullopt;
@@ -166,14 +154,15 @@ std::optional<VirtualPoint> virtual_point_from_location(const std::filesystem::p
   }
 }
 
-std::optional<DesignResult> draw_trajectory_design(Figure& ax, const PlotSetup& setup, const Table& deviation_df,
-                                                   double total_height_cm, std::optional<VirtualPoint> virtual_point,
-                                                   bool draw_virtual_point, std::ostream& out) {
+std::optional<DesignResult> draw_trajectory_design(Figure& ax, const PlotSetup& setup,
+                                                   const deviation_file::Table& deviation_df, double total_height_cm,
+                                                   std::optional<VirtualPoint> virtual_point, bool draw_virtual_point,
+                                                   std::ostream& out) {
   ax.rect(kTrajectoryStartCm, 0, setup.trajectory_width_cm, total_height_cm, framed_white());
   const LineStyle design = line_style(red(), 2, 1.0, Dash::Dashed);
   DesignResult result;
   if (setup.well_type == WellType::Straight) {
-    const auto mapping = DepthMapping::load_stratigraphy_mapping(setup.file(schema::kStratigraphy), out);
+    const auto mapping = DepthMapping::load_stratigraphy_mapping(setup.folder / strata_file::kFile, out);
     const double kickoff = mapping.calculate_mapped_depth(setup.total_depth_m);
     out << "✓ 直井模式：造斜点设置为总井深 " << as_read(setup.total_depth_value) << "m (映射深度: " << f4(kickoff)
         << "cm)\n";

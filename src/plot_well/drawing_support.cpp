@@ -19,13 +19,9 @@ double num(const Cell& cell) {
   fail("不是数字: '" + cell.s + "'");
 }
 
-double num(const Table& t, std::size_t row, const std::string& column) {
-  return t.numeric(row, column).value_or(std::numeric_limits<double>::quiet_NaN());
-}
-
-std::vector<std::size_t> sorted_rows(const Table& t, const std::string& column) {
+std::vector<std::size_t> sorted_positions(const std::vector<double>& keys) {
   std::vector<std::pair<double, std::size_t>> keyed;
-  for (std::size_t r = 0; r < t.row_count(); ++r) keyed.push_back({num(t, r, column), r});
+  for (std::size_t r = 0; r < keys.size(); ++r) keyed.push_back({keys[r], r});
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
     if (std::isnan(a.first)) return false;
     if (std::isnan(b.first)) return true;

@@ -13,6 +13,7 @@
 #include "json_io.h"
 #include "plot_layout.h"
 #include "table.h"
+#include "typed_table.h"
 #include "well_type.h"
 
 namespace well::plot_well {
@@ -37,11 +38,18 @@ struct PlotSetup {
 // A cell as a number for arithmetic: missing gives NaN (it then flows through
 // like a missing value), a text that is no number is a failure.
 double num(const Cell& cell);
-double num(const Table& t, std::size_t row, const std::string& column);
 
-// Rows sorted by a numeric column, ascending; equal keys keep their order and
-// missing keys go last.
-std::vector<std::size_t> sorted_rows(const Table& t, const std::string& column);
+// Positions sorted by their keys, ascending; equal keys keep their order and
+// NaN keys go last.
+std::vector<std::size_t> sorted_positions(const std::vector<double>& keys);
+
+// Rows sorted by a numeric column in that way (missing cells last).
+template <typename Col, std::size_t N>
+std::vector<std::size_t> sorted_rows(const exchange::TypedTable<Col, N>& t, Col column) {
+  std::vector<double> keys;
+  for (std::size_t r = 0; r < t.row_count(); ++r) keys.push_back(t.number_or_nan(r, column));
+  return sorted_positions(keys);
+}
 
 bool finite_points(const std::vector<Point>& points);
 void draw_line(Figure& ax, std::vector<Point> points, const LineStyle& style);

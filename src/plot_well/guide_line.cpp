@@ -3,13 +3,14 @@
 #include <cmath>
 
 #include "depth_mapping.h"
+#include "deviation_file.h"
 #include "document.h"
 #include "schema.h"
+#include "sections_file.h"
+#include "strata_file.h"
 
 namespace well::plot_well {
 namespace {
-
-using namespace schema::col;
 
 std::optional<double> given_number(const Json& guide, const char* key, std::string& text) {
   const Json* v = member(guide, key);
@@ -25,22 +26,21 @@ std::optional<double> given_number(const Json& guide, const char* key, std::stri
 std::optional<GuideLineDrawer::GuideValue> GuideLineDrawer::top_from_kickoff(
     std::optional<double>& mapped_kickoff) const {
   try {
-    const Table t = Table::read(setup_.file(schema::kDeviation));
-    std::optional<std::size_t> row;
-    for (std::size_t r = 0; r < t.row_count() && !row; ++r)
-      if (t.cell(r, kParameter).str() == "造斜点深度") row = r;
-    const Cell* mapped = row ? &t.cell(*row, kMappedValue_cm) : nullptr;
+    using deviation_file::Col;
+    const deviation_file::Table t = deviation_file::read(setup_.folder);
+    const std::optional<std::size_t> row = deviation_file::first_row(t, deviation_file::kKickoff);
+    const Cell* mapped = row ? &t.cell(*row, Col::Mapped_cm) : nullptr;
     if (mapped == nullptr || mapped->missing()) {
       out_ << "⚠️ 导眼辅助线topDepth_m缺失且无法从造斜点获取，跳过绘制\n";
       return std::nullopt;
     }
-    const Cell& metres = t.cell(*row, kValue_m);
+    const Cell& metres = t.cell(*row, Col::Value_m);
     if (!metres.missing()) {
       out_ << "✓ 导眼辅助线topDepth_m缺失，使用造斜点深度: " << metres.str() << "m\n";
-      return GuideValue{num(t, *row, kValue_m), metres.str()};
+      return GuideValue{t.number_or_nan(*row, Col::Value_m), metres.str()};
     }
     // The section holding 0 m then gives the diameter.
-    mapped_kickoff = num(t, *row, kMappedValue_cm);
+    mapped_kickoff = t.number_or_nan(*row, Col::Mapped_cm);
     out_ << "✓ 导眼辅助线topDepth_m缺失，使用造斜点映射值: " << mapped->str() << "cm\n";
     return GuideValue{0, "0"};
   } catch (const Error& e) {
@@ -55,19 +55,20 @@ std::optional<GuideLineDrawer::GuideValue> GuideLineDrawer::bottom_by_default() 
     return GuideValue{setup_.total_depth_m, as_read(setup_.total_depth_value)};
   }
   try {
-    const Table strata = Table::read(setup_.file(schema::kStratigraphy));
+    using strata_file::Col;
+    const strata_file::Table strata = strata_file::read(setup_.folder);
     std::optional<std::size_t> deepest;
     for (std::size_t r = 0; r < strata.row_count(); ++r) {
-      const double v = num(strata, r, kBottom_m);
-      if (!std::isnan(v) && (!deepest || v > num(strata, *deepest, kBottom_m))) deepest = r;
+      const double v = strata.number_or_nan(r, Col::Bottom_m);
+      if (!std::isnan(v) && (!deepest || v > strata.number_or_nan(*deepest, Col::Bottom_m))) deepest = r;
     }
     if (!deepest) {
       out_ << "⚠️ 无法获取导眼辅助线bottomDepth_m的默认值，跳过绘制\n";
       return std::nullopt;
     }
-    const Cell& bottom = strata.cell(*deepest, kBottom_m);
+    const Cell& bottom = strata.cell(*deepest, Col::Bottom_m);
     out_ << "✓ 导眼辅助线bottomDepth_m和totalDepth_m均缺失，使用地层最大深度: " << bottom.str() << "m\n";
-    return GuideValue{num(strata, *deepest, kBottom_m), bottom.str()};
+    return GuideValue{strata.number_or_nan(*deepest, Col::Bottom_m), bottom.str()};
   } catch (const Error& e) {
     out_ << "⚠️ 读取地层最大深度失败: " << e.what() << "，跳过导眼辅助线绘制\n";
     return std::nullopt;
@@ -77,14 +78,15 @@ std::optional<GuideLineDrawer::GuideValue> GuideLineDrawer::bottom_by_default() 
 // Diameter of the hole section holding the top depth (top <= T < bottom).
 std::optional<GuideLineDrawer::GuideValue> GuideLineDrawer::diameter_from_sections(const GuideValue& top) const {
   try {
-    const Table holes = Table::read(setup_.file(schema::kHoleSectionsRaw));
+    using sections_file::RawCol;
+    const sections_file::RawTable holes = sections_file::read_raw(setup_.folder, sections_file::Kind::Hole);
     for (std::size_t r = 0; r < holes.row_count(); ++r) {
-      const double t = num(holes, r, kTop_m), b = num(holes, r, kBottom_m);
+      const double t = holes.number_or_nan(r, RawCol::Top_m), b = holes.number_or_nan(r, RawCol::Bottom_m);
       if (!(t <= top.value && top.value < b)) continue;  // missing depths never match
-      const Cell& d = holes.cell(r, kHoleDiameter_mm);
+      const Cell& d = holes.cell(r, RawCol::Size_mm);
       out_ << "✓ 导眼辅助线diameter_mm缺失，从井段数据中获取: " << d.str() << "mm (造斜点深度" << top.text
            << "m所在井段)\n";
-      return GuideValue{num(holes, r, kHoleDiameter_mm), d.str()};
+      return GuideValue{holes.number_or_nan(r, RawCol::Size_mm), d.str()};
     }
     out_ << "⚠️ 导眼辅助线diameter_mm缺失，且无法从井段数据中找到造斜点深度" << top.text
          << "m对应的井段，跳过绘制\n";
@@ -117,7 +119,7 @@ std::optional<PilotHoleGuideLine> GuideLineDrawer::load_and_map_pilot_hole_guide
   if (auto v = given_number(*guide, "diameter_mm", given.text)) diameter = GuideValue{*v, given.text};
   if (!diameter && !(diameter = diameter_from_sections(*top))) return std::nullopt;
 
-  const auto mapping = DepthMapping::load_stratigraphy_mapping(setup_.file(schema::kStratigraphy), out_);
+  const auto mapping = DepthMapping::load_stratigraphy_mapping(setup_.folder / strata_file::kFile, out_);
   PilotHoleGuideLine line;
   line.top_depth_m = top->text;
   line.bottom_depth_m = bottom->text;

@@ -1,12 +1,9 @@
 #include "notes_drawer.h"
 
 #include "color_utils.h"
-#include "schema.h"
 
 namespace well::plot_well {
 namespace {
-
-using namespace schema::col;
 
 bool overlaps(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
 
@@ -29,14 +26,16 @@ Point place_clear_of(const Figure& ax, Point at, const std::string& text, const 
   return at;
 }
 
-void draw_hole_notes(Figure& ax, const PlotSetup& setup, const Table& holes, std::vector<Box>& placed) {
+using SectionCol = sections_file::Col;
+
+void draw_hole_notes(Figure& ax, const PlotSetup& setup, const sections_file::Table& holes, std::vector<Box>& placed) {
   const double w = setup.trajectory_width_cm;
   const double x = kTrajectoryStartCm + (setup.is_horizontal() ? w / 6 : w / 4);
   const TextStyle style = text_style(8, true, gray(), HAlign::Left, VAlign::Center);
-  for (std::size_t r : sorted_rows(holes, kMappedTop_cm)) {
-    const double t = num(holes, r, kMappedTop_cm);
-    const double b = num(holes, r, kMappedBottom_cm);
-    const Cell& note = holes.cell(r, kNote_in);
+  for (std::size_t r : sorted_rows(holes, SectionCol::MappedTop_cm)) {
+    const double t = holes.number_or_nan(r, SectionCol::MappedTop_cm);
+    const double b = holes.number_or_nan(r, SectionCol::MappedBottom_cm);
+    const Cell& note = holes.cell(r, SectionCol::Note_in);
     if (note.missing()) continue;  // no bare label for a section without a note
     const Point at{x, t + (b - t) * 0.6};
     draw_text(ax, at, "井筒: " + note.str(), style);
@@ -46,8 +45,8 @@ void draw_hole_notes(Figure& ax, const PlotSetup& setup, const Table& holes, std
 
 }  // namespace
 
-void draw_hole_and_casing_notes(Figure& ax, const PlotSetup& setup, const Table& hole_sections_df,
-                                const Table& casing_sections_df, std::optional<double> a_y,
+void draw_hole_and_casing_notes(Figure& ax, const PlotSetup& setup, const sections_file::Table& hole_sections_df,
+                                const sections_file::Table& casing_sections_df, std::optional<double> a_y,
                                 std::optional<double> kickoff_depth) {
   std::vector<Box> placed;
   if (setup.switch_on("holeLegend") && !hole_sections_df.empty()) draw_hole_notes(ax, setup, hole_sections_df, placed);
@@ -55,13 +54,13 @@ void draw_hole_and_casing_notes(Figure& ax, const PlotSetup& setup, const Table&
 
   const double w = setup.trajectory_width_cm;
   const double x = kTrajectoryStartCm + (setup.is_straight() ? w * 3 / 4 : w * 2 / 3);
-  const auto order = sorted_rows(casing_sections_df, kMappedTop_cm);
+  const auto order = sorted_rows(casing_sections_df, SectionCol::MappedTop_cm);
   const auto colors = color_utils::get_casing_colors(static_cast<int>(order.size()));
   for (std::size_t i = 0; i < order.size(); ++i) {
     const std::size_t r = order[i];
-    const double t = num(casing_sections_df, r, kMappedTop_cm);
-    const double b = num(casing_sections_df, r, kMappedBottom_cm);
-    const Cell& note = casing_sections_df.cell(r, kNote_in);
+    const double t = casing_sections_df.number_or_nan(r, SectionCol::MappedTop_cm);
+    const double b = casing_sections_df.number_or_nan(r, SectionCol::MappedBottom_cm);
+    const Cell& note = casing_sections_df.cell(r, SectionCol::Note_in);
     // A casing running past A is labelled on the vertical part, not on the bend.
     double y = t + (b - t) * 0.6;
     if (a_y && b > *a_y) y = (setup.is_horizontal() && kickoff_depth) ? *kickoff_depth : *a_y;
@@ -73,15 +72,17 @@ void draw_hole_and_casing_notes(Figure& ax, const PlotSetup& setup, const Table&
   }
 }
 
-void draw_depth_legend(Figure& ax, const PlotSetup& setup, const Table& deviation_df, double total_height_cm) {
+void draw_depth_legend(Figure& ax, const PlotSetup& setup, const deviation_file::Table& deviation_df,
+                       double total_height_cm) {
+  using namespace deviation_file;
   std::optional<std::string> a, b, real_kickoff;
   for (std::size_t r = 0; r < deviation_df.row_count(); ++r) {
-    const std::string name = deviation_df.cell(r, kParameter).str();
-    const Cell& value = deviation_df.cell(r, kValue_m);
-    std::optional<std::string>* target = name == "目标点A深度"      ? &a
-                                         : name == "目标点B深度"    ? &b
-                                         : name == "真实造斜点深度" ? &real_kickoff
-                                                                    : nullptr;
+    const std::optional<Parameter> p = parameter_of(deviation_df, r);
+    const Cell& value = deviation_df.cell(r, Col::Value_m);
+    std::optional<std::string>* target = p == kPointA        ? &a
+                                         : p == kPointB      ? &b
+                                         : p == kRealKickoff ? &real_kickoff
+                                                             : nullptr;
     if (target == nullptr) continue;
     const Json as_text = value.str();
     *target = (value.missing() || !is_given(&as_text)) ? std::nullopt : std::optional<std::string>(value.str());

@@ -9,17 +9,20 @@
 
 #include <optional>
 
+#include "deviation_file.h"
 #include "drawing_support.h"
+#include "sections_file.h"
 
 namespace well::plot_well {
 
 // Space kept between a moved note and the one above it, drawing cm.
 inline constexpr double kNoteGapCm = 0.05;
 
-void draw_hole_and_casing_notes(Figure& ax, const PlotSetup& setup, const Table& hole_sections_df,
-                                const Table& casing_sections_df, std::optional<double> a_y,
+void draw_hole_and_casing_notes(Figure& ax, const PlotSetup& setup, const sections_file::Table& hole_sections_df,
+                                const sections_file::Table& casing_sections_df, std::optional<double> a_y,
                                 std::optional<double> kickoff_depth);
 
-void draw_depth_legend(Figure& ax, const PlotSetup& setup, const Table& deviation_df, double total_height_cm);
+void draw_depth_legend(Figure& ax, const PlotSetup& setup, const deviation_file::Table& deviation_df,
+                       double total_height_cm);
 
 }  // namespace well::plot_well

@@ -31,16 +31,16 @@ double display_dpi(const Figure& fig) {
 
 // A table the diagram is drawn from; one that cannot be read fails the stage
 // when it is required, else leaves its part empty with a warning.
-Table load_table(const std::filesystem::path& file, const char* failure_prefix, const char* loaded_words, bool required,
-                 std::ostream& out) {
+template <typename Read>
+auto load_table(Read&& read, const char* failure_prefix, const char* loaded_words, bool required, std::ostream& out) {
   try {
-    Table t = Table::read(file);
+    auto t = read();
     out << "✓ 成功加载 " << t.row_count() << loaded_words;
     return t;
   } catch (const Error& e) {
     if (required) fail(failure_prefix + std::string(e.what()));
     out << "⚠️ " << failure_prefix << e.what() << "\n";
-    return Table();
+    return decltype(read())();
   }
 }
 
@@ -69,8 +69,9 @@ bool side_tracking(const Json& document, std::ostream& out) {
 void print_kickoff_source(const Json& document, double total_depth_m, const Json& total_depth_value,
                           std::ostream& out) {
   const Json* deviation = member(document, schema::key::kDeviation);
-  if (deviation != nullptr && is_given(member(*deviation, "kickoffPoint_m"))) return;
-  if (const Json* real = deviation ? member(*deviation, "REAL_kickoffPoint_m") : nullptr) {
+  using namespace deviation_file;
+  if (deviation != nullptr && is_given(member(*deviation, key(kKickoff)))) return;
+  if (const Json* real = deviation ? member(*deviation, key(kRealKickoff)) : nullptr) {
     out << "✓ kickoffPoint_m为空，使用REAL_kickoffPoint_m: " << as_read(*real) << "m\n";
   } else if (total_depth_m > 0) {
     out << "✓ kickoffPoint_m为空，使用totalDepth_m: " << as_read(total_depth_value) << "m\n";
@@ -92,14 +93,15 @@ void print_straight_defaults(const Json& total_depth_value, std::ostream& out) {
 }
 
 // The mapped angle of a deviated well, for the 89° rule.
-std::optional<double> mapped_angle(const std::filesystem::path& deviation_csv, std::ostream& out) {
+std::optional<double> mapped_angle(const std::filesystem::path& folder, std::ostream& out) {
   try {
-    const Table t = Table::read(deviation_csv);
+    using namespace deviation_file;
+    const deviation_file::Table t = deviation_file::read(folder);
     for (std::size_t r = 0; r < t.row_count(); ++r) {
-      if (t.cell(r, schema::col::kParameter).str() != "井斜角度") continue;
-      const auto angle = t.numeric(r, schema::col::kMappedValue_cm);
+      if (t.cell(r, Col::Name).str() != name(kAngle)) continue;
+      const auto angle = t.numeric(r, Col::Mapped_cm);
       if (angle && *angle >= kDrawnHorizontalFromDeg) {
-        out << "✓ 检测到deviated well井斜角度≥89° (" << t.cell(r, schema::col::kMappedValue_cm).str()
+        out << "✓ 检测到deviated well井斜角度≥89° (" << t.cell(r, Col::Mapped_cm).str()
             << "°)，按horizontal well处理\n";
       }
       return angle;
@@ -164,7 +166,7 @@ PlotSetup StratigraphyPlotter::load_setup(const Json& document) const {
   }
   out_ << "✓ 检测到井类型: " << well_type_text(setup.well_type) << "\n";
   const std::optional<double> angle =
-      setup.well_type == WellType::Deviated ? mapped_angle(setup.file(schema::kDeviation), out_) : std::nullopt;
+      setup.well_type == WellType::Deviated ? mapped_angle(setup.folder, out_) : std::nullopt;
   setup.drawn_type = drawn_well_type(setup.well_type, angle);
   setup.trajectory_width_cm = trajectory_width_cm(setup.drawn_type);
   if (setup.drawn_type != WellType::Straight) {
@@ -176,20 +178,25 @@ PlotSetup StratigraphyPlotter::load_setup(const Json& document) const {
 
 PlotTables StratigraphyPlotter::load_tables(const PlotSetup& setup) const {
   PlotTables t;
-  t.strata = load_table(setup.file(schema::kStratigraphy), "读取地层数据失败: ", " 个地层数据\n", true, out_);
-  t.fluid = load_table(setup.file(schema::kDrillingFluid), "读取钻井液数据失败: ", " 个钻井液段数据\n", true, out_);
+  const std::filesystem::path& folder = setup.folder;
+  using sections_file::Kind;
+  t.strata = load_table([&] { return strata_file::read(folder); }, "读取地层数据失败: ", " 个地层数据\n", true, out_);
+  t.fluid =
+      load_table([&] { return fluid_file::read(folder); }, "读取钻井液数据失败: ", " 个钻井液段数据\n", true, out_);
   if (setup.well_type == WellType::Straight) {
     out_ << "✓ 直井模式：跳过井眼轨迹数据加载\n";
   } else {
     try {
-      t.deviation = Table::read(setup.file(schema::kDeviation));
+      t.deviation = deviation_file::read(folder);
       out_ << "✓ 成功加载井眼轨迹数据\n";
     } catch (const Error& e) {
       fail(std::string("读取井眼轨迹数据失败: ") + e.what());
     }
   }
-  t.holes = load_table(setup.file(schema::kHoleSections), "读取井筒段数据失败: ", " 个井筒段数据\n", false, out_);
-  t.casings = load_table(setup.file(schema::kCasingSections), "读取套管段数据失败: ", " 个套管段数据\n", false, out_);
+  t.holes = load_table([&] { return sections_file::read(folder, Kind::Hole); },
+                       "读取井筒段数据失败: ", " 个井筒段数据\n", false, out_);
+  t.casings = load_table([&] { return sections_file::read(folder, Kind::Casing); },
+                         "读取套管段数据失败: ", " 个套管段数据\n", false, out_);
   return t;
 }
 
@@ -217,7 +224,7 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
     bool draw_virtual_point) const {
   double H = kNaN;
   for (std::size_t r = 0; r < tables.strata.row_count(); ++r) {
-    const double b = num(tables.strata, r, schema::col::kMappedBottom_cm);
+    const double b = tables.strata.number_or_nan(r, strata_file::Col::MappedBottom_cm);
     if (!std::isnan(b) && (std::isnan(H) || b > H)) H = b;
   }
   if (virtual_point) {
@@ -260,8 +267,8 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
   draw_drilling_fluid_design(ax, tables.fluid, H);
   const auto design = draw_trajectory_design(ax, setup, tables.deviation, H, virtual_point, draw_virtual_point, out_);
   if (!design) fail("井眼轨迹数据不完整，无法生成组合图");
-  if (!tables.location.empty()) {
-    CasingDrawer(setup, out_).draw_hole_and_casing(ax, tables.location);
+  if (tables.location && !tables.location->empty()) {
+    CasingDrawer(setup, out_).draw_hole_and_casing(ax, *tables.location);
     GuideLineDrawer(setup, out_).draw_pilot_hole_guide_line(ax, kWellAxisX);
   }
   draw_hole_and_casing_notes(ax, setup, tables.holes, tables.casings, design->a_y, design->kickoff_depth);
@@ -288,22 +295,22 @@ void StratigraphyPlotter::run() const {
   }
   const Json legend = load_legend_config(document);
   out_ << "开始处理文件:\n"
-       << "  地层数据: " << schema::kStratigraphy << "\n"
-       << "  钻井液数据: " << schema::kDrillingFluid << "\n"
-       << "  井眼轨迹数据: " << schema::kDeviation << "\n"
-       << "  井筒段数据: " << schema::kHoleSections << "\n"
-       << "  套管段数据: " << schema::kCasingSections << "\n"
+       << "  地层数据: " << strata_file::kFile << "\n"
+       << "  钻井液数据: " << fluid_file::kFile << "\n"
+       << "  井眼轨迹数据: " << deviation_file::kFile << "\n"
+       << "  井筒段数据: " << sections_file::mapped_file(sections_file::Kind::Hole) << "\n"
+       << "  套管段数据: " << sections_file::mapped_file(sections_file::Kind::Casing) << "\n"
        << "  井数据: " << context_.document << "\n"
-       << "  轨迹点数据: " << schema::kLocation << "\n";
+       << "  轨迹点数据: " << location_file::kFile << "\n";
   PlotSetup setup = load_setup(document);
   setup.legend_config = legend;
   PlotTables tables = load_tables(setup);
-  const auto virtual_point = virtual_point_from_location(context_.file(schema::kLocation), out_);
+  const auto virtual_point = virtual_point_from_location(context_.folder, out_);
   const bool detail = decide_detail_mode(document);
   out_ << "\n生成地层分层图、钻井液设计图、井眼轨迹图、井筒和套管...\n";
   try {
-    tables.location = Table::read(context_.file(schema::kLocation));
-    out_ << "✓ 成功加载轨迹点数据，共 " << tables.location.row_count() << " 个点\n";
+    tables.location = location_file::PathTable::read(context_.folder);
+    out_ << "✓ 成功加载轨迹点数据，共 " << tables.location->row_count() << " 个点\n";
   } catch (const Error& e) {
     out_ << "⚠️ 读取轨迹点数据失败: " << e.what() << "\n";
   }

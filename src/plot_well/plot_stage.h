@@ -11,8 +11,13 @@
 
 #include "canvas.h"
 #include "design_drawer.h"
+#include "deviation_file.h"
 #include "drawing_support.h"
+#include "fluid_file.h"
+#include "location_file.h"
+#include "sections_file.h"
 #include "stage.h"
+#include "strata_file.h"
 
 namespace well::plot_well {
 
@@ -21,7 +26,11 @@ const std::vector<std::string>& plot_font_families();
 
 // The tables the diagram is drawn from.
 struct PlotTables {
-  Table strata, fluid, deviation, holes, casings, location;
+  strata_file::Table strata;
+  fluid_file::Table fluid;
+  deviation_file::Table deviation;
+  sections_file::Table holes, casings;
+  std::optional<location_file::PathTable> location;
 };
 
 class StratigraphyPlotter {

@@ -6,12 +6,9 @@
 #include "color_utils.h"
 #include "error.h"
 #include "numfmt.h"
-#include "schema.h"
 
 namespace well::plot_well {
 namespace {
-
-using namespace schema::col;
 
 const std::vector<std::string> kLayerColors = {
     "#F5F5DC", "#DEB887", "#D2B48C", "#BC8F8F", "#F4A460", "#CD853F", "#D2691E", "#A0522D", "#8B4513", "#696969",
@@ -34,14 +31,15 @@ std::vector<Color> get_layer_colors(int num_layers) {
   return out;
 }
 
-void draw_stratigraphy_column(Figure& ax, const Table& strat_df) {
-  const auto order = sorted_rows(strat_df, kMappedTop_cm);
+void draw_stratigraphy_column(Figure& ax, const strata_file::Table& strat_df) {
+  using Col = strata_file::Col;
+  const auto order = sorted_rows(strat_df, Col::MappedTop_cm);
   const auto colors = get_layer_colors(static_cast<int>(order.size()));
   const TextStyle depth_style = text_style(7, true, black(), HAlign::Right, VAlign::Center);
   for (std::size_t i = 0; i < order.size(); ++i) {
     const std::size_t r = order[i];
-    const double top = num(strat_df, r, kMappedTop_cm);
-    const double t = num(strat_df, r, kMappedThickness_cm);
+    const double top = strat_df.number_or_nan(r, Col::MappedTop_cm);
+    const double t = strat_df.number_or_nan(r, Col::MappedThickness_cm);
     AreaStyle area;
     area.fill = colors[i];
     area.edge = black();
@@ -50,12 +48,13 @@ void draw_stratigraphy_column(Figure& ax, const Table& strat_df) {
     if (std::isfinite(top) && std::isfinite(t)) ax.rect(0, top, kLayerWidthCm, t, area);
 
     const double name_size = std::clamp(2 * t, 6.0, 10.0);
-    draw_text(ax, {kLayerWidthCm / 2, top + t / 2}, strat_df.cell(r, kLayerName).str(),
+    draw_text(ax, {kLayerWidthCm / 2, top + t / 2}, strat_df.cell(r, Col::Name).str(),
               text_style(name_size, true, black(), HAlign::Center, VAlign::Center));
 
-    const double bottom_m = num(strat_df, r, kBottom_m);
+    const double bottom_m = strat_df.number_or_nan(r, Col::Bottom_m);
     if (!std::isfinite(bottom_m)) {
-      fail(strat_df.source() + " 第" + std::to_string(r + 2) + "行 " + kBottom_m + " 缺失，无法标注深度");
+      fail(strat_df.source() + " 第" + std::to_string(r + 2) + "行 " + strat_df.name(Col::Bottom_m) +
+           " 缺失，无法标注深度");
     }
     // Whole metres; a depth no integer holds is shown as the real it is.
     const double depth = round_half_even(bottom_m);
@@ -64,7 +63,8 @@ void draw_stratigraphy_column(Figure& ax, const Table& strat_df) {
   }
 }
 
-void draw_drilling_fluid_design(Figure& ax, const Table& fluid_df, double total_height_cm) {
+void draw_drilling_fluid_design(Figure& ax, const fluid_file::Table& fluid_df, double total_height_cm) {
+  using Col = fluid_file::Col;
   const double x0 = kLayerWidthCm;
   const double width = kDrillingFluidWidthCm;
   auto density_to_x = [&](double density) { return x0 + (density - 1.0) / 1.2 * width; };
@@ -78,21 +78,21 @@ void draw_drilling_fluid_design(Figure& ax, const Table& fluid_df, double total_
   AreaStyle band;
   band.fill = light_blue;
   band.opacity = 0.3;
-  for (const std::size_t r : sorted_rows(fluid_df, kMappedTop_cm)) {
-    const double t = num(fluid_df, r, kMappedTop_cm);
-    const double b = num(fluid_df, r, kMappedBottom_cm);
-    const double xp = density_to_x(num(fluid_df, r, kPorePressure));
-    const double xlo = density_to_x(num(fluid_df, r, kWindowMin));
-    const double xhi = density_to_x(num(fluid_df, r, kWindowMax));
+  for (const std::size_t r : sorted_rows(fluid_df, Col::MappedTop_cm)) {
+    const double t = fluid_df.number_or_nan(r, Col::MappedTop_cm);
+    const double b = fluid_df.number_or_nan(r, Col::MappedBottom_cm);
+    const double xp = density_to_x(fluid_df.number_or_nan(r, Col::PorePressure));
+    const double xlo = density_to_x(fluid_df.number_or_nan(r, Col::WindowMin));
+    const double xhi = density_to_x(fluid_df.number_or_nan(r, Col::WindowMax));
 
     draw_line(ax, {{xp, t}, {xp, b}}, line_style(red(), 2));
     if (finite_points({{xlo, t}, {xhi, b}})) ax.rect(xlo, t, xhi - xlo, b - t, band);
     draw_line(ax, {{xlo, t}, {xlo, b}}, line_style(light_blue, 1));
     draw_line(ax, {{xhi, t}, {xhi, b}}, line_style(light_blue, 1));
     const double mid = (t + b) / 2;
-    draw_text(ax, {xp - 0.1, mid}, fluid_df.cell(r, kPorePressure).str(),
+    draw_text(ax, {xp - 0.1, mid}, fluid_df.cell(r, Col::PorePressure).str(),
               text_style(8, true, red(), HAlign::Right, VAlign::Center));
-    draw_text(ax, {xlo, mid}, fluid_df.cell(r, kWindowMin).str() + "-" + fluid_df.cell(r, kWindowMax).str(),
+    draw_text(ax, {xlo, mid}, fluid_df.cell(r, Col::WindowMin).str() + "-" + fluid_df.cell(r, Col::WindowMax).str(),
               text_style(8, false, black(), HAlign::Left, VAlign::Center));
   }
 }

@@ -154,12 +154,13 @@ bool read_well_config(const std::filesystem::path& path, std::ostream& out) {
   }
 }
 
-SectionTable section_table(Table table) {
+SectionTable section_table(sections_file::RawTable table) {
   SectionTable out{std::move(table), {}};
-  const std::size_t ncol = out.table.columns().size();
-  for (std::size_t r = 0; r < out.table.row_count(); ++r) {
+  const Table& t = out.table.table();
+  const std::size_t ncol = t.columns().size();
+  for (std::size_t r = 0; r < t.row_count(); ++r) {
     for (std::size_t c = 0; c < ncol; ++c) {
-      if (!out.table.cell(r, c).missing()) {
+      if (!t.cell(r, c).missing()) {
         out.rows.push_back(r);
         break;
       }
@@ -169,8 +170,9 @@ SectionTable section_table(Table table) {
 }
 
 std::pair<SectionTable, SectionTable> read_data(const std::filesystem::path& folder) {
-  return {section_table(Table::read(folder / schema::kHoleSectionsRaw)),
-          section_table(Table::read(folder / schema::kCasingSectionsRaw))};
+  using sections_file::Kind;
+  return {section_table(sections_file::read_raw(folder, Kind::Hole)),
+          section_table(sections_file::read_raw(folder, Kind::Casing))};
 }
 
 std::string mm_to_inch_fraction(double mm) {
@@ -210,14 +212,16 @@ std::string format_section_text(const PrintedNumber& size_mm, const PrintedNumbe
 namespace {
 
 // The line text of section i of a table, printing its size line.
-std::string section_line(const SectionTable& sections, std::size_t i, const char* kind, const char* size_column,
-                         bool simple, std::ostream& out) {
-  const Table& t = sections.table;
+std::string section_line(const SectionTable& sections, std::size_t i, const char* kind, bool simple,
+                         std::ostream& out) {
+  using sections_file::RawCol;
+  const sections_file::RawTable& t = sections.table;
   const std::size_t r = sections.rows[i];
-  const PrintedNumber size = printed_size(t, r, size_column);
+  const PrintedNumber size = printed_size(t.table(), r, t.name(RawCol::Size_mm));
   out << "  " << kind << i + 1 << ": " << size.text << "mm -> " << mm_to_inch_fraction(size.value) << "″\n";
-  return section_prefix(kind, i + 1, simple) + format_section_text(size, printed_number(t, r, schema::col::kTop_m),
-                                                                   printed_number(t, r, schema::col::kBottom_m));
+  return section_prefix(kind, i + 1, simple) +
+         format_section_text(size, printed_number(t.table(), r, t.name(RawCol::Top_m)),
+                             printed_number(t.table(), r, t.name(RawCol::Bottom_m)));
 }
 
 }  // namespace
@@ -228,11 +232,11 @@ std::vector<InfoItem> build_items(const SectionTable& holes, const SectionTable&
   std::vector<InfoItem> items;
   for (std::size_t i = 0; i < std::max(holes.size(), casings.size()); ++i) {
     if (i < casings.size()) {
-      const std::string text = section_line(casings, i, "套管", schema::col::kCasingOd_mm, simple, out);
+      const std::string text = section_line(casings, i, "套管", simple, out);
       items.push_back({InfoItem::Kind::Casing, text, color_utils::to_color(colors[i]), 0});
     }
     if (i < holes.size()) {
-      const std::string text = section_line(holes, i, "井筒", schema::col::kHoleDiameter_mm, simple, out);
+      const std::string text = section_line(holes, i, "井筒", simple, out);
       items.push_back({InfoItem::Kind::Divider, "", kBlack, 0});
       items.push_back({InfoItem::Kind::Hole, text, kBlack, 0});
     }

@@ -16,6 +16,7 @@
 
 #include "canvas.h"
 #include "color.h"
+#include "sections_file.h"
 #include "stage.h"
 #include "table.h"
 
@@ -31,11 +32,11 @@ bool read_well_config(const std::filesystem::path& config_document, std::ostream
 // A raw section table with the rows that hold at least one value, in file
 // order (the column types are those of the whole file).
 struct SectionTable {
-  Table table;
+  sections_file::RawTable table;
   std::vector<std::size_t> rows;
   std::size_t size() const { return rows.size(); }
 };
-SectionTable section_table(Table table);
+SectionTable section_table(sections_file::RawTable table);
 
 // The hole table and the casing table of a folder.
 std::pair<SectionTable, SectionTable> read_data(const std::filesystem::path& folder);

@@ -1,0 +1,105 @@
+#include "sections_file.h"
+
+#include "exchange_support.h"
+#include "numfmt.h"
+
+namespace well::sections_file {
+namespace {
+
+constexpr const char* kNumber = "序号";
+constexpr const char* kTop = "顶部深度_m";
+constexpr const char* kBottom = "底部深度_m";
+constexpr const char* kLength = "长度_m";
+constexpr const char* kNoteIn = "备注_in";
+constexpr const char* kMappedTop = "映射顶部_cm";
+constexpr const char* kMappedBottom = "映射底部_cm";
+constexpr const char* kNote = "备注";
+
+// The names that differ between holes and casings.
+struct KindNames {
+  const char* raw_file;
+  const char* mapped_file;
+  const char* size_mm;
+  const char* size_cm;
+  const char* mapped_size;
+  const char* size_word;  // in the mapped file's note
+  RawTable::Names raw;
+  Table::Names mapped;
+};
+
+const KindNames kHole{"hole_sections_raw.csv",
+                      "hole_sections.csv",
+                      "直径_mm",
+                      "直径_cm",
+                      "映射直径_cm",
+                      "直径",
+                      {kTop, kBottom, "直径_mm", kNoteIn},
+                      {kTop, kBottom, kNoteIn, kMappedTop, kMappedBottom, "映射直径_cm"}};
+const KindNames kCasing{"casing_sections_raw.csv",
+                        "casing_sections.csv",
+                        "外径_mm",
+                        "外径_cm",
+                        "映射外径_cm",
+                        "外径",
+                        {kTop, kBottom, "外径_mm", kNoteIn},
+                        {kTop, kBottom, kNoteIn, kMappedTop, kMappedBottom, "映射外径_cm"}};
+
+const KindNames& names(Kind kind) { return kind == Kind::Hole ? kHole : kCasing; }
+
+}  // namespace
+
+const char* raw_file(Kind kind) { return names(kind).raw_file; }
+const char* mapped_file(Kind kind) { return names(kind).mapped_file; }
+
+void write_raw(const std::filesystem::path& folder, Kind kind, const std::vector<RawSection>& sections) {
+  const KindNames& n = names(kind);
+  std::vector<exchange::Row> rows;
+  for (const auto& s : sections) rows.push_back({std::to_string(s.number), s.top_m, s.bottom_m, s.size_mm, s.note_in});
+  exchange::write_rows(folder / n.raw_file, exchange::Kind::Raw, {kNumber, kTop, kBottom, n.size_mm, kNoteIn}, rows);
+}
+
+std::vector<RawSectionValues> read_raw_values(const std::filesystem::path& folder, Kind kind) {
+  const KindNames& n = names(kind);
+  const well::Table t = exchange::read_raw(folder / n.raw_file, n.raw_file);
+  const bool has_note = t.has_column(kNoteIn);
+  std::vector<RawSectionValues> sections;
+  for (std::size_t r = 0; r < t.row_count(); ++r) {
+    using exchange::raw_number;
+    sections.push_back({raw_number(t, r, kTop), raw_number(t, r, kBottom), raw_number(t, r, n.size_mm),
+                        has_note ? exchange::raw_text(t, r, kNoteIn) : std::string()});
+  }
+  return sections;
+}
+
+RawTable read_raw(const std::filesystem::path& folder, Kind kind) {
+  const KindNames& n = names(kind);
+  return RawTable(well::Table::read(folder / n.raw_file), n.raw);
+}
+
+RawTable raw_table(well::Table table, Kind kind) { return RawTable(std::move(table), names(kind).raw); }
+
+void write_mapped(const std::filesystem::path& folder, Kind kind, const std::vector<MappedSection>& sections) {
+  const KindNames& n = names(kind);
+  std::vector<exchange::Row> rows;
+  int number = 0;
+  for (const auto& s : sections) {
+    const double size_cm = s.size_mm / 10.0;
+    // Sizes are drawn at 1:20 while depths follow the stratigraphy column.
+    rows.push_back(
+        {std::to_string(++number), real_form(s.top_m), real_form(s.bottom_m), rounded(s.bottom_m - s.top_m, 2),
+         rounded(size_cm, 2), s.note_in, rounded(s.mapped_top_cm, 4), rounded(s.mapped_bottom_cm, 4),
+         rounded(size_cm / 20.0, 4),
+         "由地层" + real_form(s.top_m) + "m-" + real_form(s.bottom_m) + "m映射，" + n.size_word + "缩放比例1:20"});
+  }
+  exchange::write_rows(
+      folder / n.mapped_file, exchange::Kind::Mapped,
+      {kNumber, kTop, kBottom, kLength, n.size_cm, kNoteIn, kMappedTop, kMappedBottom, n.mapped_size, kNote}, rows);
+}
+
+Table table_of(well::Table table, Kind kind) { return Table(std::move(table), names(kind).mapped); }
+
+Table read(const std::filesystem::path& folder, Kind kind) {
+  return Table(well::Table::read(folder / names(kind).mapped_file), names(kind).mapped);
+}
+
+}  // namespace well::sections_file
