@@ -1,6 +1,7 @@
 #include "trajectory_walls.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "numfmt.h"
 
@@ -15,7 +16,9 @@ constexpr double kPredictionSteps = 12.0;
 
 // A layer value as the file writes it: to 4 places. The fill and the
 // prediction work on these, so they agree with what a reader of the file sees.
-double as_written(double v) { return *parse_number(fixed(v, 4)); }
+// A value that is not finite is written as it is ("inf") but reads back as none.
+double as_written(double v) { return std::isfinite(v) ? *parse_number(fixed(v, 4)) : v; }
+std::optional<double> read_back(const std::optional<double>& v) { return v && std::isfinite(*v) ? v : std::nullopt; }
 
 void place_layers(const std::vector<SectionRecord>& sections, double depth, double x, double y,
                   const DirectionVector& direction, std::vector<LayerWalls>& walls) {
@@ -39,10 +42,13 @@ std::optional<double> predicted(const std::optional<double>& last, const std::op
   return *last + kPredictionSteps * (*last - *prev);
 }
 
+// Layer values as a reader of the file finds them.
 LayerWalls predicted(const LayerWalls& last, const LayerWalls& prev) {
-  return {predicted(last.diameter, prev.diameter), predicted(last.outer_x, prev.outer_x),
-          predicted(last.outer_y, prev.outer_y),   predicted(last.inner_x, prev.inner_x),
-          predicted(last.inner_y, prev.inner_y),   predicted(last.fill, prev.fill)};
+  const auto p = [](const std::optional<double>& l, const std::optional<double>& q) {
+    return predicted(read_back(l), read_back(q));
+  };
+  return {p(last.diameter, prev.diameter), p(last.outer_x, prev.outer_x), p(last.outer_y, prev.outer_y),
+          p(last.inner_x, prev.inner_x),   p(last.inner_y, prev.inner_y), p(last.fill, prev.fill)};
 }
 
 }  // namespace
@@ -60,12 +66,12 @@ HoleCasingInfo WallLayout::get_hole_casing_info(double depth, double x, double y
 std::optional<double> WallLayout::calculate_casing_fill_thickness(int casing_layer, const HoleCasingInfo& info) {
   if (casing_layer < 1 || static_cast<std::size_t>(casing_layer) > info.casings.size()) return std::nullopt;
   const std::size_t i = static_cast<std::size_t>(casing_layer) - 1;
-  const std::optional<double> casing = info.casings[i].diameter;
+  const std::optional<double> casing = read_back(info.casings[i].diameter);
   std::optional<double> outer;
   if (i < info.holes.size() && info.holes[i].diameter)
-    outer = info.holes[i].diameter;
+    outer = read_back(info.holes[i].diameter);
   else if (i > 0)
-    outer = info.casings[i - 1].diameter;
+    outer = read_back(info.casings[i - 1].diameter);
   if (!casing || !outer) return std::nullopt;
   return as_written((*outer - *casing) / 2);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "deviation_file.h"
 #include "document.h"
 #include "schema.h"
 
@@ -90,7 +91,8 @@ WellType trajectory_well_type(const Json& document, std::ostream& out) {
   const Json* deviation = member(document, schema::key::kDeviation);
   if (deviation != nullptr) expect_object(*deviation, DocPath(schema::key::kDeviation));
   std::string missing;
-  for (const char* key : {"kickoffPoint_m", "deviationAngle_deg", "targetPointA_m", "targetPointB_m"}) {
+  using namespace deviation_file;
+  for (const char* key : {key(kKickoff), key(kAngle), key(kPointA), key(kPointB)}) {
     if (deviation && member(*deviation, key)) continue;
     missing += std::string(missing.empty() ? "'" : ", '") + key + "'";
   }

@@ -207,17 +207,21 @@ void DeviationDataExtractor::map_raw_data() const {
   DeviationValues cm = direct;
   const std::optional<double> ab_cm = derive_build_arc(cm, angle, out);
 
+  // Each row is checked as it is made: a value no cell can hold stops the
+  // step before anything further is said.
   std::vector<Row> rows;
-  rows.push_back(
-      depth_row(kKickoff, m[kKickoff], cm[kKickoff], "通过几何关系计算（使用直接映射后的A点深度和A点垂深）"));
-  rows.push_back(angle_row(m[kAngle], angle, type));
-  rows.push_back(
-      depth_row(kPointA, m[kPointA], cm[kPointA], "通过几何关系计算（使用直接映射后的造斜点深度、井斜角度和A点垂深）"));
-  rows.push_back(depth_row(kPointB, m[kPointB], cm[kPointB], ""));
-  rows.push_back(depth_row(kVerticalA, m[kVerticalA], cm[kVerticalA],
-                           "通过几何关系计算（使用直接映射后的造斜点深度、井斜角度和A点深度）"));
-  rows.push_back(depth_row(kRealKickoff, m[kRealKickoff], cm[kRealKickoff], ""));
-  rows.push_back(distance_row(m, direct, ab_cm, out));
+  const auto add = [&](Row row) {
+    (void)cells_of(row);
+    rows.push_back(std::move(row));
+  };
+  add(depth_row(kKickoff, m[kKickoff], cm[kKickoff], "通过几何关系计算（使用直接映射后的A点深度和A点垂深）"));
+  add(angle_row(m[kAngle], angle, type));
+  add(depth_row(kPointA, m[kPointA], cm[kPointA], "通过几何关系计算（使用直接映射后的造斜点深度、井斜角度和A点垂深）"));
+  add(depth_row(kPointB, m[kPointB], cm[kPointB], ""));
+  add(depth_row(kVerticalA, m[kVerticalA], cm[kVerticalA],
+                "通过几何关系计算（使用直接映射后的造斜点深度、井斜角度和A点深度）"));
+  add(depth_row(kRealKickoff, m[kRealKickoff], cm[kRealKickoff], ""));
+  add(distance_row(m, direct, ab_cm, out));
 
   deviation_file::write_mapped(place().folder, rows);
   out << "✓ 映射后的井斜数据已导出到 " << deviation_file::kFile << "\n";

@@ -75,6 +75,8 @@ void SectionsExtractor::map_raw_data() const {
   for (const auto& s : sections) {
     mapped.push_back({s.top_m, s.bottom_m, s.size_mm, s.note_in, mapping.calculate_mapped_depth(s.top_m),
                       mapping.calculate_mapped_depth(s.bottom_m)});
+    // A value no cell can hold stops the step here, before the summary line.
+    (void)sections_file::cells_of(kind_->file, static_cast<int>(mapped.size()), mapped.back());
   }
   out << "✓ 映射深度计算完成\n";
   sections_file::write_mapped(place().folder, kind_->file, mapped);

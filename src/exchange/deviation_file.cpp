@@ -46,16 +46,22 @@ RawValues read_raw(const std::filesystem::path& folder) {
   return raw;
 }
 
+std::vector<std::string> cells_of(const MappedParameter& p) {
+  // The angle is no depth: its cells are never rounded.
+  const auto cm = [&](const std::optional<double>& v) {
+    return !v ? kNull : p.parameter == kAngle ? real_form(*v) : rounded(*v, 4);
+  };
+  return {name(p.parameter),
+          p.value_m ? real_form(*p.value_m) : kNull,
+          cm(p.direct_cm),
+          cm(p.mapped_cm),
+          kParameters[p.parameter].unit,
+          p.note.value_or(kNull)};
+}
+
 void write_mapped(const std::filesystem::path& folder, const std::vector<MappedParameter>& parameters) {
   std::vector<exchange::Row> rows;
-  for (const auto& p : parameters) {
-    // The angle is no depth: its cells are never rounded.
-    const auto cm = [&](const std::optional<double>& v) {
-      return !v ? kNull : p.parameter == kAngle ? real_form(*v) : rounded(*v, 4);
-    };
-    rows.push_back({name(p.parameter), p.value_m ? real_form(*p.value_m) : kNull, cm(p.direct_cm), cm(p.mapped_cm),
-                    kParameters[p.parameter].unit, p.note.value_or(kNull)});
-  }
+  for (const auto& p : parameters) rows.push_back(cells_of(p));
   exchange::write_rows(folder / kFile, exchange::Kind::Mapped, {kName, kValue_m, kDirect, kMapped, kUnit, kNote}, rows);
 }
 

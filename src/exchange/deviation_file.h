@@ -65,6 +65,9 @@ struct MappedParameter {
   std::optional<std::string> note;
 };
 void write_mapped(const std::filesystem::path& folder, const std::vector<MappedParameter>& parameters);
+// The row's cells as the file will hold them; fails, as writing would, for a
+// value no cell can hold (infinite or not a number).
+std::vector<std::string> cells_of(const MappedParameter& parameter);
 
 // The mapped file as the later stages read it.
 enum class Col { Name, Value_m, Mapped_cm };

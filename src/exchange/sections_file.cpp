@@ -78,19 +78,27 @@ RawTable read_raw(const std::filesystem::path& folder, Kind kind) {
 
 RawTable raw_table(well::Table table, Kind kind) { return RawTable(std::move(table), names(kind).raw); }
 
+std::vector<std::string> cells_of(Kind kind, int number, const MappedSection& s) {
+  const double size_cm = s.size_mm / 10.0;
+  // Sizes are drawn at 1:20 while depths follow the stratigraphy column.
+  return {std::to_string(number),
+          real_form(s.top_m),
+          real_form(s.bottom_m),
+          rounded(s.bottom_m - s.top_m, 2),
+          rounded(size_cm, 2),
+          s.note_in,
+          rounded(s.mapped_top_cm, 4),
+          rounded(s.mapped_bottom_cm, 4),
+          rounded(size_cm / 20.0, 4),
+          "由地层" + real_form(s.top_m) + "m-" + real_form(s.bottom_m) + "m映射，" + names(kind).size_word +
+              "缩放比例1:20"};
+}
+
 void write_mapped(const std::filesystem::path& folder, Kind kind, const std::vector<MappedSection>& sections) {
   const KindNames& n = names(kind);
   std::vector<exchange::Row> rows;
-  int number = 0;
-  for (const auto& s : sections) {
-    const double size_cm = s.size_mm / 10.0;
-    // Sizes are drawn at 1:20 while depths follow the stratigraphy column.
-    rows.push_back(
-        {std::to_string(++number), real_form(s.top_m), real_form(s.bottom_m), rounded(s.bottom_m - s.top_m, 2),
-         rounded(size_cm, 2), s.note_in, rounded(s.mapped_top_cm, 4), rounded(s.mapped_bottom_cm, 4),
-         rounded(size_cm / 20.0, 4),
-         "由地层" + real_form(s.top_m) + "m-" + real_form(s.bottom_m) + "m映射，" + n.size_word + "缩放比例1:20"});
-  }
+  for (std::size_t i = 0; i < sections.size(); ++i)
+    rows.push_back(cells_of(kind, static_cast<int>(i + 1), sections[i]));
   exchange::write_rows(
       folder / n.mapped_file, exchange::Kind::Mapped,
       {kNumber, kTop, kBottom, kLength, n.size_cm, kNoteIn, kMappedTop, kMappedBottom, n.mapped_size, kNote}, rows);

@@ -46,6 +46,9 @@ struct MappedSection {
   double mapped_top_cm = 0, mapped_bottom_cm = 0;
 };
 void write_mapped(const std::filesystem::path& folder, Kind kind, const std::vector<MappedSection>& sections);
+// The row's cells as the file will hold them (number: its row number from 1);
+// fails, as writing would, for a value no cell can hold.
+std::vector<std::string> cells_of(Kind kind, int number, const MappedSection& section);
 
 // A mapped file as the trajectory and the drawing read it.
 enum class Col { Top_m, Bottom_m, Note_in, MappedTop_cm, MappedBottom_cm, MappedSize_cm };
