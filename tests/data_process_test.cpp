@@ -48,8 +48,9 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 // Runs both stratigraphy steps on a document given as JSON text.
 Outcome map_stratigraphy(const std::string& document) {
   return run_captured([&](std::ostream& out) {
-    const StratigraphyExtractor ex("well_data.json", {{}, out});
-    ex.process_step1_extract_with_data(parse_json_text(document));
+    const Json doc = parse_json_text(document);
+    const StratigraphyExtractor ex("well_data.json", doc, {{}, out});
+    ex.process_step1_extract_with_data(doc);
     ex.process_step2_map();
   });
 }
@@ -197,7 +198,7 @@ TEST(Stratigraphy, FailuresAreReportedAndPassedOn) {
     SCOPED_TRACE(c.title);
     TempWorkDir dir;
     Outcome o = c.document ? map_stratigraphy(c.document) : run_captured([](std::ostream& out) {
-      StratigraphyExtractor("well_data.json", {{}, out}).process_step2_map();
+      StratigraphyExtractor("well_data.json", Json::object(), {{}, out}).process_step2_map();
     });
     EXPECT_EQ(o.error, c.message);
     EXPECT_TRUE(contains(o.console, c.step_line + o.error + "\n"));
@@ -209,9 +210,9 @@ TEST(Stratigraphy, FailuresAreReportedAndPassedOn) {
 // Drilling fluid
 
 Outcome run_fluid(const std::string& document, bool map_too) {
-  write_file("well_data.json", document);
   return run_captured([&](std::ostream& out) {
-    const DrillingFluidExtractor ex("well_data.json", {{}, out});
+    const Json doc = parse_json_text(document);
+    const DrillingFluidExtractor ex("well_data.json", doc, {{}, out});
     ex.process_step1_extract();
     if (map_too) ex.process_step2_map();
   });
@@ -254,8 +255,6 @@ TEST(DrillingFluid, FailuresAreReportedAndPassedOn) {
       "porePressure_gcm3": 1, "pressureWindow_gcm3": )";
   const std::string end = "}]}";
   const std::string cases[][3] = {
-      {"document missing", "", "文件 well_data.json 不存在"},
-      {"bad JSON", "{", "JSON文件格式错误: "},
       {"absent", "{}", "JSON数据中缺少 'drillingFluidAndPressure' 字段"},
       {"not a list", R"({"drillingFluidAndPressure": 3})", "drillingFluidAndPressure字段应该是一个列表"},
       {"window without max", window + R"({"min": 1})" + end,
@@ -270,9 +269,7 @@ TEST(DrillingFluid, FailuresAreReportedAndPassedOn) {
   for (const auto& [title, document, message] : cases) {
     SCOPED_TRACE(title);
     TempWorkDir dir;
-    Outcome o = !document.empty() ? run_fluid(document, false) : run_captured([](std::ostream& out) {
-      DrillingFluidExtractor("well_data.json", {{}, out}).process_step1_extract();
-    });
+    Outcome o = run_fluid(document, false);
     EXPECT_EQ(o.error.rfind(message, 0), 0u) << o.error;
     EXPECT_TRUE(contains(o.console, "❌ 第一步失败: " + o.error + "\n"));
     EXPECT_FALSE(fs::exists("drilling_fluid_pressure_raw.csv"));
@@ -290,7 +287,7 @@ TEST(DrillingFluid, ABadWindowLeavesNoPartialRawFile) {
                      false);
   EXPECT_EQ(o.error, "导出原始CSV文件失败: drillingFluidAndPressure[0].pressureWindow_gcm3.min 缺失");
   EXPECT_EQ(read_file("drilling_fluid_pressure_raw.csv"), "earlier run");
-  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2) << "no temporary file is left";
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1) << "no temporary file is left";
 }
 
 TEST(DrillingFluid, EmptyListGivesHeaderOnlyFiles) {

@@ -45,7 +45,7 @@ TEST(DeviationStep1, CopiesGivenValuesInTheirDocumentForm) {
     "DistanceAB_m": 1234.5, "REAL_kickoffPoint_m": "abc", "targetPointB_m": "", "targetPointA_m": "NuLl",
     "targetPointA_verticalDepth_m": null, "deviationAngle_deg": 30.0, "kickoffPoint_m": 3000}})");
   std::ostringstream out;
-  DeviationDataExtractor ex("well.json", {{}, out});
+  DeviationDataExtractor ex("well.json", doc, {{}, out});
   ex.process_step1_extract_with_data(doc);
   EXPECT_EQ(read_file("deviationData_raw.csv"),
             raw_csv({"造斜点深度,3000,m", "井斜角度,30.0,deg", "真实造斜点深度,abc,m", "AB点距离,1234.5,m"}));
@@ -63,7 +63,8 @@ TEST(DeviationStep1, FailuresKeepEarlierRawFile) {
   TempWorkDir dir;
   write_file("deviationData_raw.csv", "earlier run");
   std::ostringstream out;
-  DeviationDataExtractor ex("well.json", {{}, out});
+  const Json doc = Json::object();
+  DeviationDataExtractor ex("well.json", doc, {{}, out});
   EXPECT_EQ(
       step_failure(out, "❌ 第一步失败: ",
                    [&] { ex.process_step1_extract_with_data(parse_json_text(R"({"wellType": "deviated well"})")); }),
@@ -87,10 +88,10 @@ TEST_P(DeviationMapping, WritesTheSevenRows) {
   const MappingCase& c = GetParam();
   TempWorkDir dir;
   write_two_layer_stratigraphy();
-  if (c.document) write_file("well.json", c.document);
+  const Json doc = c.document ? parse_json_text(c.document) : Json::object();
   write_file("deviationData_raw.csv", raw_csv(c.raw_rows));
   std::ostringstream out;
-  DeviationDataExtractor ex("well.json", {{}, out});
+  DeviationDataExtractor ex("well.json", doc, {{}, out});
   out.str("");
   ex.process_step2_map();
   std::vector<std::string> expected{kMappedHeader};
@@ -163,11 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {kNullK, "井斜角度,null,null,90.0,deg,原始数据缺失，水平井默认设置为90°", kNullA, kNullB, kNullAv,
                      kNullReal, kNullAB}},
-        MappingCase{"UnreadableDocumentDefaultsToZero",
+        MappingCase{"NoWellTypeDefaultsToZero",
                     nullptr,
                     {"造斜点深度,1000,m", "目标点A深度,2000,m", "未知参数,5,m"},
-                    {kK1000, "井斜角度,null,null,0.0,deg,原始数据缺失，使用默认值", kA2000, kNullB, kNullAv, kNullReal,
-                     kNullAB}},
+                    {kK1000, "井斜角度,null,null,0.0,deg,原始数据缺失，直井默认设置为0°", kA2000, kNullB, kNullAv,
+                     kNullReal, kNullAB}},
         // Only a deviated well raises an angle of at most 1° to 30°.
         MappingCase{"DeviatedAngleOne",
                     kDeviated,
@@ -216,9 +217,9 @@ TEST(DeviationMappingConsole, ReportsAngleRulesAndWellTypeFailure) {
   TempWorkDir dir;
   write_two_layer_stratigraphy();
   std::ostringstream out;
-  DeviationDataExtractor ex("well.json", {{}, out});
+  Json doc = parse_json_text(kDeviated);
+  DeviationDataExtractor ex("well.json", doc, {{}, out});
   write_file("deviationData_raw.csv", raw_csv({"井斜角度,0.8,deg"}));
-  write_file("well.json", kDeviated);
   out.str("");
   ex.process_step2_map();
   EXPECT_NE(out.str().find(
@@ -228,7 +229,7 @@ TEST(DeviationMappingConsole, ReportsAngleRulesAndWellTypeFailure) {
       << out.str();
 
   write_file("deviationData_raw.csv", raw_csv({}));
-  write_file("well.json", R"({"wellType": 7})");
+  doc = parse_json_text(R"({"wellType": 7})");
   out.str("");
   ex.process_step2_map();
   EXPECT_NE(
@@ -280,21 +281,20 @@ TEST(WellType, StrippedAndLowerCasedOrFailing) {
 // warning naming the failure, and the angle row says the default was used.
 TEST(DeviationMappingConsole, UnreadableWellTypeWarnings) {
   struct Case {
-    const char* document;  // nullptr: no document file
+    const char* document;
     const char* failure;
   };
   const std::vector<Case> cases = {
-      {nullptr, "[Errno 2] No such file or directory: 'well.json'"},
       {R"({"wellType": null})", "wellType 应为文本，实际为空值 null"},
-      {R"(["deviated well"])", "文档顶层应为对象，实际为列表"},
+      {R"({"wellType": ["deviated well"]})", "wellType 应为文本，实际为列表"},
   };
   for (const Case& c : cases) {
     TempWorkDir dir;
     write_two_layer_stratigraphy();
-    if (c.document) write_file("well.json", c.document);
+    const Json doc = parse_json_text(c.document);
     write_file("deviationData_raw.csv", raw_csv({"造斜点深度,1000,m"}));
     std::ostringstream out;
-    DeviationDataExtractor ex("well.json", {{}, out});
+    DeviationDataExtractor ex("well.json", doc, {{}, out});
     out.str("");
     ex.process_step2_map();
     EXPECT_NE(out.str().find(std::string("⚠️ 读取井类型失败: ") + c.failure + "，井斜角度默认为0度\n"),
@@ -314,11 +314,11 @@ TEST(DeviationSteps, NormalisedStraightWellEndToEnd) {
   const char* doc = R"({"wellType": " Straight Well ", "totalDepth_m": 3000, "deviationData": {
     "kickoffPoint_m": 3000, "deviationAngle_deg": 0, "targetPointA_m": null, "targetPointB_m": null,
     "targetPointA_verticalDepth_m": null, "DistanceAB_m": null}})";
-  write_file("well.json", doc);
+  const Json parsed = parse_json_text(doc);
   std::ostringstream out;
-  DeviationDataExtractor ex("well.json", {{}, out});
+  DeviationDataExtractor ex("well.json", parsed, {{}, out});
   out.str("");
-  ex.process_step1_extract_with_data(parse_json_text(doc));
+  ex.process_step1_extract_with_data(parsed);
   ex.process_step2_map();
   out.str();
   EXPECT_EQ(read_file("deviationData_raw.csv"), raw_csv({"造斜点深度,3000,m", "井斜角度,0,deg"}));
@@ -330,10 +330,10 @@ TEST(DeviationSteps, NormalisedStraightWellEndToEnd) {
 TEST(DeviationStep2, FailuresLeaveEarlierMappedFile) {
   TempWorkDir dir;
   write_two_layer_stratigraphy();
-  write_file("well.json", kDeviated);
+  const Json doc = parse_json_text(kDeviated);
   write_file("deviationData.csv", "earlier run");
   std::ostringstream out;
-  DeviationDataExtractor ex("well.json", {{}, out});
+  DeviationDataExtractor ex("well.json", doc, {{}, out});
   EXPECT_EQ(step_failure(out, "❌ 第二步失败: ", [&] { ex.process_step2_map(); }),
             "原始数据文件 deviationData_raw.csv 不存在");
 

@@ -23,14 +23,14 @@ TEST(HoleSections, SortsSkipsIncompleteAndMapsAtOneToTwenty) {
   TempWorkDir dir;
   write_two_layer_stratigraphy();
   // Document order is shuffled; two sections share a top and must keep it.
-  write_file("well.json", R"({"wellboreStructure": {"holeSections": [
+  const Json doc = parse_json_text(R"({"wellboreStructure": {"holeSections": [
     {"topDepth_m": 200.3, "bottomDepth_m": 2000, "diameter_mm": 311.1, "note_in": "12-1/4"},
     {"topDepth_m": 150, "bottomDepth_m": 180, "note_in": "无直径"},
     {"topDepth_m": 200.3, "bottomDepth_m": 2500.0, "diameter_mm": 215.9, "note_in": null},
     {"topDepth_m": 100.1, "bottomDepth_m": 200.3, "diameter_mm": 444.5, "note_in": "17-1/2\", 表层"},
     {"topDepth_m": 0, "bottomDepth_m": 100.1, "diameter_mm": 660, "note_in": "26\""}]}})");
   std::ostringstream out;
-  HoleSectionsExtractor ex("well.json", {{}, out});
+  HoleSectionsExtractor ex("well.json", doc, {{}, out});
   ex.process_step1_extract();
   ex.process_step2_map();
 
@@ -57,11 +57,11 @@ TEST(HoleSections, SortsSkipsIncompleteAndMapsAtOneToTwenty) {
 TEST(CasingSections, SortByBottomWithOuterDiameterColumns) {
   TempWorkDir dir;
   write_two_layer_stratigraphy();
-  write_file("well.json", R"({"wellboreStructure": {"casingSections": [
+  const Json doc = parse_json_text(R"({"wellboreStructure": {"casingSections": [
     {"topDepth_m": 0, "bottomDepth_m": 2000, "od_mm": 244.5},
     {"topDepth_m": 0, "bottomDepth_m": 500, "od_mm": 339.7, "note_in": "13-3/8"}]}})");
   std::ostringstream out;
-  SectionsExtractor ex(casing_section_kind(), "well.json", {{}, out});
+  SectionsExtractor ex(casing_section_kind(), "well.json", doc, {{}, out});
   ex.process_step1_extract();
   ex.process_step2_map();
 
@@ -78,9 +78,9 @@ TEST(CasingSections, SortByBottomWithOuterDiameterColumns) {
 TEST(HoleSections, EmptyListGivesHeaderOnlyFiles) {
   TempWorkDir dir;
   write_two_layer_stratigraphy();
-  write_file("well.json", R"({"wellboreStructure": {"holeSections": []}})");
+  const Json doc = parse_json_text(R"({"wellboreStructure": {"holeSections": []}})");
   std::ostringstream out;
-  HoleSectionsExtractor ex("well.json", {{}, out});
+  HoleSectionsExtractor ex("well.json", doc, {{}, out});
   ex.process_step1_extract();
   ex.process_step2_map();
   EXPECT_EQ(read_file("hole_sections_raw.csv"), csv_text({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in"}));
@@ -90,11 +90,10 @@ TEST(HoleSections, EmptyListGivesHeaderOnlyFiles) {
 
 TEST(HoleSections, Step1FailuresNameTheProblem) {
   struct Case {
-    const char* document;  // nullptr: no file
+    const char* document;
     const char* message;
   };
   const std::vector<Case> cases = {
-      {nullptr, "文件 well.json 不存在"},
       {R"({})", "\"JSON数据中缺少 'wellboreStructure' 字段\""},
       {R"({"wellboreStructure": {"casingSections": []}})", "\"wellboreStructure中缺少 'holeSections' 字段\""},
       {R"({"wellboreStructure": {"holeSections": {}}})", "holeSections字段应该是一个列表"},
@@ -125,18 +124,27 @@ TEST(HoleSections, Step1FailuresNameTheProblem) {
   };
   for (const Case& c : cases) {
     TempWorkDir dir;
-    if (c.document) write_file("well.json", c.document);
+    const Json doc = parse_json_text(c.document);
     std::ostringstream out;
-    HoleSectionsExtractor ex("well.json", {{}, out});
+    HoleSectionsExtractor ex("well.json", doc, {{}, out});
     EXPECT_EQ(step_failure(out, "❌ 第一步失败: ", [&] { ex.process_step1_extract(); }), c.message);
     EXPECT_FALSE(std::filesystem::exists("hole_sections_raw.csv"));
   }
+}
+
+// Step 1 reads the stage's parsed document, never the file again: a file
+// changed or broken since the stage read it makes no difference.
+TEST(HoleSections, Step1ReadsTheParsedDocumentNotTheFile) {
   TempWorkDir dir;
   write_file("well.json", "{\"wellboreStructure\": ");
+  const Json doc = parse_json_text(R"({"wellboreStructure": {"holeSections": [
+    {"topDepth_m": 0, "bottomDepth_m": 100, "diameter_mm": 660}]}})");
   std::ostringstream out;
-  HoleSectionsExtractor ex("well.json", {{}, out});
-  EXPECT_EQ(step_failure(out, "❌ 第一步失败: ", [&] { ex.process_step1_extract(); }).rfind("JSON文件格式错误: ", 0),
-            0u);
+  HoleSectionsExtractor ex("well.json", doc, {{}, out});
+  ex.process_step1_extract();
+  EXPECT_EQ(read_file("hole_sections_raw.csv"),
+            csv_text({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in", "1,0,100,660,"}));
+  EXPECT_NE(out.str().find("【第一步】提取原始井眼段数据: well.json\n✓ JSON数据加载成功\n"), std::string::npos);
 }
 
 // Values copied as read: texts sort among themselves by code point, a single
@@ -162,9 +170,9 @@ TEST(HoleSections, RawFileKeepsValuesAsRead) {
   };
   for (const Case& c : cases) {
     TempWorkDir dir;
-    write_file("well.json", std::string(R"({"wellboreStructure": {"holeSections": )") + c.sections + "}}");
+    const Json doc = parse_json_text(std::string(R"({"wellboreStructure": {"holeSections": )") + c.sections + "}}");
     std::ostringstream out;
-    HoleSectionsExtractor ex("well.json", {{}, out});
+    HoleSectionsExtractor ex("well.json", doc, {{}, out});
     ex.process_step1_extract();
     std::vector<std::string> lines{"序号,顶部深度_m,底部深度_m,直径_mm,备注_in"};
     lines.insert(lines.end(), c.rows.begin(), c.rows.end());
@@ -178,8 +186,9 @@ TEST(HoleSections, MappedFileKeepsRawRowOrder) {
   write_two_layer_stratigraphy();
   write_file("hole_sections_raw.csv", csv_text({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in", "7,1000,3000,215.9,b",
                                                 "2,0,1000,311.1,a", "2,0,1000,311.1,a"}));
+  const Json doc = Json::object();
   std::ostringstream out;
-  HoleSectionsExtractor ex("well.json", {{}, out});
+  HoleSectionsExtractor ex("well.json", doc, {{}, out});
   ex.process_step2_map();
   EXPECT_EQ(read_file("hole_sections.csv"),
             csv_text({"序号,顶部深度_m,底部深度_m,长度_m,直径_cm,备注_in,映射顶部_cm,映射底部_cm,映射直径_cm,备注",
@@ -192,8 +201,9 @@ TEST(HoleSections, Step2FailuresLeaveEarlierMappedFile) {
   TempWorkDir dir;
   write_two_layer_stratigraphy();
   write_file("hole_sections.csv", "earlier run");
+  const Json doc = Json::object();
   std::ostringstream out;
-  HoleSectionsExtractor ex("well.json", {{}, out});
+  HoleSectionsExtractor ex("well.json", doc, {{}, out});
   EXPECT_EQ(step_failure(out, "❌ 第二步失败: ", [&] { ex.process_step2_map(); }),
             "原始数据文件 hole_sections_raw.csv 不存在");
 

@@ -126,7 +126,9 @@ std::optional<std::string> WellStructureDataPipeline::run_phases() {
   save_normalized_data();
   check_report_requirement();
 
-  const Extractors extractors(context_.document_path(), {context_.folder, out_});
+  // One parsed document for every extractor: what each reads cannot depend
+  // on whether the straight-well write-back succeeded in between.
+  const Extractors extractors(context_.document_path(), well_data_, {context_.folder, out_});
   print_banner("【第一阶段】原始数据提取");
   phase1_extract(extractors);
   print_banner("【第一阶段完成】所有原始数据已提取");
@@ -163,12 +165,13 @@ std::optional<std::string> WellStructureDataPipeline::unfinished_outputs() const
   return (first_problem_.empty() ? std::string() : first_problem_ + "；") + "未生成: " + missing;
 }
 
-WellStructureDataPipeline::Extractors::Extractors(const std::filesystem::path& document, const ExtractorPlace& place)
-    : stratigraphy(document, place),
-      deviation(document, place),
-      fluid(document, place),
-      holes(document, place),
-      casings(document, place) {}
+WellStructureDataPipeline::Extractors::Extractors(const std::filesystem::path& path, const Json& document,
+                                                  const ExtractorPlace& place)
+    : stratigraphy(path, document, place),
+      deviation(path, document, place),
+      fluid(path, document, place),
+      holes(path, document, place),
+      casings(path, document, place) {}
 
 void WellStructureDataPipeline::phase1_extract(const Extractors& x) {
   print_step_header("步骤1.1：提取地层原始数据");

@@ -47,7 +47,7 @@ class WellStructureDataPipeline {
  private:
   // The five extractors of one run.
   struct Extractors {
-    Extractors(const std::filesystem::path& document, const ExtractorPlace& place);
+    Extractors(const std::filesystem::path& path, const Json& document, const ExtractorPlace& place);
     StratigraphyExtractor stratigraphy;
     DeviationDataExtractor deviation;
     DrillingFluidExtractor fluid;

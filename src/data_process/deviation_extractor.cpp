@@ -20,15 +20,15 @@ using namespace deviation_file;
 using DeviationValues = PerParameter<std::optional<double>>;
 using Row = MappedParameter;
 
-// The declared well type of the document file, or why it could not be read.
+// The declared well type of the document, or why it could not be read.
 struct TypeReading {
   std::optional<DeclaredWellType> declared;
   std::string error;
 };
 
-TypeReading read_well_type(const std::filesystem::path& document) {
+TypeReading read_well_type(const Json& document) {
   try {
-    return {declared_well_type(load_json_object(document)), ""};
+    return {declared_well_type(document), ""};
   } catch (const Error& e) {
     return {std::nullopt, e.what()};
   }
@@ -164,9 +164,10 @@ Row distance_row(const DeviationValues& m, const DeviationValues& direct, const 
 
 }  // namespace
 
-DeviationDataExtractor::DeviationDataExtractor(std::filesystem::path json_file_path, ExtractorPlace place)
-    : Extractor(json_file_path, std::move(place), "井斜", deviation_file::kRawFile, deviation_file::kFile),
-      json_file_path_(std::move(json_file_path)) {}
+DeviationDataExtractor::DeviationDataExtractor(std::filesystem::path json_file_path, const Json& document,
+                                               ExtractorPlace place)
+    : Extractor(std::move(json_file_path), document, std::move(place), "井斜", deviation_file::kRawFile,
+                deviation_file::kFile) {}
 
 const Json& DeviationDataExtractor::extract(const Json& data) const {
   const Json& deviation = extract_deviation_data(data);
@@ -200,7 +201,7 @@ void DeviationDataExtractor::map_raw_data() const {
   out << "✓ 读取到 " << raw.rows_named << " 个井斜参数\n";
   // A row whose value cell is empty counts as absent from here on.
   const DeviationValues& m = raw.value;
-  const TypeReading type = read_well_type(json_file_path_);
+  const TypeReading type = read_well_type(document());
   const double angle = resolve_angle(m[kAngle], type, out);
   const auto mapping = DepthMapping::load_stratigraphy_mapping(place().folder / strata_file::kFile, out);
   const DeviationValues direct = direct_mapping(m, mapping, out);

@@ -14,18 +14,16 @@ namespace well {
 // Step 1 is run on the document in memory (process_step1_extract_with_data).
 class DeviationDataExtractor : public Extractor {
  public:
-  DeviationDataExtractor(std::filesystem::path json_file_path, ExtractorPlace place);
+  DeviationDataExtractor(std::filesystem::path json_file_path, const Json& document, ExtractorPlace place);
 
   // The deviationData object of a loaded document.
   const Json& extract_deviation_data(const Json& data) const;
   void export_raw_data(const Json& deviation_data) const override;
-  // Step 2 reads the well type from the document file as it is now (it may
-  // have been normalised since step 1).
+  // Step 2 takes the well type from the document.
   void map_raw_data() const override;
 
  private:
   const Json& extract(const Json& data) const override;
-  std::filesystem::path json_file_path_;
 };
 
 }  // namespace well

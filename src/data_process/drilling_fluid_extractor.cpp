@@ -23,8 +23,10 @@ std::string window_bound(const Json& window, const DocPath& path, const char* bo
 
 }  // namespace
 
-DrillingFluidExtractor::DrillingFluidExtractor(std::filesystem::path json_file_path, ExtractorPlace place)
-    : Extractor(std::move(json_file_path), std::move(place), "钻井液", fluid_file::kRawFile, fluid_file::kFile) {}
+DrillingFluidExtractor::DrillingFluidExtractor(std::filesystem::path json_file_path, const Json& document,
+                                               ExtractorPlace place)
+    : Extractor(std::move(json_file_path), document, std::move(place), "钻井液", fluid_file::kRawFile,
+                fluid_file::kFile) {}
 
 const Json& DrillingFluidExtractor::extract_drilling_fluid_data(const Json& data) const {
   return required_list(data, key::kDrillingFluid, "钻井液与压力段", place().out);

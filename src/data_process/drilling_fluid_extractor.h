@@ -11,7 +11,7 @@ namespace well {
 
 class DrillingFluidExtractor : public Extractor {
  public:
-  DrillingFluidExtractor(std::filesystem::path json_file_path, ExtractorPlace place);
+  DrillingFluidExtractor(std::filesystem::path json_file_path, const Json& document, ExtractorPlace place);
 
   const Json& extract_drilling_fluid_data(const Json& data) const;
   void export_raw_data(const Json& drilling_fluid_data) const override;

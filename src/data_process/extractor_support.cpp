@@ -7,9 +7,10 @@
 
 namespace well {
 
-Extractor::Extractor(std::filesystem::path json_file_path, ExtractorPlace place, std::string subject,
-                     const char* raw_file, const char* mapped_file)
+Extractor::Extractor(std::filesystem::path json_file_path, const Json& document, ExtractorPlace place,
+                     std::string subject, const char* raw_file, const char* mapped_file)
     : json_file_path_(std::move(json_file_path)),
+      document_(document),
       place_(std::move(place)),
       subject_(std::move(subject)),
       raw_file_(raw_file),
@@ -27,9 +28,9 @@ void Extractor::run_step(const char* step_word, const std::function<void()>& bod
 void Extractor::process_step1_extract() const {
   place_.out << "【第一步】提取原始" << subject_ << "数据: " << os::to_utf8(json_file_path_) << "\n";
   run_step("第一步", [&] {
-    const Json data = load_document_for_step(json_file_path_);
+    // The stage parsed the document once; this step reads it from there.
     place_.out << "✓ JSON数据加载成功\n";
-    export_raw_data(extract(data));
+    export_raw_data(extract(document_));
     place_.out << "✓ 第一步完成！\n\n";
   });
 }
@@ -56,16 +57,6 @@ const Json& required_list(const Json& data, const char* key, const char* noun, s
   if (!list->is_array()) fail(std::string(key) + "字段应该是一个列表");
   out << "✓ 提取到 " << list->size() << " 个" << noun << "\n";
   return *list;
-}
-
-Json load_document_for_step(const std::filesystem::path& path) {
-  if (!path_exists(path)) fail("文件 " + os::to_utf8(path) + " 不存在");
-  const std::string bytes = read_document_bytes(path);
-  try {
-    return parse_json_text(bytes);
-  } catch (const JsonError& e) {
-    fail(std::string("JSON文件格式错误: ") + e.what());
-  }
 }
 
 namespace {
@@ -100,26 +91,6 @@ std::vector<std::size_t> sorted_entries(const Json& list, const DocPath& path, c
 }
 
 std::string raw_cell(const Json& value) { return value.is_null() ? std::string() : as_read(value); }
-
-void write_csv_file(const std::filesystem::path& path, const std::vector<std::vector<std::string>>& rows,
-                    const std::string& context) {
-  try {
-    CsvWriter writer(path);
-    for (const auto& row : rows) writer.write_row(row);
-    writer.close();
-  } catch (const Error& e) {
-    fail(context + ": " + e.what());
-  }
-}
-
-CsvRecords read_raw_records(const std::filesystem::path& path, const std::string& shown_name) {
-  if (!path_exists(path)) fail("原始数据文件 " + shown_name + " 不存在");
-  try {
-    return read_csv_records(path);
-  } catch (const Error& e) {
-    fail(std::string("读取原始CSV文件失败: ") + e.what());
-  }
-}
 
 double compensated_sum(const std::vector<double>& values) {
   double sum = 0.0, c = 0.0;

@@ -22,10 +22,10 @@ struct ExtractorPlace {
   std::filesystem::path file(const std::string& name) const { return folder / os::from_utf8(name); }
 };
 
-// The three step operations every extractor offers, framed alike: step 1,
-// from the document file or from a document in memory, writes the raw file;
-// step 2 maps it. Each prints its header and, on failure, "❌ 第一步失败: {e}"
-// or "❌ 第二步失败: {e}" before passing the error on.
+// The three step operations every extractor offers, framed alike: step 1
+// writes the raw file from the stage's parsed document (said as read from the
+// document file, or as the normalised data in memory); step 2 maps it. Each prints its header and, on failure, "❌
+// 第一步失败: {e}" or "❌ 第二步失败: {e}" before passing the error on.
 class Extractor {
  public:
   virtual ~Extractor() = default;
@@ -39,16 +39,19 @@ class Extractor {
 
  protected:
   // subject: what the messages call the data ("地层", "钻井液", "井斜", "井眼段").
-  Extractor(std::filesystem::path json_file_path, ExtractorPlace place, std::string subject, const char* raw_file,
-            const char* mapped_file);
+  // The document is the stage's, parsed once; it must outlive the extractor.
+  Extractor(std::filesystem::path json_file_path, const Json& document, ExtractorPlace place, std::string subject,
+            const char* raw_file, const char* mapped_file);
   // The extractor's part of a loaded document; prints what it found.
   virtual const Json& extract(const Json& data) const = 0;
   const ExtractorPlace& place() const { return place_; }
+  const Json& document() const { return document_; }
 
  private:
   void run_step(const char* step_word, const std::function<void()>& body) const;
 
   std::filesystem::path json_file_path_;
+  const Json& document_;
   ExtractorPlace place_;
   std::string subject_;
   const char* raw_file_;
@@ -59,10 +62,6 @@ class Extractor {
 // absent, "{key}字段应该是一个列表" when no list; prints "✓ 提取到 {n} 个{noun}".
 const Json& required_list(const Json& data, const char* key, const char* noun, std::ostream& out);
 
-// Reads and parses the document for an extractor step: "文件 X 不存在" or
-// "JSON文件格式错误: ..." on failure.
-Json load_document_for_step(const std::filesystem::path& path);
-
 // Positions of the entries of a document list in ascending order of their value under
 // `key`, equal values in list order. Every entry must be an object holding the
 // key; the values must all be numbers or all be texts (texts order by code
@@ -72,24 +71,6 @@ std::vector<std::size_t> sorted_entries(const Json& list, const DocPath& path, c
 
 // A document value as a raw CSV cell: as read, null as empty.
 std::string raw_cell(const Json& value);
-
-// Writes a whole CSV file; a failure reads "{context}: {reason}".
-void write_csv_file(const std::filesystem::path& path, const std::vector<std::vector<std::string>>& rows,
-                    const std::string& context);
-
-// Reads a raw CSV of phase 1 by records: "原始数据文件 X 不存在" or
-// "读取原始CSV文件失败: {e}".
-CsvRecords read_raw_records(const std::filesystem::path& path, const std::string& shown_name);
-
-// The same framing for converting the records that were read.
-template <typename Convert>
-auto convert_raw_records(Convert&& convert) {
-  try {
-    return convert();
-  } catch (const Error& e) {
-    throw Error(std::string("读取原始CSV文件失败: ") + e.what());
-  }
-}
 
 // Compensated (Neumaier) sum, so a column total does not drift with the
 // number of layers; a sum that overflows stays infinite.

@@ -29,9 +29,9 @@ const SectionKind& casing_section_kind() {
 }
 
 SectionsExtractor::SectionsExtractor(const SectionKind& kind, std::filesystem::path json_file_path,
-                                     ExtractorPlace place)
-    : Extractor(std::move(json_file_path), std::move(place), kind.section_word, sections_file::raw_file(kind.file),
-                sections_file::mapped_file(kind.file)),
+                                     const Json& document, ExtractorPlace place)
+    : Extractor(std::move(json_file_path), document, std::move(place), kind.section_word,
+                sections_file::raw_file(kind.file), sections_file::mapped_file(kind.file)),
       kind_(&kind) {}
 
 const Json& SectionsExtractor::extract_sections_data(const Json& data) const {

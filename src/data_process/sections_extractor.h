@@ -24,10 +24,11 @@ struct SectionKind {
 const SectionKind& hole_section_kind();
 const SectionKind& casing_section_kind();
 
-// Step 1 is run from the document file (process_step1_extract).
+// Step 1 is run as from the document file (process_step1_extract).
 class SectionsExtractor : public Extractor {
  public:
-  SectionsExtractor(const SectionKind& kind, std::filesystem::path json_file_path, ExtractorPlace place);
+  SectionsExtractor(const SectionKind& kind, std::filesystem::path json_file_path, const Json& document,
+                    ExtractorPlace place);
 
   // The section list of a loaded document.
   const Json& extract_sections_data(const Json& data) const;
@@ -43,14 +44,14 @@ class SectionsExtractor : public Extractor {
 
 class HoleSectionsExtractor : public SectionsExtractor {
  public:
-  HoleSectionsExtractor(std::filesystem::path json_file_path, ExtractorPlace place)
-      : SectionsExtractor(hole_section_kind(), std::move(json_file_path), std::move(place)) {}
+  HoleSectionsExtractor(std::filesystem::path json_file_path, const Json& document, ExtractorPlace place)
+      : SectionsExtractor(hole_section_kind(), std::move(json_file_path), document, std::move(place)) {}
 };
 
 class CasingSectionsExtractor : public SectionsExtractor {
  public:
-  CasingSectionsExtractor(std::filesystem::path json_file_path, ExtractorPlace place)
-      : SectionsExtractor(casing_section_kind(), std::move(json_file_path), std::move(place)) {}
+  CasingSectionsExtractor(std::filesystem::path json_file_path, const Json& document, ExtractorPlace place)
+      : SectionsExtractor(casing_section_kind(), std::move(json_file_path), document, std::move(place)) {}
 };
 
 }  // namespace well

@@ -62,8 +62,10 @@ bool exported(const Json& layer) {
 
 }  // namespace
 
-StratigraphyExtractor::StratigraphyExtractor(std::filesystem::path json_file_path, ExtractorPlace place)
-    : Extractor(std::move(json_file_path), std::move(place), "地层", strata_file::kRawFile, strata_file::kFile) {}
+StratigraphyExtractor::StratigraphyExtractor(std::filesystem::path json_file_path, const Json& document,
+                                             ExtractorPlace place)
+    : Extractor(std::move(json_file_path), document, std::move(place), "地层", strata_file::kRawFile,
+                strata_file::kFile) {}
 
 const Json& StratigraphyExtractor::extract_stratigraphy(const Json& data) const {
   return required_list(data, schema::key::kStratigraphy, "地层", place().out);

@@ -14,7 +14,7 @@ namespace well {
 
 class StratigraphyExtractor : public Extractor {
  public:
-  StratigraphyExtractor(std::filesystem::path json_file_path, ExtractorPlace place);
+  StratigraphyExtractor(std::filesystem::path json_file_path, const Json& document, ExtractorPlace place);
 
   // The layer list of a document ("JSON数据中缺少 'stratigraphy' 字段").
   const Json& extract_stratigraphy(const Json& data) const;
