@@ -69,6 +69,8 @@ std::string horizontal_deviation(const std::string& real_kickoff = "null") {
 const std::string kFullDesign =
     R"({"kickoffPoint_m": 1800, "deviationAngle_deg": 90, "targetPointA_m": 2100, "targetPointB_m": 3000})";
 
+WellDocument doc_of(const std::string& text) { return WellDocument(parse_json_text(text)); }
+
 Table table_from(const std::string& name, const std::string& text) {
   write_file(name, text);
   return Table::read(name);
@@ -186,7 +188,7 @@ TEST(PlotterSetup, WellTypeAndTrajectoryWidth) {
     std::string doc = "{\"wellType\": " + c.well_type_json + ", \"totalDepth_m\": 3000";
     if (!c.deviation_data_json.empty()) doc += ", \"deviationData\": " + c.deviation_data_json;
     Plotter p;
-    const PlotSetup setup = p.plotter.load_setup(parse_json_text(doc + "}"));
+    const PlotSetup setup = p.plotter.load_setup(doc_of(doc + "}"));
     EXPECT_EQ(setup.well_type, c.built);
     EXPECT_EQ(setup.drawn_type, c.drawn);
     EXPECT_EQ(setup.trajectory_width_cm, c.expected_width);
@@ -199,7 +201,7 @@ TEST(PlotterSetup, WellTypeAndTrajectoryWidth) {
   // trajectory stage refuses it, not drawn as a straight one.
   Plotter p;
   try {
-    p.plotter.load_setup(parse_json_text(R"({"wellType": "horizontal well", "totalDepth_m": 3000})"));
+    p.plotter.load_setup(doc_of(R"({"wellType": "horizontal well", "totalDepth_m": 3000})"));
     ADD_FAILURE() << "accepted";
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()),
@@ -335,7 +337,7 @@ TEST(PlotterSetup, SideTrackingStatus) {
     TempWorkDir dir;
     Plotter p;
     const PlotSetup setup = p.plotter.load_setup(
-        parse_json_text(c.structure_json.empty() ? "{}" : "{\"wellboreStructure\": " + c.structure_json + "}"));
+        doc_of(c.structure_json.empty() ? "{}" : "{\"wellboreStructure\": " + c.structure_json + "}"));
     EXPECT_EQ(setup.is_side_tracking, c.side_tracking);
     EXPECT_CONTAINS(p.out.str(), c.message);
     if (c.structure_json == "null") {
@@ -869,7 +871,7 @@ TEST(NotesAndLegend, CasingNotesNeverOverlap) {
     write_file("drilling_fluid_pressure.csv", kFluidHeader);
     write_file("deviationData.csv", horizontal_deviation());
     Plotter p;
-    PlotSetup setup = p.plotter.load_setup(parse_json_text(
+    PlotSetup setup = p.plotter.load_setup(doc_of(
         R"({"wellType": ")" + c.well_type + R"(", "totalDepth_m": 2501.5, "deviationData": )" + kFullDesign + "}"));
     setup.legend_config = legend();
     ASSERT_EQ(setup.trajectory_width_cm, c.width);
@@ -928,10 +930,10 @@ TEST(PilotHoleGuideLine, BothStylesFromFilledGaps) {
     write_file("hole_sections_raw.csv",
                "序号,顶部深度_m,底部深度_m,直径_mm,备注_in\n1,0,1500,311.1,a\n2,1500,2500,215.9,b\n");
     Plotter p;
-    const PlotSetup setup = p.plotter.load_setup(parse_json_text(
-        R"({"wellType": "horizontal well", "totalDepth_m": 3000, "deviationData": )" + kFullDesign + R"(,
+    const PlotSetup setup = p.plotter.load_setup(
+        doc_of(R"({"wellType": "horizontal well", "totalDepth_m": 3000, "deviationData": )" + kFullDesign + R"(,
       "wellboreStructure": {"pilotHoleGuideLine": {"display": true)" +
-        c.highlight + "}}}"));
+               c.highlight + "}}}"));
     Figure fig(5, 5);
     GuideLineDrawer(setup, p.out).draw_pilot_hole_guide_line(fig, kWellAxisX);
     const auto lines = items_of(fig, Item::Kind::Polyline);
@@ -958,7 +960,7 @@ TEST(PilotHoleGuideLine, SectionBoundaryAndStraightWell) {
              "序号,顶部深度_m,底部深度_m,直径_mm,备注_in\n1,0,1800,311.1,a\n2,1800,2500,215.9,b\n");
   Plotter p;
   PlotSetup setup = p.plotter.load_setup(
-      parse_json_text(R"({"wellType": "deviated well", "totalDepth_m": 3000, "deviationData": )" + kFullDesign + R"(,
+      doc_of(R"({"wellType": "deviated well", "totalDepth_m": 3000, "deviationData": )" + kFullDesign + R"(,
       "wellboreStructure": {"pilotHoleGuideLine": {"display": true, "topDepth_m": 1800}}})"));
   ASSERT_EQ(setup.well_type, WellType::Deviated);
   const auto line = GuideLineDrawer(setup, p.out).load_and_map_pilot_hole_guide_line();

@@ -12,6 +12,7 @@
 #include "trajectory_geometry.h"
 #include "trajectory_setup.h"
 #include "trajectory_walls.h"
+#include "well_document.h"
 #include "well_type.h"
 
 namespace well {
@@ -27,9 +28,9 @@ auto load_table(const char* failure_prefix, Read&& read) {
   }
 }
 
-Json load_document(const StageContext& context) {
+WellDocument load_document(const StageContext& context) {
   try {
-    return load_json_object(context.document_path());
+    return WellDocument::load(context.document_path());
   } catch (const Error& e) {
     context.out << "⚠️ 读取井数据失败: " << e.what() << "\n";
     // A document that cannot be read describes no well: nothing is drawn from it.
@@ -41,18 +42,17 @@ Json load_document(const StageContext& context) {
 
 void WellTrajectoryGenerator::generate() const {
   std::ostream& out = context_.out;
-  const Json document = load_document(context_);
-  const Json* depth = member(document, schema::key::kTotalDepth);
-  const Json total_depth = depth ? *depth : Json(0);
+  const WellDocument document = load_document(context_);
+  const Json total_depth = document.total_depth_value();
   out << "✓ 总井深: " << as_read(total_depth) << "m\n";
-  const WellType type = trajectory_well_type(document, out);
+  const WellType type = document.trajectory_type(out);
   out << "✓ 检测到井类型: " << well_type_text(type) << "\n";
   if (type != WellType::Straight) {
     out << "✓ " << well_type_text(type) << "模式：井身结构绘图区宽度调整为 " << real_form(trajectory_width_cm(type))
         << "cm\n";
   }
   const std::filesystem::path& folder = context_.folder;
-  const KeyDepths key_depths = load_key_depths(folder, document, type, out);
+  const KeyDepths key_depths = load_key_depths(folder, document.json(), type, out);
   WallLayout walls(load_hole_and_casing_data(folder, out));
   const deviation_file::Table deviation =
       load_table("读取井眼轨迹数据失败: ", [&] { return deviation_file::read(folder); });

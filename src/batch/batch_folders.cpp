@@ -12,6 +12,7 @@
 #include "files.h"
 #include "json_io.h"
 #include "schema.h"
+#include "well_document.h"
 #include "well_type.h"
 
 namespace well::batch {
@@ -222,14 +223,14 @@ std::optional<WellOutcome> earlier_result(const fs::path& folder, const std::str
 
 void describe_well(const fs::path& document, WellOutcome& well) {
   try {
-    const Json doc = load_json_object(document);
+    const WellDocument doc = WellDocument::load(document);
     const auto shown = [&](const char* key, std::string& field) {
-      if (const Json* v = member(doc, key)) field = as_read(*v);
+      if (const Json* v = member(doc.json(), key)) field = as_read(*v);
     };
     shown(schema::key::kWellName, well.well_name);
     shown(schema::key::kTotalDepth, well.total_depth);
     std::ostringstream unused;  // the run prints its own warnings
-    well.well_type = well_type_name(trajectory_well_type(doc, unused));
+    well.well_type = well_type_name(doc.trajectory_type(unused));
   } catch (const std::exception&) {
   }
 }

@@ -128,7 +128,7 @@ std::optional<std::string> WellStructureDataPipeline::run_phases() {
 
   // One parsed document for every extractor: what each reads cannot depend
   // on whether the straight-well write-back succeeded in between.
-  const Extractors extractors(context_.document_path(), well_data_, {context_.folder, out_});
+  const Extractors extractors(context_.document_path(), document_->json(), {context_.folder, out_});
   print_banner("【第一阶段】原始数据提取");
   phase1_extract(extractors);
   print_banner("【第一阶段完成】所有原始数据已提取");
@@ -176,12 +176,12 @@ WellStructureDataPipeline::Extractors::Extractors(const std::filesystem::path& p
 void WellStructureDataPipeline::phase1_extract(const Extractors& x) {
   print_step_header("步骤1.1：提取地层原始数据");
   run_stratigraphy_step("地层原始数据提取", "原始地层数据文件 ", strata_file::kRawFile,
-                        [&] { x.stratigraphy.process_step1_extract_with_data(well_data_); });
+                        [&] { x.stratigraphy.process_step1_extract_with_data(document_->json()); });
 
   print_step_header("步骤1.2：提取其他原始数据");
   const OptionalStep steps[] = {
       {"井眼轨迹原始数据", "", deviation_file::kRawFile,
-       [&] { x.deviation.process_step1_extract_with_data(well_data_); }},
+       [&] { x.deviation.process_step1_extract_with_data(document_->json()); }},
       {"钻井液原始数据", "", fluid_file::kRawFile, [&] { x.fluid.process_step1_extract(); }},
       {"井筒段原始数据", "", sections_file::raw_file(sections_file::Kind::Hole),
        [&] { x.holes.process_step1_extract(); }},
@@ -251,10 +251,8 @@ void WellStructureDataPipeline::run_optional_step(const OptionalStep& step, cons
 
 void WellStructureDataPipeline::load_well_data() {
   try {
-    loaded_document_ = load_json_object(context_.document_path());
-    well_data_ = loaded_document_;
-    const Json* name = member(well_data_, schema::key::kWellName);
-    out_ << "✓ 井数据加载成功: " << (name ? as_read(*name) : "未知井名") << "\n";
+    loaded_.emplace(WellDocument::load(context_.document_path()));
+    out_ << "✓ 井数据加载成功: " << loaded_->shown_name() << "\n";
   } catch (const Error& e) {
     out_ << "⚠️ 井数据加载失败: " << e.what() << "\n";
     // Nothing can be extracted from a document that cannot be read: say why last.
@@ -264,8 +262,8 @@ void WellStructureDataPipeline::load_well_data() {
 
 namespace {
 
-bool is_loaded_straight_well(const Json& doc) {
-  return is_set(doc) && declared_well_type(doc).type == WellType::Straight;
+bool is_loaded_straight_well(const WellDocument& doc) {
+  return is_set(doc.json()) && doc.declared_type().type == WellType::Straight;
 }
 
 // The deepest section bottom of the wellbore structure (holes, then casings),
@@ -316,17 +314,22 @@ void set_straight_deviation(Json& doc, std::ostream& out) {
 }  // namespace
 
 void WellStructureDataPipeline::normalize_straight_well_data() {
-  if (!is_loaded_straight_well(well_data_)) return;
+  if (!is_loaded_straight_well(*loaded_)) {
+    document_ = loaded_;
+    return;
+  }
   out_ << "✓ 检测到直井类型，开始标准化处理...\n";
-  complete_total_depth(well_data_, out_);
-  set_straight_deviation(well_data_, out_);
+  Json data = loaded_->json();
+  complete_total_depth(data, out_);
+  set_straight_deviation(data, out_);
+  document_.emplace(std::move(data));
   out_ << "✓ 直井数据标准化处理完成\n";
 }
 
 void WellStructureDataPipeline::save_normalized_data() {
-  if (!is_loaded_straight_well(well_data_)) return;
+  if (!is_loaded_straight_well(*document_)) return;
   // An unchanged document keeps its file and its first backup, the user's original.
-  if (same_value(well_data_, loaded_document_)) {
+  if (same_value(document_->json(), loaded_->json())) {
     out_ << "✓ 文档已是标准化数据，无需改写: " << context_.document << "\n";
     return;
   }
@@ -337,7 +340,7 @@ void WellStructureDataPipeline::save_normalized_data() {
       fail("文档 " + quoted_path(context_.document) + " 的名字不以 .json 结尾，无法在旁边建立备份，文档未改写");
     }
     // The written form is indented: it may outgrow what the next stages read.
-    const std::string text = to_platform_text(dump_json_pretty(well_data_));
+    const std::string text = to_platform_text(dump_json_pretty(document_->json()));
     if (text.size() > kMaxDocumentBytes) {
       fail("改写后的文档有 " + std::to_string(text.size()) + " 字节，将超过井数据文档的上限 " +
            std::to_string(kMaxDocumentBytes / (1024 * 1024)) + " MB，文档未改写");
@@ -355,12 +358,11 @@ void WellStructureDataPipeline::save_normalized_data() {
 // Report decision, coordinates, report file
 
 void WellStructureDataPipeline::check_report_requirement() {
-  if (!is_set(well_data_)) return;
-  const Json* legend = member(well_data_, schema::key::kLegend);
-  if (legend != nullptr) expect_object(*legend, DocPath(schema::key::kLegend));
-  const Json* key = legend ? member(*legend, schema::key::kDetailKey) : nullptr;
+  if (!is_set(document_->json())) return;
+  document_->legend_config();  // one that is no object fails the stage
+  const Json* key = document_->detail_key();
   should_generate_report_ = true;
-  if (detail_mode_on(key, context_.settings)) {
+  if (document_->detail_mode(context_.settings)) {
     detailed_report_ = true;
     out_ << "✓ 检测到详细报告生成条件，将生成详细Markdown报告\n";
     return;
@@ -408,8 +410,9 @@ void WellStructureDataPipeline::calculate_and_add_coordinates() {
         return;
       }
     }
-    const std::optional<WellType> type = member(well_data_, schema::key::kWellType)
-                                             ? declared_well_type(well_data_).type
+    // A document without wellType is a straight well; an unknown one is not.
+    const std::optional<WellType> type = member(document_->json(), schema::key::kWellType)
+                                             ? document_->declared_type().type
                                              : std::optional(WellType::Straight);
     if (type == WellType::Straight) {
       out_ << "✓ 直井模式：跳过坐标计算\n";
@@ -433,7 +436,7 @@ void WellStructureDataPipeline::calculate_and_add_coordinates() {
 bool WellStructureDataPipeline::save_report() {
   if (!should_generate_report_) return true;
   try {
-    const std::string report = report_generator_.generate_report(well_data_, detailed_report_);
+    const std::string report = report_generator_.generate_report(document_->json(), detailed_report_);
     write_text_file(context_.file(schema::kReport), report);
     const std::string report_type = detailed_report_ ? "详细" : "简洁";
     out_ << "✓ " << report_type << "Markdown报告已保存: " << schema::kReport << "\n";

@@ -21,6 +21,7 @@
 #include "sections_extractor.h"
 #include "stage.h"
 #include "stratigraphy_extractor.h"
+#include "well_document.h"
 
 namespace well {
 
@@ -39,10 +40,6 @@ class WellStructureDataPipeline {
   // The whole stage. A failure ends the program (the result's ends_run),
   // after the report when one was due.
   StageResult run();
-
-  const MarkdownReportGenerator& report_generator() const { return report_generator_; }
-  const Json& well_data() const { return well_data_; }
-  bool detailed_report() const { return detailed_report_; }
 
  private:
   // The five extractors of one run.
@@ -84,8 +81,8 @@ class WellStructureDataPipeline {
   const StageContext& context_;
   std::ostream& out_;
   MarkdownReportGenerator report_generator_;
-  Json well_data_ = Json::object();
-  Json loaded_document_;  // as read, before the normalisation
+  std::optional<WellDocument> loaded_;    // as read
+  std::optional<WellDocument> document_;  // normalised: what the steps read
   bool should_generate_report_ = false;
   bool detailed_report_ = false;
   std::set<std::string> written_;  // files this run wrote

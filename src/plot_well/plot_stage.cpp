@@ -45,12 +45,12 @@ auto load_table(Read&& read, const char* failure_prefix, const char* loaded_word
 }
 
 // The side-tracking switch of the pilot hole guide line.
-bool side_tracking(const Json& document, std::ostream& out) {
+bool side_tracking(const WellDocument& document, std::ostream& out) {
   try {
     // An absent member counts as empty; one that is present must be an object.
-    const Json* structure = member(document, schema::key::kStructure);
+    const Json* structure = document.structure();
     if (structure != nullptr) expect_object(*structure, DocPath(schema::key::kStructure));
-    const Json* guide = structure ? member(*structure, schema::key::kPilotGuide) : nullptr;
+    const Json* guide = document.pilot_guide();
     if (guide != nullptr && guide->is_object() && !guide->empty()) {
       const bool on = is_set(member(*guide, "side_tracking"));
       out << "✓ 检测到侧钻状态: " << (on ? "侧钻" : "造斜") << "\n";
@@ -66,9 +66,10 @@ bool side_tracking(const Json& document, std::ostream& out) {
 // Says where a missing kickoff point would come from (REAL_kickoffPoint_m,
 // else the total depth, else 0); the construction itself reads the mapped
 // table. The members were checked by the well-type rule before.
-void print_kickoff_source(const Json& document, double total_depth_m, const Json& total_depth_value,
-                          std::ostream& out) {
-  const Json* deviation = member(document, schema::key::kDeviation);
+void print_kickoff_source(const WellDocument& document, std::ostream& out) {
+  const double total_depth_m = document.total_depth_m();
+  const Json total_depth_value = document.total_depth_value();
+  const Json* deviation = document.deviation();
   using namespace deviation_file;
   if (deviation != nullptr && is_given(member(*deviation, key(kKickoff)))) return;
   if (const Json* real = deviation ? member(*deviation, key(kRealKickoff)) : nullptr) {
@@ -119,7 +120,7 @@ const std::vector<std::string>& plot_font_families() {
   return families;
 }
 
-Json StratigraphyPlotter::load_legend_config(const Json& document) const {
+Json StratigraphyPlotter::load_legend_config(const WellDocument& document) const {
   static const std::vector<std::pair<std::string, bool>> defaults = {{"casingLegend", true},
                                                                      {"holeLegend", true},
                                                                      {"kickoffLegend", true},
@@ -127,9 +128,7 @@ Json StratigraphyPlotter::load_legend_config(const Json& document) const {
                                                                      {"fill", false}};
   Json config = Json::object();
   try {
-    if (const Json* given = member(document, schema::key::kLegend)) {
-      config = expect_object(*given, DocPath(schema::key::kLegend));
-    }
+    if (const Json* given = document.legend_config()) config = *given;
     for (const auto& [key, value] : defaults)
       if (!config.contains(key)) config[key] = value;
     // The access code a user entered is never echoed.
@@ -144,24 +143,23 @@ Json StratigraphyPlotter::load_legend_config(const Json& document) const {
   return config;
 }
 
-PlotSetup StratigraphyPlotter::load_setup(const Json& document) const {
+PlotSetup StratigraphyPlotter::load_setup(const WellDocument& document) const {
   PlotSetup setup;
   setup.folder = context_.folder;
-  setup.well_data = document;
-  const Json* total = member(document, schema::key::kTotalDepth);
-  setup.total_depth_value = total ? *total : Json(0);
-  setup.total_depth_m = total && total->is_number() ? total->get<double>() : 0.0;
+  setup.well_data = document.json();
+  setup.total_depth_value = document.total_depth_value();
+  setup.total_depth_m = document.total_depth_m();
   out_ << "✓ 总井深: " << as_read(setup.total_depth_value) << "m\n";
   setup.is_side_tracking = side_tracking(document, out_);
 
-  const DeclaredWellType declared = declared_well_type(document);
+  const DeclaredWellType declared = document.declared_type();
   if (declared.type == WellType::Deviated || declared.type == WellType::Horizontal) {
     // The type by the trajectory stage's rule, on the same document: the two
     // stages build the same well or fail together.
-    setup.well_type = trajectory_well_type(document, out_);
-    print_kickoff_source(document, setup.total_depth_m, setup.total_depth_value, out_);
+    setup.well_type = document.trajectory_type(out_);
+    print_kickoff_source(document, out_);
   } else {
-    setup.well_type = trajectory_well_type(document, out_);
+    setup.well_type = document.trajectory_type(out_);
     if (declared.type == WellType::Straight) print_straight_defaults(setup.total_depth_value, out_);
   }
   out_ << "✓ 检测到井类型: " << well_type_text(setup.well_type) << "\n";
@@ -200,14 +198,13 @@ PlotTables StratigraphyPlotter::load_tables(const PlotSetup& setup) const {
   return t;
 }
 
-bool StratigraphyPlotter::decide_detail_mode(const Json& document) const {
-  const Json* config = member(document, schema::key::kLegend);
-  if (config == nullptr) {
+bool StratigraphyPlotter::decide_detail_mode(const WellDocument& document) const {
+  if (member(document.json(), schema::key::kLegend) == nullptr) {
     out_ << "✓ 未找到legendConfig，不绘制虚拟点但使用虚拟点进行窗口调整\n";
     return false;
   }
-  const Json* key = member(*config, schema::key::kDetailKey);
-  if (detail_mode_on(key, context_.settings)) {
+  const Json* key = document.detail_key();
+  if (document.detail_mode(context_.settings)) {
     out_ << "✓ Key验证通过，将绘制虚拟点\n";
     return true;
   }
@@ -286,13 +283,14 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
 }
 
 void StratigraphyPlotter::run() const {
-  Json document;
-  try {
-    document = load_json_object(context_.document_path());
-  } catch (const Error& e) {
-    out_ << "⚠️ 读取井数据失败: " << e.what() << "\n";
-    fail(std::string("读取井数据失败: ") + e.what());
-  }
+  const WellDocument document = [&] {
+    try {
+      return WellDocument::load(context_.document_path());
+    } catch (const Error& e) {
+      out_ << "⚠️ 读取井数据失败: " << e.what() << "\n";
+      fail(std::string("读取井数据失败: ") + e.what());
+    }
+  }();
   const Json legend = load_legend_config(document);
   out_ << "开始处理文件:\n"
        << "  地层数据: " << strata_file::kFile << "\n"
@@ -344,7 +342,7 @@ void StratigraphyPlotter::save_vector_copy(const Figure& fig, const char* file, 
 
 // Shows the finished diagram where a desktop can, and waits until its window
 // is closed. The picture is saved already: nothing here fails the stage.
-void StratigraphyPlotter::offer_for_display(const Figure& fig, const Json& document) const {
+void StratigraphyPlotter::offer_for_display(const Figure& fig, const WellDocument& document) const {
   if (!context_.settings.show_plot) {
     out_ << "ℹ️ 已关闭图形显示，图片已保存: " << schema::kPlot << "\n";
     return;
@@ -353,8 +351,7 @@ void StratigraphyPlotter::offer_for_display(const Figure& fig, const Json& docum
     out_ << "ℹ️ 没有可用的图形显示环境，图片已保存: " << schema::kPlot << "\n";
     return;
   }
-  const Json* name = member(document, schema::key::kWellName);
-  const std::string title = (name ? as_read(*name) : std::string("未知井名")) + " - " + schema::kPlot;
+  const std::string title = document.shown_name() + " - " + schema::kPlot;
   try {
     const DisplayResult shown = show_picture(title, fig.render_rgba(display_dpi(fig), true, 0.0));
     if (shown.outcome == DisplayOutcome::Shown)

@@ -18,6 +18,7 @@
 #include "sections_file.h"
 #include "stage.h"
 #include "strata_file.h"
+#include "well_document.h"
 
 namespace well::plot_well {
 
@@ -40,7 +41,7 @@ class StratigraphyPlotter {
   StageResult process() const;
 
   // The set-up of a document: switches, well type as drawn, side tracking.
-  PlotSetup load_setup(const Json& document) const;
+  PlotSetup load_setup(const WellDocument& document) const;
   // Draws the whole diagram, unsaved; the trajectory area may widen for the
   // virtual point. Fails when the design line cannot be drawn or the column
   // is empty.
@@ -54,10 +55,10 @@ class StratigraphyPlotter {
  private:
   void run() const;
   void save_vector_copy(const Figure& fig, const char* file, bool pdf) const;
-  void offer_for_display(const Figure& fig, const Json& document) const;
-  Json load_legend_config(const Json& document) const;
+  void offer_for_display(const Figure& fig, const WellDocument& document) const;
+  Json load_legend_config(const WellDocument& document) const;
   PlotTables load_tables(const PlotSetup& setup) const;
-  bool decide_detail_mode(const Json& document) const;
+  bool decide_detail_mode(const WellDocument& document) const;
 
   const StageContext& context_;
   std::ostream& out_;

@@ -16,6 +16,7 @@
 #include "png_io.h"
 #include "process.h"
 #include "schema.h"
+#include "well_document.h"
 
 namespace well::print_inf {
 
@@ -143,11 +144,8 @@ bool read_well_config(const std::filesystem::path& path, std::ostream& out) {
     return false;
   }
   try {
-    const Json document = load_json_file(path);
-    expect_object(document, DocPath());
-    const Json* legend = member(document, schema::key::kLegend);
-    if (legend == nullptr) return false;
-    return is_set(member(expect_object(*legend, DocPath(schema::key::kLegend)), "simpleinfo"));
+    const WellDocument document(load_json_file(path));
+    return document.legend_config() != nullptr && document.legend_switch("simpleinfo", false);
   } catch (const Error& e) {
     out << "警告: 读取well_data.json时出错: " << e.what() << "，使用默认配置（simpleinfo=False）\n";
     return false;

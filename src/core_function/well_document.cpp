@@ -1,0 +1,62 @@
+#include "well_document.h"
+
+#include "detail_mode.h"
+#include "document.h"
+#include "schema.h"
+
+namespace well {
+
+namespace key = schema::key;
+
+WellDocument WellDocument::load(const std::filesystem::path& path) { return WellDocument(load_json_object(path)); }
+
+WellDocument::WellDocument(Json json) : json_(std::move(json)) { expect_object(json_, DocPath()); }
+
+std::string WellDocument::shown_name() const {
+  const Json* name = member(json_, key::kWellName);
+  return name ? as_read(*name) : "未知井名";
+}
+
+Json WellDocument::total_depth_value() const {
+  const Json* depth = member(json_, key::kTotalDepth);
+  return depth ? *depth : Json(0);
+}
+
+double WellDocument::total_depth_m() const {
+  const Json* depth = member(json_, key::kTotalDepth);
+  return depth && depth->is_number() ? depth->get<double>() : 0.0;
+}
+
+DeclaredWellType WellDocument::declared_type() const { return declared_well_type(json_); }
+
+WellType WellDocument::trajectory_type(std::ostream& warnings) const { return trajectory_well_type(json_, warnings); }
+
+const Json* WellDocument::legend_config() const {
+  const Json* legend = member(json_, key::kLegend);
+  if (legend != nullptr) expect_object(*legend, DocPath(key::kLegend));
+  return legend;
+}
+
+const Json* WellDocument::detail_key() const {
+  const Json* legend = member(json_, key::kLegend);
+  return legend ? member(*legend, key::kDetailKey) : nullptr;
+}
+
+bool WellDocument::detail_mode(const StageSettings& settings) const { return detail_mode_on(detail_key(), settings); }
+
+bool WellDocument::legend_switch(std::string_view name, bool fallback) const {
+  const Json* legend = member(json_, key::kLegend);
+  const Json* value = legend ? member(*legend, name) : nullptr;
+  return value ? is_set(value) : fallback;
+}
+
+const Json* WellDocument::deviation() const { return member(json_, key::kDeviation); }
+
+const Json* WellDocument::structure() const { return member(json_, key::kStructure); }
+
+const Json* WellDocument::pilot_guide() const {
+  const Json* s = structure();
+  return s ? member(*s, key::kPilotGuide) : nullptr;
+}
+
+}  // namespace well
