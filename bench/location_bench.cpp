@@ -93,7 +93,8 @@ void BM_SaveTrajectoryPointsToCsv(benchmark::State& state) {
   const int layers = static_cast<int>(state.range(0));
   Scratch scratch("well_location_bench_save");
   write_deviation(scratch.dir() / "deviationData.csv");
-  NullStream quiet;
+  NullStream null_stream;
+  well::ConsoleTrajectoryNarrator quiet(null_stream);
   const auto parameters = well::deviated_well_parameters(well::deviation_file::read(scratch.dir()), false);
   const auto path =
       well::generate_trajectory_points(parameters, well::WellType::Deviated, {0, 1500, 2000, 2600}, quiet);

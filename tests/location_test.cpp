@@ -97,16 +97,18 @@ std::vector<DevRow> build_hold_rows(const std::string& kickoff, const std::strin
 // The path of a deviated or horizontal well from its deviation table.
 TrajectoryPath build_path(WellType type, const std::vector<DevRow>& rows, const KeyDepths& depths, std::ostream& out) {
   const auto parameters = deviated_well_parameters(table_of(deviation_csv(rows)), type == WellType::Horizontal);
-  return generate_trajectory_points(parameters, type, depths, out);
+  ConsoleTrajectoryNarrator narrator(out);
+  return generate_trajectory_points(parameters, type, depths, narrator);
 }
 
 // The path of a straight well whose table gives the kickoff row: the total
 // depth is never mapped then.
 TrajectoryPath straight_path(const std::string& kickoff_m, const std::string& kickoff_cm, std::ostream& out) {
   const auto never = []() -> double { throw std::logic_error("the total depth must not be mapped"); };
-  const auto parameters =
-      straight_well_parameters(table_of(deviation_csv({{"造斜点深度", kickoff_m, kickoff_cm}})), never, "0", 20.0, out);
-  return generate_trajectory_points(parameters, WellType::Straight, {0, *parse_number(kickoff_m), 0, 0}, out);
+  ConsoleTrajectoryNarrator narrator(out);
+  const auto parameters = straight_well_parameters(table_of(deviation_csv({{"造斜点深度", kickoff_m, kickoff_cm}})),
+                                                   never, "0", 20.0, narrator);
+  return generate_trajectory_points(parameters, WellType::Straight, {0, *parse_number(kickoff_m), 0, 0}, narrator);
 }
 
 // ---------------------------------------------------------------------------
@@ -413,8 +415,9 @@ TEST(TrajectorySetup, DerivesAMissingKickoffDepth) {
     TempWorkDir dir;
     write_file("deviationData.csv", deviation_csv({{"造斜点深度", "null", "null"}, {"目标点A深度", c.a_value, "6.0"}}));
     std::ostringstream out;
-    const KeyDepths depths =
-        load_key_depths("", parse_json_text(R"({"deviationData": )" + c.deviation_data + "}"), WellType::Deviated, out);
+    ConsoleTrajectoryNarrator narrator(out);
+    const KeyDepths depths = load_key_depths("", parse_json_text(R"({"deviationData": )" + c.deviation_data + "}"),
+                                             WellType::Deviated, narrator);
     EXPECT_EQ(depths.kickoff, c.kickoff);
     EXPECT_EQ(depths.target_a, c.target_a);
     EXPECT_NE(out.str().find(c.message + "\n"), std::string::npos) << out.str();
@@ -425,7 +428,8 @@ TEST(TrajectorySetup, SectionsDropRowsWithoutTopAndRejectBadCells) {
   TempWorkDir dir;
   write_sections({{"0.0", "500.0", "0.6"}, {"", "", ""}, {"500.0", "900.0", "0.5"}}, {{"0.0", "900.0", "0.4"}});
   std::ostringstream out;
-  const SectionLayers layers = load_hole_and_casing_data("", out);
+  ConsoleTrajectoryNarrator narrator(out);
+  const SectionLayers layers = load_hole_and_casing_data("", narrator);
   ASSERT_EQ(layers.holes.size(), 2u);
   EXPECT_EQ(layers.holes[1].top_depth_m, 500.0);
   EXPECT_EQ(layers.holes[1].mapped_diameter_cm, 0.5);
@@ -442,7 +446,7 @@ TEST(TrajectorySetup, SectionsDropRowsWithoutTopAndRejectBadCells) {
     SCOPED_TRACE(message);
     write_sections({{"0.0", "500.0", "0.6"}}, {row});
     out.str("");
-    const SectionLayers none = load_hole_and_casing_data("", out);
+    const SectionLayers none = load_hole_and_casing_data("", narrator);
     EXPECT_TRUE(none.holes.empty());
     EXPECT_TRUE(none.casings.empty());
     EXPECT_EQ(out.str(), "⚠️ 加载井筒和套管数据失败: " + message + "\n");
@@ -490,8 +494,9 @@ TEST(TrajectoryFile, StartRowHeaderAndPredictedRow) {
   std::ostringstream out;
   const TrajectoryPath path = straight_path("1000.0", "10.0", out);
   out.str("");
+  ConsoleTrajectoryNarrator narrator(out);
   save_trajectory_points_to_csv("", path.points, WallLayout(SectionLayers{{{0, 1000, 0.6, ""}}, {{0, 1000, 0.4, ""}}}),
-                                out);
+                                narrator);
   EXPECT_EQ(out.str(), "✓ 已添加预测井底数据\n✓ 轨迹点已保存到 location.csv，共 322 个点\n");
   const auto rows = read_location();
   ASSERT_EQ(rows.size(), 324u);  // header, 322 points, predicted row
@@ -513,11 +518,12 @@ TEST(TrajectoryFile, HeaderInterleavesLayers) {
   TempWorkDir dir;
   std::ostringstream out;
   const TrajectoryPath path = straight_path("1000.0", "10.0", out);
-  save_trajectory_points_to_csv("", path.points, WallLayout(SectionLayers{}), out);
+  ConsoleTrajectoryNarrator narrator(out);
+  save_trajectory_points_to_csv("", path.points, WallLayout(SectionLayers{}), narrator);
   EXPECT_EQ(read_location()[0].size(), 11u);
 
   const WallLayout walls(SectionLayers{{{0, 1, 0.6, ""}, {0, 1, 0.6, ""}, {0, 1, 0.6, ""}}, {{0, 1, 0.4, ""}}});
-  save_trajectory_points_to_csv("", path.points, walls, out);
+  save_trajectory_points_to_csv("", path.points, walls, narrator);
   const auto header = read_location()[0];
   const std::vector<std::string> tail(header.begin() + 11, header.end());
   const std::vector<std::string> expected = {

@@ -52,8 +52,9 @@ void WellTrajectoryGenerator::generate() const {
         << "cm\n";
   }
   const std::filesystem::path& folder = context_.folder;
-  const KeyDepths key_depths = load_key_depths(folder, document.json(), type, out);
-  WallLayout walls(load_hole_and_casing_data(folder, out));
+  ConsoleTrajectoryNarrator narrator(out);
+  const KeyDepths key_depths = load_key_depths(folder, document.json(), type, narrator);
+  WallLayout walls(load_hole_and_casing_data(folder, narrator));
   const deviation_file::Table deviation =
       load_table("读取井眼轨迹数据失败: ", [&] { return deviation_file::read(folder); });
   out << (type == WellType::Straight ? "✓ 直井模式：加载井眼轨迹数据用于获取造斜点映射值\n"
@@ -75,10 +76,10 @@ void WellTrajectoryGenerator::generate() const {
   constexpr double kTotalHeightCm = 20.0;
   const DeviationParameters parameters =
       type == WellType::Straight
-          ? straight_well_parameters(deviation, map_total_depth, as_read(total_depth), kTotalHeightCm, out)
+          ? straight_well_parameters(deviation, map_total_depth, as_read(total_depth), kTotalHeightCm, narrator)
           : deviated_well_parameters(deviation, type == WellType::Horizontal);
-  const TrajectoryPath path = generate_trajectory_points(parameters, type, key_depths, out);
-  save_trajectory_points_to_csv(folder, path.points, walls, out);
+  const TrajectoryPath path = generate_trajectory_points(parameters, type, key_depths, narrator);
+  save_trajectory_points_to_csv(folder, path.points, walls, narrator);
   out << "\n轨迹点生成完成！\n";
 }
 

@@ -8,6 +8,7 @@
 #include "build_hold.h"
 #include "error.h"
 #include "numfmt.h"
+#include "trajectory_narrator.h"
 
 namespace well {
 namespace {
@@ -44,15 +45,6 @@ std::optional<double> angle_for(const TrajectoryPoint& p, const std::optional<do
   return std::nullopt;
 }
 
-void print_radius(const DeviationParameters& p, const BuildHoldGeometry& g, std::ostream& out) {
-  if (g.radius_from_vertical_depth) {
-    out << "✓ 辅助圆半径 R = (" << fixed(*p.target_a_vertical_depth, 4) << " - " << fixed(p.kickoff_depth, 4)
-        << ") / sin(" << real_form(p.deviation_angle) << "°) = " << fixed(g.radius, 4) << "cm\n";
-  } else {
-    out << "⚠️  未找到A点垂深，使用降级方法计算半径: " << fixed(g.radius, 4) << "cm\n";
-  }
-}
-
 BuildHoldGeometry geometry_of(const DeviationParameters& p) {
   return build_and_hold(
       {p.kickoff_depth, p.deviation_angle, p.target_a_depth, p.target_a_vertical_depth, p.ab_distance, kWellAxisX});
@@ -80,7 +72,7 @@ void sample_build_and_hold(const BuildHoldGeometry& g, const SegmentPlan& plan, 
 DeviationParameters straight_well_parameters(const deviation_file::Table& df,
                                              const std::function<double()>& map_total_depth,
                                              const std::string& total_depth_text, double total_height_cm,
-                                             std::ostream& out) {
+                                             TrajectoryNarrator& narrator) {
   using namespace deviation_file;
   DeviationParameters p;
   df.require({Col::Name});
@@ -88,15 +80,14 @@ DeviationParameters straight_well_parameters(const deviation_file::Table& df,
     const auto value = df.numeric(*row, Col::Mapped_cm);
     if (!value) fail(std::string("井斜参数 ") + name(kKickoff) + " 没有映射值");
     p.kickoff_depth = *value;
-    out << "✓ 直井模式：造斜点设置为 " << fixed(p.kickoff_depth, 4) << "cm (来自deviationData.csv)\n";
+    narrator.straight_kickoff_from_table(p.kickoff_depth);
   } else {
     try {
       p.kickoff_depth = map_total_depth();
-      out << "✓ 直井模式：造斜点设置为总井深 " << total_depth_text << "m (映射深度: " << fixed(p.kickoff_depth, 4)
-          << "cm)\n";
+      narrator.straight_kickoff_at_total_depth(total_depth_text, p.kickoff_depth);
     } catch (const Error&) {
       p.kickoff_depth = 0.8 * total_height_cm;
-      out << "✓ 直井模式：造斜点设置为 " << fixed(p.kickoff_depth, 2) << "cm\n";
+      narrator.straight_kickoff_default(p.kickoff_depth);
     }
   }
   p.target_a_depth = p.target_b_depth = p.kickoff_depth;
@@ -150,7 +141,7 @@ int point_count(double share_of_budget) {
 
 }  // namespace
 
-SegmentPlan calculate_segment_lengths(const DeviationParameters& d, WellType type, std::ostream& out) {
+SegmentPlan calculate_segment_lengths(const DeviationParameters& d, WellType type, TrajectoryNarrator& narrator) {
   SegmentPlan plan;
   plan.lengths[kVertical] = std::abs(d.kickoff_depth);
   if (type != WellType::Straight) {
@@ -177,24 +168,20 @@ SegmentPlan calculate_segment_lengths(const DeviationParameters& d, WellType typ
     plan.points[kVertical] = 0;
     plan.points[plan.points[kBuild] >= plan.points[kHold] ? kBuild : kHold] -= excess;
   }
-  out << "✓ 各段长度计算完成:\n";
-  const char* titles[3] = {"起始点~造斜点", "造斜点~A点", "A点~B点"};
-  for (int s = 0; s < 3; ++s)
-    out << "  " << titles[s] << ": " << fixed(plan.lengths[s], 4) << "cm, 分配 " << plan.points[s] << " 个点\n";
-  out << "  总长度: " << fixed(total, 4) << "cm, 总点数: " << plan.points[0] + plan.points[1] + plan.points[2] << "\n";
+  narrator.segments_planned(plan, total);
   return plan;
 }
 
 TrajectoryPath generate_trajectory_points(const DeviationParameters& p, WellType type, const KeyDepths& d,
-                                          std::ostream& out) {
+                                          TrajectoryNarrator& narrator) {
   TrajectoryPath path;
   const bool straight = type == WellType::Straight;
   std::optional<BuildHoldGeometry> g;
   if (!straight) {
     g = geometry_of(p);
-    print_radius(p, *g, out);
+    narrator.build_radius(p, *g);
   }
-  path.plan = calculate_segment_lengths(p, type, out);
+  path.plan = calculate_segment_lengths(p, type, narrator);
   PointSink sink(path.points);
   sink.key("起始点", kWellAxisX, 0.0, d.start);
   const int n_vertical = path.plan.points[kVertical];
@@ -205,13 +192,10 @@ TrajectoryPath generate_trajectory_points(const DeviationParameters& p, WellType
   sink.key("造斜点", kWellAxisX, p.kickoff_depth, d.kickoff);
   if (straight) {
     path.ab_deviation_angle = 0.0;
-    out << "✓ 直井模式：A~B段偏移角设置为 0.0°\n";
+    narrator.straight_hold();
   } else {
-    out << "✓ 辅助圆圆心坐标 = (" << fixed(g->center_x, 4) << ", " << fixed(g->center_y, 4) << ")cm\n"
-        << "✓ A点坐标 = (" << fixed(g->a_x, 4) << ", " << fixed(g->a_y, 4) << ")cm\n"
-        << "✓ B点坐标 = (" << fixed(g->b_x, 4) << ", " << fixed(g->b_y, 4) << ")cm\n";
     path.ab_deviation_angle = g->b_x == g->a_x ? 0.0 : rad_to_deg(std::atan2(g->b_x - g->a_x, g->b_y - g->a_y));
-    out << "✓ A~B段偏移角预计算完成: " << fixed(*path.ab_deviation_angle, 2) << "°\n";
+    narrator.design_points(*g, *path.ab_deviation_angle);
     sample_build_and_hold(*g, path.plan, d, sink);
   }
   for (auto& point : path.points) point.deviation_angle = angle_for(point, path.ab_deviation_angle);

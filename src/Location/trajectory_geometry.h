@@ -8,11 +8,11 @@
 #include <array>
 #include <functional>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "deviation_file.h"
+#include "trajectory_narrator.h"
 #include "trajectory_setup.h"
 #include "well_type.h"
 
@@ -45,7 +45,7 @@ struct DeviationParameters {
 DeviationParameters straight_well_parameters(const deviation_file::Table& deviation,
                                              const std::function<double()>& map_total_depth,
                                              const std::string& total_depth_text, double total_height_cm,
-                                             std::ostream& out);
+                                             TrajectoryNarrator& narrator);
 // The five rows the construction names must all be there; a value is
 // demanded only where the construction reads it.
 DeviationParameters deviated_well_parameters(const deviation_file::Table& deviation, bool horizontal);
@@ -55,7 +55,8 @@ struct SegmentPlan {
   std::array<double, 3> lengths{};
   std::array<int, 3> points{};
 };
-SegmentPlan calculate_segment_lengths(const DeviationParameters& parameters, WellType type, std::ostream& out);
+SegmentPlan calculate_segment_lengths(const DeviationParameters& parameters, WellType type,
+                                      TrajectoryNarrator& narrator);
 
 struct TrajectoryPath {
   std::vector<TrajectoryPoint> points;
@@ -63,9 +64,9 @@ struct TrajectoryPath {
   std::optional<double> ab_deviation_angle;
 };
 
-// Builds and samples the path; prints the construction as it goes.
+// Builds and samples the path; tells the construction as it goes.
 TrajectoryPath generate_trajectory_points(const DeviationParameters& parameters, WellType type,
-                                          const KeyDepths& key_depths, std::ostream& out);
+                                          const KeyDepths& key_depths, TrajectoryNarrator& narrator);
 
 // Unit normal to the inner side of the bend at a point: towards the centre
 // on the arc, (cos α, −sin α) where the path runs at angle α; none else.

@@ -35,24 +35,25 @@ std::optional<double> value_of(const Cell& cell) {
 }
 
 // A kickoff for a well whose table gives none.
-void derive_kickoff(KeyDepths& depths, const Json& document, std::ostream& out) {
+void derive_kickoff(KeyDepths& depths, const Json& document, TrajectoryNarrator& narrator) {
   const Json* deviation = member(document, schema::key::kDeviation);
   const char* real_key = deviation_file::key(deviation_file::kRealKickoff);
   const Json* real = deviation ? member(*deviation, real_key) : nullptr;
   if (real && !real->is_null()) {
     depths.kickoff = number_or_numeric_text(*real, DocPath(schema::key::kDeviation) / real_key);
-    out << "✓ 使用实际造斜点井深: " << as_read(*real) << "m\n";
+    narrator.kickoff_from_real_kickoff(*real);
   } else if (depths.target_a > 0) {
     depths.kickoff = depths.target_a * 2 / 3;
-    out << "✓ 使用A点井深的2/3作为造斜点井深: " << fixed(depths.kickoff, 2) << "m\n";
+    narrator.kickoff_from_two_thirds_of_a(depths.kickoff);
   } else {
-    out << "⚠️ 无法确定造斜点井深\n";
+    narrator.kickoff_unknown();
   }
 }
 
 }  // namespace
 
-KeyDepths load_key_depths(const std::filesystem::path& folder, const Json& document, WellType type, std::ostream& out) {
+KeyDepths load_key_depths(const std::filesystem::path& folder, const Json& document, WellType type,
+                          TrajectoryNarrator& narrator) {
   KeyDepths depths;
   try {
     using namespace deviation_file;
@@ -72,29 +73,24 @@ KeyDepths load_key_depths(const std::filesystem::path& folder, const Json& docum
         depths.target_b = *value;
       }
     }
-    if (!kickoff_found && type != WellType::Straight) derive_kickoff(depths, document, out);
-    out << "✓ 关键点深度加载完成:\n"
-        << "  起始点: " << real_form(depths.start) << "m\n"
-        << "  造斜点: " << real_form(depths.kickoff) << "m\n"
-        << "  A点: " << real_form(depths.target_a) << "m\n"
-        << "  B点: " << real_form(depths.target_b) << "m\n";
+    if (!kickoff_found && type != WellType::Straight) derive_kickoff(depths, document, narrator);
+    narrator.key_depths_loaded(depths);
   } catch (const Error& e) {
-    out << "⚠️ 加载关键点深度失败: " << e.what() << "\n";
+    narrator.key_depths_failed(e.what());
     depths = KeyDepths{};
   }
   return depths;
 }
 
-SectionLayers load_hole_and_casing_data(const std::filesystem::path& folder, std::ostream& out) {
+SectionLayers load_hole_and_casing_data(const std::filesystem::path& folder, TrajectoryNarrator& narrator) {
   try {
     SectionLayers layers;
     layers.holes = read_sections(sections_file::read(folder, sections_file::Kind::Hole));
     layers.casings = read_sections(sections_file::read(folder, sections_file::Kind::Casing));
-    out << "✓ 井筒数据加载完成: " << layers.holes.size() << " 个井筒段\n"
-        << "✓ 套管数据加载完成: " << layers.casings.size() << " 个套管段\n";
+    narrator.sections_loaded(layers.holes.size(), layers.casings.size());
     return layers;
   } catch (const Error& e) {
-    out << "⚠️ 加载井筒和套管数据失败: " << e.what() << "\n";
+    narrator.sections_failed(e.what());
     return {};
   }
 }

@@ -5,11 +5,11 @@
 #pragma once
 
 #include <filesystem>
-#include <ostream>
 #include <vector>
 
 #include "json_io.h"
 #include "table.h"
+#include "trajectory_narrator.h"
 #include "well_type.h"
 
 namespace well {
@@ -28,14 +28,15 @@ struct KeyDepths {
 
 // The key depths of the folder's deviationData.csv ("数值_m"); a non-straight well
 // without a kickoff row takes REAL_kickoffPoint_m of the document, else 2/3
-// of A. Any failure prints "⚠️ 加载关键点深度失败: {e}" and gives zeros.
-KeyDepths load_key_depths(const std::filesystem::path& folder, const Json& document, WellType type, std::ostream& out);
+// of A. Any failure is told (key_depths_failed) and gives zeros.
+KeyDepths load_key_depths(const std::filesystem::path& folder, const Json& document, WellType type,
+                          TrajectoryNarrator& narrator);
 
 struct SectionLayers {
   std::vector<SectionRecord> holes, casings;
 };
 
-// Both mapped section tables of the folder, or no layers at all (with "⚠️ 加载井筒和套管数据失败: {e}").
-SectionLayers load_hole_and_casing_data(const std::filesystem::path& folder, std::ostream& out);
+// Both mapped section tables of the folder, or no layers at all (told: sections_failed).
+SectionLayers load_hole_and_casing_data(const std::filesystem::path& folder, TrajectoryNarrator& narrator);
 
 }  // namespace well

@@ -114,18 +114,16 @@ PathRow WallLayout::predicted_bottom_row(const PathRow& last, const PathRow& pre
 }
 
 void save_trajectory_points_to_csv(const std::filesystem::path& folder, const std::vector<TrajectoryPoint>& points,
-                                   const WallLayout& walls, std::ostream& out) {
+                                   const WallLayout& walls, TrajectoryNarrator& narrator) {
   std::vector<PathRow> rows;
   rows.reserve(points.size() + 1);
   for (const auto& point : points) rows.push_back(walls.row(point));
   if (points.size() >= 2) {
     rows.push_back(WallLayout::predicted_bottom_row(rows.back(), rows[rows.size() - 2]));
-    out << "✓ 已添加预测井底数据\n";
-  } else {
-    out << "⚠️ 轨迹点数据不足，无法进行预测\n";
   }
   location_file::write(folder, walls.hole_layers(), walls.casing_layers(), rows);
-  out << "✓ 轨迹点已保存到 " << location_file::kFile << "，共 " << points.size() << " 个点\n";
+  narrator.bottom_predicted(points.size() >= 2);
+  narrator.points_saved(location_file::kFile, points.size());
 }
 
 }  // namespace well
