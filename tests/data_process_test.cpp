@@ -57,7 +57,8 @@ Outcome map_stratigraphy(const std::string& document) {
 
 DepthMapping load_mapping() {
   std::ostringstream quiet;
-  return DepthMapping::load_stratigraphy_mapping("stratigraphy.csv", quiet);
+  ConsoleNarrator narrator(quiet);
+  return DepthMapping::load_stratigraphy_mapping("stratigraphy.csv", narrator);
 }
 
 // ---------------------------------------------------------------------------

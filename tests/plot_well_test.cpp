@@ -124,6 +124,7 @@ struct Plotter {
   std::ostringstream out, err;
   StageContext context{{}, "well_data.json", {}, out, err, Interrupt()};
   StratigraphyPlotter plotter{context};
+  ConsoleNarrator narrator{out};  // for the drawers, into the same text
 };
 
 // The legend switches as the stage fills them in where the document gives none.
@@ -488,9 +489,10 @@ TEST(TrajectoryDesign, HorizontalWell) {
   TempWorkDir dir;
   const deviation_file::Table deviation = deviation_from("d.csv", horizontal_deviation("1750.0"));
   std::ostringstream out;
+  ConsoleNarrator narrator(out);
   Figure fig(5, 5);
   const auto res = draw_trajectory_design(fig, setup_of(WellType::Horizontal, 12.0), deviation, 12.0,
-                                          VirtualPoint{13.0, 7.5}, true, out);
+                                          VirtualPoint{13.0, 7.5}, true, narrator);
   ASSERT_TRUE(res.has_value());
   EXPECT_NEAR(res->a_y, 7.0, 1e-9);
   EXPECT_NEAR(res->kickoff_depth, 6.0, 1e-9);
@@ -535,8 +537,9 @@ TEST(TrajectoryDesign, RealKickoffMarkerBySideTracking) {
     PlotSetup setup = setup_of(WellType::Horizontal, 12.0);
     setup.is_side_tracking = c.side_tracking;
     std::ostringstream out;
+    ConsoleNarrator narrator(out);
     Figure fig(5, 5);
-    ASSERT_TRUE(draw_trajectory_design(fig, setup, deviation, 12.0, std::nullopt, false, out).has_value());
+    ASSERT_TRUE(draw_trajectory_design(fig, setup, deviation, 12.0, std::nullopt, false, narrator).has_value());
     const auto markers = items_of(fig, Item::Kind::Marker);
     ASSERT_EQ(markers.size(), 2 + c.kinds.size());
     for (std::size_t i = 0; i < c.kinds.size(); ++i) {
@@ -553,9 +556,11 @@ TEST(TrajectoryDesign, IncompleteTableDrawsNothingMore) {
   TempWorkDir dir;
   const deviation_file::Table deviation = deviation_from("d.csv", kDeviationHeader + "造斜点深度,1800.0,6.0,6.0,m,x\n");
   std::ostringstream out;
+  ConsoleNarrator narrator(out);
   Figure fig(5, 5);
-  EXPECT_FALSE(draw_trajectory_design(fig, setup_of(WellType::Deviated, 9.0), deviation, 10.0, std::nullopt, false, out)
-                   .has_value());
+  EXPECT_FALSE(
+      draw_trajectory_design(fig, setup_of(WellType::Deviated, 9.0), deviation, 10.0, std::nullopt, false, narrator)
+          .has_value());
   EXPECT_TRUE(lines_in(fig, color("red")).empty());
   EXPECT_TRUE(items_of(fig, Item::Kind::Marker).empty());
   EXPECT_CONTAINS(out.str(), "❌ 井眼轨迹数据不完整\n");
@@ -582,9 +587,10 @@ TEST(TrajectoryDesign, ValuesAreNeededOnlyWhereTheConstructionReadsThem) {
     text.replace(text.find(c.from), c.from.size(), c.to);
     const deviation_file::Table deviation = deviation_from("d.csv", text);
     std::ostringstream out;
+    ConsoleNarrator narrator(out);
     Figure fig(5, 5);
-    const auto res =
-        draw_trajectory_design(fig, setup_of(WellType::Horizontal, 12.0), deviation, 12.0, std::nullopt, false, out);
+    const auto res = draw_trajectory_design(fig, setup_of(WellType::Horizontal, 12.0), deviation, 12.0, std::nullopt,
+                                            false, narrator);
     EXPECT_EQ(res.has_value(), c.drawn);
     const auto markers = items_of(fig, Item::Kind::Marker);
     if (c.drawn) {
@@ -614,8 +620,9 @@ TEST(HoleAndCasing, StraightWellOutlinesAndHeadTriangles) {
   const location_file::PathTable loc =
       location_from(vertical_location({{true, 1, 0, 1000, 0.6}, {false, 1, 0, 800, 0.4}}, {0, 400, 800, 1000}));
   std::ostringstream out;
+  ConsoleNarrator narrator(out);
   Figure fig(5, 5);
-  CasingDrawer(straight_setup(1000), out).draw_hole_and_casing(fig, loc);
+  CasingDrawer(straight_setup(1000), narrator).draw_hole_and_casing(fig, loc);
 
   const auto hole = lines_in(fig, color("gray"));
   ASSERT_EQ(hole.size(), 1u);
@@ -660,8 +667,9 @@ TEST(HoleAndCasing, LinerHangersAndCasingWithoutHole) {
     const location_file::PathTable loc =
         location_from(vertical_location(c.layers, {0, 400, 800, 1000, 1200, 1350, 1500}));
     std::ostringstream out;
+    ConsoleNarrator narrator(out);
     Figure fig(5, 5);
-    CasingDrawer(straight_setup(1500), out).draw_hole_and_casing(fig, loc);
+    CasingDrawer(straight_setup(1500), narrator).draw_hole_and_casing(fig, loc);
     const auto casing2 = lines_in(fig, casing_line_color(2, 1));
     ASSERT_EQ(casing2.size(), c.casing2_lines);
     if (c.casing2_lines > 1) {
@@ -690,8 +698,9 @@ TEST(CasingFill, DotsRunFromBothWallsIntoTheAnnulus) {
   const location_file::PathTable loc =
       location_from(vertical_location({{true, 1, 0, 1000, 0.6}, {false, 1, 0, 800, 0.4}}, {0, 400, 800, 1000}));
   std::ostringstream out;
+  ConsoleNarrator narrator(out);
   Figure fig(5, 5);
-  CasingDrawer(setup_of(WellType::Straight, 6.0, legend(parse_json_text(R"({"fill": true})"))), out)
+  CasingDrawer(setup_of(WellType::Straight, 6.0, legend(parse_json_text(R"({"fill": true})"))), narrator)
       .draw_hole_and_casing(fig, loc);
   const auto dots = items_in(fig, Item::Kind::Scatter, fill_color_of_first_casing());
   ASSERT_EQ(dots.size(), 6u);  // three casing rows, two walls each
@@ -737,8 +746,9 @@ TEST(CasingFill, ThicknessFallsBackToDefault) {
     }
     const location_file::PathTable loc = location_from(text);
     std::ostringstream out;
+    ConsoleNarrator narrator(out);
     Figure fig(5, 5);
-    CasingDrawer(setup_of(WellType::Straight, 6.0, legend(parse_json_text(R"({"fill": true})"))), out)
+    CasingDrawer(setup_of(WellType::Straight, 6.0, legend(parse_json_text(R"({"fill": true})"))), narrator)
         .draw_hole_and_casing(fig, loc);
     const auto dots = items_in(fig, Item::Kind::Scatter, fill_color_of_first_casing());
     ASSERT_EQ(dots.size(), 2 * c.cells.size());
@@ -935,7 +945,7 @@ TEST(PilotHoleGuideLine, BothStylesFromFilledGaps) {
       "wellboreStructure": {"pilotHoleGuideLine": {"display": true)" +
                c.highlight + "}}}"));
     Figure fig(5, 5);
-    GuideLineDrawer(setup, p.out).draw_pilot_hole_guide_line(fig, kWellAxisX);
+    GuideLineDrawer(setup, p.narrator).draw_pilot_hole_guide_line(fig, kWellAxisX);
     const auto lines = items_of(fig, Item::Kind::Polyline);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NEAR(lines[1]->points[0].x - lines[0]->points[0].x, 1.0795, 1e-9);
@@ -963,13 +973,13 @@ TEST(PilotHoleGuideLine, SectionBoundaryAndStraightWell) {
       doc_of(R"({"wellType": "deviated well", "totalDepth_m": 3000, "deviationData": )" + kFullDesign + R"(,
       "wellboreStructure": {"pilotHoleGuideLine": {"display": true, "topDepth_m": 1800}}})"));
   ASSERT_EQ(setup.well_type, WellType::Deviated);
-  const auto line = GuideLineDrawer(setup, p.out).load_and_map_pilot_hole_guide_line();
+  const auto line = GuideLineDrawer(setup, p.narrator).load_and_map_pilot_hole_guide_line();
   ASSERT_TRUE(line.has_value());
   EXPECT_NEAR(line->mapped_diameter_cm, 1.0795, 1e-12);  // the section below the shared depth
   EXPECT_NEAR(line->mapped_top_cm, 6.0, 1e-4);
   EXPECT_NEAR(line->mapped_bottom_cm, 10.0, 1e-12);
   setup.well_type = setup.drawn_type = WellType::Straight;
-  EXPECT_FALSE(GuideLineDrawer(setup, p.out).load_and_map_pilot_hole_guide_line().has_value());
+  EXPECT_FALSE(GuideLineDrawer(setup, p.narrator).load_and_map_pilot_hole_guide_line().has_value());
 }
 
 // --- stage failures --------------------------------------------------------

@@ -69,7 +69,8 @@ void WellTrajectoryGenerator::generate() const {
 
   out << "\n生成轨迹点...\n";
   const auto map_total_depth = [&] {
-    const auto mapping = DepthMapping::load_stratigraphy_mapping(folder / strata_file::kFile, out);
+    ConsoleNarrator mapping_narrator(out);
+    const auto mapping = DepthMapping::load_stratigraphy_mapping(folder / strata_file::kFile, mapping_narrator);
     if (!total_depth.is_number()) fail("totalDepth_m 不是数字");
     return mapping.calculate_mapped_depth(total_depth.get<double>());
   };

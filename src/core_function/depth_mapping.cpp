@@ -6,7 +6,7 @@
 
 namespace well {
 
-DepthMapping DepthMapping::load_stratigraphy_mapping(const std::filesystem::path& path, std::ostream& out) {
+DepthMapping DepthMapping::load_stratigraphy_mapping(const std::filesystem::path& path, Narrator& narrator) {
   if (!path_exists(path)) fail("地层映射文件 " + os::to_utf8(path) + " 不存在");
   std::vector<LayerMapping> layers;
   try {
@@ -15,7 +15,7 @@ DepthMapping DepthMapping::load_stratigraphy_mapping(const std::filesystem::path
   } catch (const Error& e) {
     fail(std::string("读取地层映射文件失败: ") + e.what());
   }
-  out << "✓ 成功加载 " << layers.size() << " 个地层映射数据\n";
+  narrator.progress("成功加载 " + std::to_string(layers.size()) + " 个地层映射数据");
   return DepthMapping(std::move(layers));
 }
 

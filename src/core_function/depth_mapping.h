@@ -6,8 +6,9 @@
 #pragma once
 
 #include <filesystem>
-#include <ostream>
 #include <vector>
+
+#include "narrator.h"
 
 namespace well {
 
@@ -22,9 +23,9 @@ class DepthMapping {
  public:
   explicit DepthMapping(std::vector<LayerMapping> layers) : layers_(std::move(layers)) {}
 
-  // Reads stratigraphy.csv and prints "✓ 成功加载 {n} 个地层映射数据". Fails
+  // Reads stratigraphy.csv and tells "✓ 成功加载 {n} 个地层映射数据". Fails
   // with "地层映射文件 {name} 不存在" or "读取地层映射文件失败: {e}".
-  static DepthMapping load_stratigraphy_mapping(const std::filesystem::path& stratigraphy_csv, std::ostream& out);
+  static DepthMapping load_stratigraphy_mapping(const std::filesystem::path& stratigraphy_csv, Narrator& narrator);
 
   // Drawing position in cm of a depth in m (unrounded). Fails for an empty
   // layer list or, below the column, a last bottom of 0 m.

@@ -203,7 +203,8 @@ void DeviationDataExtractor::map_raw_data() const {
   const DeviationValues& m = raw.value;
   const TypeReading type = read_well_type(document());
   const double angle = resolve_angle(m[kAngle], type, out);
-  const auto mapping = DepthMapping::load_stratigraphy_mapping(place().folder / strata_file::kFile, out);
+  ConsoleNarrator narrator(out);
+  const auto mapping = DepthMapping::load_stratigraphy_mapping(place().folder / strata_file::kFile, narrator);
   const DeviationValues direct = direct_mapping(m, mapping, out);
   DeviationValues cm = direct;
   const std::optional<double> ab_cm = derive_build_arc(cm, angle, out);

@@ -63,7 +63,8 @@ void DrillingFluidExtractor::map_raw_data() const {
   out << "\n开始从 " << fluid_file::kRawFile << " 读取原始数据...\n";
   std::vector<fluid_file::Interval> intervals = fluid_file::read_raw(place().folder);
   out << "✓ 读取到 " << intervals.size() << " 个钻井液段\n";
-  const auto mapping = DepthMapping::load_stratigraphy_mapping(place().folder / strata_file::kFile, out);
+  ConsoleNarrator narrator(out);
+  const auto mapping = DepthMapping::load_stratigraphy_mapping(place().folder / strata_file::kFile, narrator);
   out << "计算映射深度...\n";
   for (auto& iv : intervals) {
     iv.mapped_top_cm = mapping.calculate_mapped_depth(iv.top_m);

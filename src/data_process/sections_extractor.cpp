@@ -68,7 +68,8 @@ void SectionsExtractor::map_raw_data() const {
   out << "\n开始从 " << sections_file::raw_file(kind_->file) << " 读取原始数据...\n";
   const auto sections = sections_file::read_raw_values(place().folder, kind_->file);
   out << "✓ 读取到 " << sections.size() << " 个" << kind_->section_word << "\n";
-  const auto mapping = DepthMapping::load_stratigraphy_mapping(place().folder / strata_file::kFile, out);
+  ConsoleNarrator narrator(out);
+  const auto mapping = DepthMapping::load_stratigraphy_mapping(place().folder / strata_file::kFile, narrator);
 
   out << "计算映射深度...\n";
   std::vector<sections_file::MappedSection> mapped;

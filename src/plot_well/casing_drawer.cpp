@@ -70,14 +70,14 @@ void draw_hanger(Figure& ax, double x, double y, Point direction, const Color& c
 
 // Four dots from a wall point into the annulus.
 void fill_points_along(Figure& ax, double x, double y, Point direction, double thickness, const Color& color,
-                       const std::string& label, std::ostream& out) {
+                       const std::string& label, Narrator& narrator) {
   std::vector<Point> dots;
   for (int k = 0; k < 4; ++k) {
     const double s = thickness * k / 3.0;
     dots.push_back({x + s * direction.x, y + s * direction.y});
   }
   if (!finite_points(dots)) {
-    out << "⚠️ 填充套管散装点失败 (" << label << "): 坐标不是有效数值\n";
+    narrator.warning("填充套管散装点失败 (" + label + "): 坐标不是有效数值");
     return;
   }
   DotStyle style;
@@ -115,7 +115,7 @@ void CasingDrawer::draw_layer_contour(Figure& ax, const PathTable& t, int layer_
   const std::string name = "第" + std::to_string(layer_num) + "层" + (side == Side::Hole ? "井筒" : "套管");
   std::vector<std::size_t> rows = rows_with_walls(t, layer_num, side, false);
   if (rows.empty()) {
-    out_ << "⚠️ " << name << "没有有效的坐标数据\n";
+    narrator_.warning(name + "没有有效的坐标数据");
     return;
   }
   std::vector<Point> inner(t.row_count()), outer(t.row_count());
@@ -125,7 +125,7 @@ void CasingDrawer::draw_layer_contour(Figure& ax, const PathTable& t, int layer_
       outer[r] = t.outer(r, layer_num, side);
     }
   } catch (const Error& e) {
-    out_ << "⚠️ " << name << "坐标转换失败: " << e.what() << "\n";
+    narrator_.warning(name + "坐标转换失败: " + e.what());
     return;
   }
   sort_by_depth(t, rows);
@@ -141,7 +141,7 @@ void CasingDrawer::draw_layer_contour(Figure& ax, const PathTable& t, int layer_
     draw_casing_head_triangle(ax, t, rows, edge, layer_num);
     draw_casing_hanger(ax, t, rows, edge, layer_num);
   }
-  out_ << "✓ 绘制" << name << "轮廓，共 " << rows.size() << " 个点\n";
+  narrator_.progress("绘制" + name + "轮廓，共 " + std::to_string(rows.size()) + " 个点");
 }
 
 void CasingDrawer::draw_casing_head_triangle(Figure& ax, const PathTable& t, const std::vector<std::size_t>& rows,
@@ -160,9 +160,9 @@ void CasingDrawer::draw_casing_head_triangle(Figure& ax, const PathTable& t, con
     const Point in = t.inner(best, layer_num, Side::Casing), out = t.outer(best, layer_num, Side::Casing);
     draw_head_triangle(ax, in.x, best_y, {d.y, -d.x}, edge);
     draw_head_triangle(ax, out.x, out.y, {-d.x, -d.y}, edge);
-    out_ << "✓ 绘制第" << layer_num << "层套管头三角形\n";
+    narrator_.progress("绘制第" + std::to_string(layer_num) + "层套管头三角形");
   } catch (const Error& e) {
-    out_ << "⚠️ 绘制第" << layer_num << "层套管头三角形失败: " << e.what() << "\n";
+    narrator_.warning("绘制第" + std::to_string(layer_num) + "层套管头三角形失败: " + e.what());
   }
 }
 
@@ -182,15 +182,15 @@ void CasingDrawer::draw_casing_hanger(Figure& ax, const PathTable& t, const std:
     const double outer_y = out.y;
     if (best_y == 0 || outer_y == 0) {
       // A casing hung from the surface has no hanger.
-      out_ << "✓ 第" << layer_num << "层套管起始位置纵坐标为0，跳过悬挂器绘制\n";
+      narrator_.progress("第" + std::to_string(layer_num) + "层套管起始位置纵坐标为0，跳过悬挂器绘制");
       return;
     }
     const Point d = direction_of(t, best);
     draw_hanger(ax, in.x, best_y, d, edge);
     draw_hanger(ax, out.x, outer_y, {d.y, -d.x}, edge);
-    out_ << "✓ 绘制第" << layer_num << "层悬挂器\n";
+    narrator_.progress("绘制第" + std::to_string(layer_num) + "层悬挂器");
   } catch (const Error& e) {
-    out_ << "⚠️ 绘制第" << layer_num << "层悬挂器失败: " << e.what() << "\n";
+    narrator_.warning("绘制第" + std::to_string(layer_num) + "层悬挂器失败: " + e.what());
   }
 }
 
@@ -200,11 +200,11 @@ void CasingDrawer::fill_casing_with_scattered_points(Figure& ax, const PathTable
   try {
     std::vector<std::size_t> rows = rows_with_walls(t, layer_num, Side::Casing, true);
     if (rows.empty()) {
-      out_ << "⚠️ " << layer << "套管数据不完整，跳过散装点填充\n";
+      narrator_.warning(layer + "套管数据不完整，跳过散装点填充");
       return;
     }
     sort_by_depth(t, rows);
-    out_ << "✓ " << layer << "套管选中 " << rows.size() << " 个点进行散装点填充\n";
+    narrator_.progress(layer + "套管选中 " + std::to_string(rows.size()) + " 个点进行散装点填充");
     const Color fill = color(color_utils::lighten_color(casing_color, 0.4));
     for (std::size_t r : rows) {
       const double thickness = casing_fill_thickness(t, r, layer_num);
@@ -212,13 +212,13 @@ void CasingDrawer::fill_casing_with_scattered_points(Figure& ax, const PathTable
       const Point d = t.direction(r).value_or(Point{nan, nan}), u = unit(d.x, d.y);
       const Point in = t.inner(r, layer_num, Side::Casing), out = t.outer(r, layer_num, Side::Casing);
       // Inner wall lies towards +u, outer towards -u: both sets run out into the annulus.
-      fill_points_along(ax, in.x, in.y, u, thickness, fill, layer + "内侧套管点" + std::to_string(r), out_);
+      fill_points_along(ax, in.x, in.y, u, thickness, fill, layer + "内侧套管点" + std::to_string(r), narrator_);
       fill_points_along(ax, out.x, out.y, {-u.x, -u.y}, thickness, fill, layer + "外侧套管点" + std::to_string(r),
-                        out_);
+                        narrator_);
     }
-    out_ << "✓ " << layer << "套管散装点填充完成\n";
+    narrator_.progress(layer + "套管散装点填充完成");
   } catch (const Error& e) {
-    out_ << "⚠️ " << layer << "套管散装点填充失败: " << e.what() << "\n";
+    narrator_.warning(layer + "套管散装点填充失败: " + e.what());
   }
 }
 
@@ -226,7 +226,7 @@ double CasingDrawer::casing_fill_thickness(const PathTable& t, std::size_t row, 
   if (const std::optional<double> v = t.fill(row, layer_num)) return *v;
   // Two thirds of the casing head triangle's leg, where the file gives none.
   const double thickness = kSymbolSize * 2 / 3;
-  out_ << "✓ 使用默认套管填充厚度: " << f4(thickness) << "cm\n";
+  narrator_.progress("使用默认套管填充厚度: " + f4(thickness) + "cm");
   return thickness;
 }
 

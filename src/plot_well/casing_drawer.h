@@ -11,12 +11,13 @@
 #include "color_utils.h"
 #include "drawing_support.h"
 #include "location_file.h"
+#include "narrator.h"
 
 namespace well::plot_well {
 
 class CasingDrawer {
  public:
-  CasingDrawer(const PlotSetup& setup, std::ostream& out) : setup_(setup), out_(out) {}
+  CasingDrawer(const PlotSetup& setup, Narrator& narrator) : setup_(setup), narrator_(narrator) {}
 
   void draw_hole_and_casing(Figure& ax, const location_file::PathTable& location_df) const;
 
@@ -33,7 +34,7 @@ class CasingDrawer {
   double casing_fill_thickness(const location_file::PathTable& t, std::size_t row, int layer_num) const;
 
   const PlotSetup& setup_;
-  std::ostream& out_;
+  Narrator& narrator_;
 };
 
 }  // namespace well::plot_well

@@ -81,7 +81,7 @@ void draw_real_kickoff(Figure& ax, double y, bool side_tracking) {
 
 // Arc, hold line, extension and the A, B and real kickoff markers; the
 // vertical part is drawn by the caller.
-DesignResult draw_build_and_hold(Figure& ax, const DesignParameters& p, const PlotSetup& setup, std::ostream& out) {
+DesignResult draw_build_and_hold(Figure& ax, const DesignParameters& p, const PlotSetup& setup, Narrator& narrator) {
   const LineStyle design = line_style(red(), 2, 1.0, Dash::Dashed);
   const bool horizontal = setup.is_horizontal();
   const double angle_deg = horizontal ? 90.0 : *p.angle;
@@ -89,13 +89,13 @@ DesignResult draw_build_and_hold(Figure& ax, const DesignParameters& p, const Pl
   const BuildHoldGeometry g =
       build_and_hold({*p.kickoff, angle_deg, p.a_depth.value_or(0.0), p.a_vertical, *p.ab_distance, kWellAxisX});
   if (g.radius_from_vertical_depth) {
-    out << "✓ 辅助圆半径 R = (" << f4(*p.a_vertical) << " - " << f4(*p.kickoff) << ") / sin(" << angle_text
-        << "°) = " << f4(g.radius) << "cm\n";
+    narrator.progress("辅助圆半径 R = (" + f4(*p.a_vertical) + " - " + f4(*p.kickoff) + ") / sin(" + angle_text +
+                      "°) = " + f4(g.radius) + "cm");
   } else {
-    out << "⚠️  未找到A点垂深，使用降级方法计算半径: " << f4(g.radius) << "cm\n";
+    narrator.warning(" 未找到A点垂深，使用降级方法计算半径: " + f4(g.radius) + "cm");
   }
-  out << "✓ 辅助圆圆心坐标 = (" << f4(g.center_x) << ", " << f4(g.center_y) << ")cm\n"
-      << "✓ A点坐标 = (" << f4(g.a_x) << ", " << f4(g.a_y) << ")cm\n";
+  narrator.progress("辅助圆圆心坐标 = (" + f4(g.center_x) + ", " + f4(g.center_y) + ")cm");
+  narrator.progress("A点坐标 = (" + f4(g.a_x) + ", " + f4(g.a_y) + ")cm");
 
   std::vector<Point> arc;
   const double pi = std::numbers::pi;
@@ -118,38 +118,38 @@ DesignResult draw_build_and_hold(Figure& ax, const DesignParameters& p, const Pl
   return {g.a_y, *p.kickoff};
 }
 
-void draw_virtual_point_marker(Figure& ax, const VirtualPoint& vp, bool draw, std::ostream& out) {
+void draw_virtual_point_marker(Figure& ax, const VirtualPoint& vp, bool draw, Narrator& narrator) {
   if (!draw) {
-    out << "✓ 虚拟点坐标: (" << f4(vp.x) << ", " << f4(vp.y) << ")cm，但Key验证失败，不绘制虚拟点\n";
+    narrator.progress("虚拟点坐标: (" + f4(vp.x) + ", " + f4(vp.y) + ")cm，但Key验证失败，不绘制虚拟点");
     return;
   }
   const Color purple = color("purple");
   draw_marker(ax, {vp.x, vp.y}, marker_style(MarkerKind::HollowCircle, 4, purple, purple, 1));
   draw_text(ax, {vp.x + 0.1, vp.y}, "虚拟点", text_style(8, true, purple, HAlign::Left, VAlign::Center));
-  out << "✓ 绘制虚拟点: (" << f4(vp.x) << ", " << f4(vp.y) << ")cm\n";
+  narrator.progress("绘制虚拟点: (" + f4(vp.x) + ", " + f4(vp.y) + ")cm");
 }
 
 }  // namespace
 
-std::optional<VirtualPoint> virtual_point_from_location(const std::filesystem::path& folder, std::ostream& out) {
+std::optional<VirtualPoint> virtual_point_from_location(const std::filesystem::path& folder, Narrator& narrator) {
   try {
     const auto t = location_file::PathTable::read(folder);
     if (t.layers(location_file::Side::Hole).empty()) {
-      out << "⚠️ 未找到井筒坐标列\n";
+      narrator.warning("未找到井筒坐标列");
       return std::nullopt;
     }
     const auto [xs, ys] = t.hole_wall_values([&](const std::string& column, const std::string& why) {
-      out << "⚠️ 处理列 " << column << " 时出错: " << why << "\n";
+      narrator.warning("处理列 " + column + " 时出错: " + why);
     });
     if (xs.empty() || ys.empty()) {
-      out << "⚠️ 未找到有效的井筒坐标数据\n";
+      narrator.warning("未找到有效的井筒坐标数据");
       return std::nullopt;
     }
     VirtualPoint vp{*std::max_element(xs.begin(), xs.end()), *std::max_element(ys.begin(), ys.end())};
-    out << "✓ 从location.csv计算虚拟点坐标: (" << f4(vp.x) << ", " << f4(vp.y) << ")cm\n";
+    narrator.progress("从location.csv计算虚拟点坐标: (" + f4(vp.x) + ", " + f4(vp.y) + ")cm");
     return vp;
   } catch (const Error& e) {
-    out << "⚠️ 计算虚拟点坐标失败: " << e.what() << "\n";
+    narrator.warning(std::string("计算虚拟点坐标失败: ") + e.what());
     return std::nullopt;
   }
 }
@@ -157,27 +157,27 @@ std::optional<VirtualPoint> virtual_point_from_location(const std::filesystem::p
 std::optional<DesignResult> draw_trajectory_design(Figure& ax, const PlotSetup& setup,
                                                    const deviation_file::Table& deviation_df, double total_height_cm,
                                                    std::optional<VirtualPoint> virtual_point, bool draw_virtual_point,
-                                                   std::ostream& out) {
+                                                   Narrator& narrator) {
   ax.rect(kTrajectoryStartCm, 0, setup.trajectory_width_cm, total_height_cm, framed_white());
   const LineStyle design = line_style(red(), 2, 1.0, Dash::Dashed);
   DesignResult result;
   if (setup.well_type == WellType::Straight) {
-    const auto mapping = DepthMapping::load_stratigraphy_mapping(setup.folder / strata_file::kFile, out);
+    const auto mapping = DepthMapping::load_stratigraphy_mapping(setup.folder / strata_file::kFile, narrator);
     const double kickoff = mapping.calculate_mapped_depth(setup.total_depth_m);
-    out << "✓ 直井模式：造斜点设置为总井深 " << as_read(setup.total_depth_value) << "m (映射深度: " << f4(kickoff)
-        << "cm)\n";
+    narrator.progress("直井模式：造斜点设置为总井深 " + as_read(setup.total_depth_value) +
+                      "m (映射深度: " + f4(kickoff) + "cm)");
     draw_line(ax, {{kWellAxisX, 0}, {kWellAxisX, kickoff}}, design);
     result = {kickoff, kickoff};
   } else {
     const DesignParameters p = read_design_parameters(deviation_df);
     if (!design_complete(p, setup.is_horizontal())) {
-      out << "❌ 井眼轨迹数据不完整\n";
+      narrator.failure("井眼轨迹数据不完整");
       return std::nullopt;
     }
     draw_line(ax, {{kWellAxisX, 0}, {kWellAxisX, *p.kickoff}}, design);
-    result = draw_build_and_hold(ax, p, setup, out);
+    result = draw_build_and_hold(ax, p, setup, narrator);
   }
-  if (virtual_point) draw_virtual_point_marker(ax, *virtual_point, draw_virtual_point, out);
+  if (virtual_point) draw_virtual_point_marker(ax, *virtual_point, draw_virtual_point, narrator);
   return result;
 }
 

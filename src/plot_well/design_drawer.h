@@ -9,6 +9,7 @@
 
 #include "deviation_file.h"
 #include "drawing_support.h"
+#include "narrator.h"
 
 namespace well::plot_well {
 
@@ -23,13 +24,13 @@ struct DesignResult {
 };
 
 // The virtual point from location.csv: the largest hole wall x and y.
-std::optional<VirtualPoint> virtual_point_from_location(const std::filesystem::path& folder, std::ostream& out);
+std::optional<VirtualPoint> virtual_point_from_location(const std::filesystem::path& folder, Narrator& narrator);
 
 // Draws the design; none when the deviation table lacks what the
 // construction needs ("❌ 井眼轨迹数据不完整").
 std::optional<DesignResult> draw_trajectory_design(Figure& ax, const PlotSetup& setup,
                                                    const deviation_file::Table& deviation_df, double total_height_cm,
                                                    std::optional<VirtualPoint> virtual_point, bool draw_virtual_point,
-                                                   std::ostream& out);
+                                                   Narrator& narrator);
 
 }  // namespace well::plot_well

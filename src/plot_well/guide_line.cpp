@@ -31,27 +31,27 @@ std::optional<GuideLineDrawer::GuideValue> GuideLineDrawer::top_from_kickoff(
     const std::optional<std::size_t> row = deviation_file::first_row(t, deviation_file::kKickoff);
     const Cell* mapped = row ? &t.cell(*row, Col::Mapped_cm) : nullptr;
     if (mapped == nullptr || mapped->missing()) {
-      out_ << "⚠️ 导眼辅助线topDepth_m缺失且无法从造斜点获取，跳过绘制\n";
+      narrator_.warning("导眼辅助线topDepth_m缺失且无法从造斜点获取，跳过绘制");
       return std::nullopt;
     }
     const Cell& metres = t.cell(*row, Col::Value_m);
     if (!metres.missing()) {
-      out_ << "✓ 导眼辅助线topDepth_m缺失，使用造斜点深度: " << metres.str() << "m\n";
+      narrator_.progress("导眼辅助线topDepth_m缺失，使用造斜点深度: " + metres.str() + "m");
       return GuideValue{t.number_or_nan(*row, Col::Value_m), metres.str()};
     }
     // The section holding 0 m then gives the diameter.
     mapped_kickoff = t.number_or_nan(*row, Col::Mapped_cm);
-    out_ << "✓ 导眼辅助线topDepth_m缺失，使用造斜点映射值: " << mapped->str() << "cm\n";
+    narrator_.progress("导眼辅助线topDepth_m缺失，使用造斜点映射值: " + mapped->str() + "cm");
     return GuideValue{0, "0"};
   } catch (const Error& e) {
-    out_ << "⚠️ 读取造斜点深度失败: " << e.what() << "，跳过导眼辅助线绘制\n";
+    narrator_.warning(std::string("读取造斜点深度失败: ") + e.what() + "，跳过导眼辅助线绘制");
     return std::nullopt;
   }
 }
 
 std::optional<GuideLineDrawer::GuideValue> GuideLineDrawer::bottom_by_default() const {
   if (setup_.total_depth_m > 0) {
-    out_ << "✓ 导眼辅助线bottomDepth_m缺失，使用totalDepth_m: " << as_read(setup_.total_depth_value) << "m\n";
+    narrator_.progress("导眼辅助线bottomDepth_m缺失，使用totalDepth_m: " + as_read(setup_.total_depth_value) + "m");
     return GuideValue{setup_.total_depth_m, as_read(setup_.total_depth_value)};
   }
   try {
@@ -63,14 +63,14 @@ std::optional<GuideLineDrawer::GuideValue> GuideLineDrawer::bottom_by_default() 
       if (!std::isnan(v) && (!deepest || v > strata.number_or_nan(*deepest, Col::Bottom_m))) deepest = r;
     }
     if (!deepest) {
-      out_ << "⚠️ 无法获取导眼辅助线bottomDepth_m的默认值，跳过绘制\n";
+      narrator_.warning("无法获取导眼辅助线bottomDepth_m的默认值，跳过绘制");
       return std::nullopt;
     }
     const Cell& bottom = strata.cell(*deepest, Col::Bottom_m);
-    out_ << "✓ 导眼辅助线bottomDepth_m和totalDepth_m均缺失，使用地层最大深度: " << bottom.str() << "m\n";
+    narrator_.progress("导眼辅助线bottomDepth_m和totalDepth_m均缺失，使用地层最大深度: " + bottom.str() + "m");
     return GuideValue{strata.number_or_nan(*deepest, Col::Bottom_m), bottom.str()};
   } catch (const Error& e) {
-    out_ << "⚠️ 读取地层最大深度失败: " << e.what() << "，跳过导眼辅助线绘制\n";
+    narrator_.warning(std::string("读取地层最大深度失败: ") + e.what() + "，跳过导眼辅助线绘制");
     return std::nullopt;
   }
 }
@@ -84,15 +84,15 @@ std::optional<GuideLineDrawer::GuideValue> GuideLineDrawer::diameter_from_sectio
       const double t = holes.number_or_nan(r, RawCol::Top_m), b = holes.number_or_nan(r, RawCol::Bottom_m);
       if (!(t <= top.value && top.value < b)) continue;  // missing depths never match
       const Cell& d = holes.cell(r, RawCol::Size_mm);
-      out_ << "✓ 导眼辅助线diameter_mm缺失，从井段数据中获取: " << d.str() << "mm (造斜点深度" << top.text
-           << "m所在井段)\n";
+      narrator_.progress("导眼辅助线diameter_mm缺失，从井段数据中获取: " + d.str() + "mm (造斜点深度" + top.text +
+                         "m所在井段)");
       return GuideValue{holes.number_or_nan(r, RawCol::Size_mm), d.str()};
     }
-    out_ << "⚠️ 导眼辅助线diameter_mm缺失，且无法从井段数据中找到造斜点深度" << top.text
-         << "m对应的井段，跳过绘制\n";
+    narrator_.warning("导眼辅助线diameter_mm缺失，且无法从井段数据中找到造斜点深度" + top.text +
+                      "m对应的井段，跳过绘制");
     return std::nullopt;
   } catch (const Error& e) {
-    out_ << "⚠️ 读取井段数据失败: " << e.what() << "，跳过导眼辅助线绘制\n";
+    narrator_.warning(std::string("读取井段数据失败: ") + e.what() + "，跳过导眼辅助线绘制");
     return std::nullopt;
   }
 }
@@ -102,11 +102,11 @@ std::optional<PilotHoleGuideLine> GuideLineDrawer::load_and_map_pilot_hole_guide
   const Json* structure = member(setup_.well_data, schema::key::kStructure);
   const Json* guide = structure ? member(*structure, schema::key::kPilotGuide) : nullptr;
   if (guide == nullptr || guide->is_null() || guide->empty()) {
-    out_ << "✓ 未找到导眼辅助线数据，跳过绘制\n";
+    narrator_.progress("未找到导眼辅助线数据，跳过绘制");
     return std::nullopt;
   }
   if (!is_set(member(*guide, "display"))) {
-    out_ << "✓ 导眼辅助线display为false，跳过绘制\n";
+    narrator_.progress("导眼辅助线display为false，跳过绘制");
     return std::nullopt;
   }
   std::optional<double> mapped_kickoff;
@@ -119,7 +119,7 @@ std::optional<PilotHoleGuideLine> GuideLineDrawer::load_and_map_pilot_hole_guide
   if (auto v = given_number(*guide, "diameter_mm", given.text)) diameter = GuideValue{*v, given.text};
   if (!diameter && !(diameter = diameter_from_sections(*top))) return std::nullopt;
 
-  const auto mapping = DepthMapping::load_stratigraphy_mapping(setup_.folder / strata_file::kFile, out_);
+  const auto mapping = DepthMapping::load_stratigraphy_mapping(setup_.folder / strata_file::kFile, narrator_);
   PilotHoleGuideLine line;
   line.top_depth_m = top->text;
   line.bottom_depth_m = bottom->text;
@@ -128,12 +128,12 @@ std::optional<PilotHoleGuideLine> GuideLineDrawer::load_and_map_pilot_hole_guide
   line.mapped_bottom_cm = mapping.calculate_mapped_depth(bottom->value);
   line.mapped_diameter_cm = diameter->value / 10 / 20;  // the 1:20 diameter scale
   line.highlight = is_set(member(*guide, "highlight"));
-  out_ << "✓ 导眼辅助线数据已加载并映射:\n"
-       << "  起始深度: " << (mapped_kickoff ? std::string("使用造斜点映射值") : line.top_depth_m + "m") << " -> "
-       << f4(line.mapped_top_cm) << "cm\n"
-       << "  结束深度: " << line.bottom_depth_m << "m -> " << f4(line.mapped_bottom_cm) << "cm\n"
-       << "  直径: " << line.diameter_mm << "mm -> " << f4(line.mapped_diameter_cm) << "cm (映射后)\n"
-       << "  高亮显示: " << (line.highlight ? "True" : "False") << "\n";
+  narrator_.progress("导眼辅助线数据已加载并映射:");
+  narrator_.line("  起始深度: " + (mapped_kickoff ? std::string("使用造斜点映射值") : line.top_depth_m + "m") + " -> " +
+                 f4(line.mapped_top_cm) + "cm");
+  narrator_.line("  结束深度: " + line.bottom_depth_m + "m -> " + f4(line.mapped_bottom_cm) + "cm");
+  narrator_.line("  直径: " + line.diameter_mm + "mm -> " + f4(line.mapped_diameter_cm) + "cm (映射后)");
+  narrator_.line(std::string("  高亮显示: ") + (line.highlight ? "True" : "False"));
   return line;
 }
 
@@ -146,7 +146,8 @@ void GuideLineDrawer::draw_pilot_hole_guide_line(Figure& ax, double origin_x) co
   const double half = line->mapped_diameter_cm / 2;
   for (const double x : {origin_x - half, origin_x + half})
     draw_line(ax, {{x, line->mapped_top_cm}, {x, line->mapped_bottom_cm}}, style);
-  out_ << "✓ 导眼辅助线已绘制（竖直垂线，" << (line->highlight ? "黑色粗长虚线" : "灰色细虚线") << "）\n";
+  narrator_.progress(std::string("导眼辅助线已绘制（竖直垂线，") + (line->highlight ? "黑色粗长虚线" : "灰色细虚线") +
+                     "）");
 }
 
 }  // namespace well::plot_well

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "drawing_support.h"
+#include "narrator.h"
 
 namespace well::plot_well {
 
@@ -22,9 +23,9 @@ struct PilotHoleGuideLine {
 
 class GuideLineDrawer {
  public:
-  GuideLineDrawer(const PlotSetup& setup, std::ostream& out) : setup_(setup), out_(out) {}
+  GuideLineDrawer(const PlotSetup& setup, Narrator& narrator) : setup_(setup), narrator_(narrator) {}
 
-  // None when the line is not to be drawn (with the reason printed).
+  // None when the line is not to be drawn (with the reason told).
   std::optional<PilotHoleGuideLine> load_and_map_pilot_hole_guide_line() const;
   void draw_pilot_hole_guide_line(Figure& ax, double origin_x) const;
 
@@ -39,7 +40,7 @@ class GuideLineDrawer {
   std::optional<GuideValue> diameter_from_sections(const GuideValue& top) const;
 
   const PlotSetup& setup_;
-  std::ostream& out_;
+  Narrator& narrator_;
 };
 
 }  // namespace well::plot_well

@@ -262,11 +262,13 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
 
   draw_stratigraphy_column(ax, tables.strata);
   draw_drilling_fluid_design(ax, tables.fluid, H);
-  const auto design = draw_trajectory_design(ax, setup, tables.deviation, H, virtual_point, draw_virtual_point, out_);
+  ConsoleNarrator narrator(out_);
+  const auto design =
+      draw_trajectory_design(ax, setup, tables.deviation, H, virtual_point, draw_virtual_point, narrator);
   if (!design) fail("井眼轨迹数据不完整，无法生成组合图");
   if (tables.location && !tables.location->empty()) {
-    CasingDrawer(setup, out_).draw_hole_and_casing(ax, *tables.location);
-    GuideLineDrawer(setup, out_).draw_pilot_hole_guide_line(ax, kWellAxisX);
+    CasingDrawer(setup, narrator).draw_hole_and_casing(ax, *tables.location);
+    GuideLineDrawer(setup, narrator).draw_pilot_hole_guide_line(ax, kWellAxisX);
   }
   draw_hole_and_casing_notes(ax, setup, tables.holes, tables.casings, design->a_y, design->kickoff_depth);
   draw_depth_legend(ax, setup, tables.deviation, H);
@@ -303,7 +305,8 @@ void StratigraphyPlotter::run() const {
   PlotSetup setup = load_setup(document);
   setup.legend_config = legend;
   PlotTables tables = load_tables(setup);
-  const auto virtual_point = virtual_point_from_location(context_.folder, out_);
+  ConsoleNarrator narrator(out_);
+  const auto virtual_point = virtual_point_from_location(context_.folder, narrator);
   const bool detail = decide_detail_mode(document);
   out_ << "\n生成地层分层图、钻井液设计图、井眼轨迹图、井筒和套管...\n";
   try {
