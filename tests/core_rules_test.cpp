@@ -87,12 +87,13 @@ TEST(WellTypeText, TrajectoryTypeNeedsTheConstructionMembers) {
   const Json complete = {
       {"kickoffPoint_m", 1}, {"deviationAngle_deg", 2}, {"targetPointA_m", 3}, {"targetPointB_m", 4}};
   std::ostringstream out;
-  EXPECT_EQ(trajectory_well_type({{"wellType", "deviated well"}, {"deviationData", complete}}, out),
+  ConsoleNarrator narrator(out);
+  EXPECT_EQ(trajectory_well_type({{"wellType", "deviated well"}, {"deviationData", complete}}, narrator),
             WellType::Deviated);
-  EXPECT_EQ(trajectory_well_type({{"wellType", "S-shaped well"}}, out), WellType::Straight);
+  EXPECT_EQ(trajectory_well_type({{"wellType", "S-shaped well"}}, narrator), WellType::Straight);
   EXPECT_EQ(out.str(), "⚠️ 未知的井类型: s-shaped well，默认为straight well\n");
   EXPECT_FAILS_WITH(
-      trajectory_well_type({{"wellType", "horizontal well"}, {"deviationData", {{"kickoffPoint_m", 1}}}}, out),
+      trajectory_well_type({{"wellType", "horizontal well"}, {"deviationData", {{"kickoffPoint_m", 1}}}}, narrator),
       "horizontal well 缺少必要的deviationData字段: ['deviationAngle_deg', 'targetPointA_m', "
       "'targetPointB_m']");
 }

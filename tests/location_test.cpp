@@ -380,10 +380,11 @@ TEST(TrajectorySetup, DetectsTheWellType) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.document);
     std::ostringstream out;
+    ConsoleNarrator narrator(out);
     std::string error;
     WellType type = WellType::Straight;
     try {
-      type = trajectory_well_type(parse_json_text(c.document), out);
+      type = trajectory_well_type(parse_json_text(c.document), narrator);
     } catch (const std::exception& e) {
       error = e.what();
     }

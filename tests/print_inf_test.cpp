@@ -34,7 +34,8 @@ const char* const kHoles =
 // The entries, without the size lines the stage prints while building them.
 std::vector<InfoItem> items_of(const SectionTable& holes, const SectionTable& casings, bool simple) {
   std::ostringstream quiet;
-  return build_items(holes, casings, simple, quiet);
+  ConsoleNarrator told(quiet);
+  return build_items(holes, casings, simple, told);
 }
 
 std::vector<Kind> kinds(const std::vector<InfoItem>& items) {
@@ -84,7 +85,8 @@ TEST(PrintInf, TwoCasingsThreeHoles) {
   Figure fig(10, 8);
   fig.set_axes_rect(0.125, 0.11, 0.775, 0.77);
   std::ostringstream quiet;
-  draw_info_items(fig, items, quiet);
+  ConsoleNarrator told(quiet);
+  draw_info_items(fig, items, told);
   std::vector<Box> texts;
   std::vector<Item> rules;
   Box frame;
@@ -125,15 +127,17 @@ TEST(PrintInf, TextDepthsPrintAsWrittenButATextSizeFails) {
       items_of(table_of("序号,顶部深度_m,底部深度_m,直径_mm,备注_in\r\n1,井口,500,444.5,x\r\n"), SectionTable{}, false);
   EXPECT_EQ(items[1].text, "第1层井筒：Φ444.5mm (17 1/2″) × (井口-500m)");
   std::ostringstream quiet;
+  ConsoleNarrator told(quiet);
   EXPECT_THROW(
-      build_items(table_of("序号,顶部深度_m,底部深度_m,直径_mm\r\n1,0,500,大\r\n"), SectionTable{}, false, quiet),
+      build_items(table_of("序号,顶部深度_m,底部深度_m,直径_mm\r\n1,0,500,大\r\n"), SectionTable{}, false, told),
       Error);
 }
 
 TEST(PrintInf, WithoutLinesTheFrameIsTheEmptyBoxGrown) {
   Figure fig(10, 8);
   std::ostringstream out;
-  draw_info_items(fig, {}, out);
+  ConsoleNarrator told(out);
+  draw_info_items(fig, {}, told);
   EXPECT_EQ(out.str(), "黑框坐标 - 左:0.9700, 右:0.0300, 下:0.9700, 上:0.0300\n");
 }
 
@@ -142,9 +146,10 @@ TEST(PrintInf, FailedWriteLeavesNoFile) {
   test::TempWorkDir dir;
   fs::create_directory("info.png");
   std::ostringstream log;
+  ConsoleNarrator told(log);
   try {
     create_info_image(table_of(kHoles), table_of(kCasings, sections_file::Kind::Casing), false, {"info.png", {}, {}},
-                      log);
+                      told);
     FAIL() << "a folder took the picture's place";
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "[Errno 21] Is a directory: 'info.png'");
@@ -166,7 +171,8 @@ TEST(PrintInf, CropKeepsTheFrameWithTenWhitePixels) {
   paint(30, 25, 49);  // dark, inside the frame
   write_png("in.png", img, 72);
   std::ostringstream log;
-  crop_image_by_black_frame("in.png", "out.png", log);
+  ConsoleNarrator told(log);
+  crop_image_by_black_frame("in.png", "out.png", told);
   const RgbaImage out = read_png("out.png");
   EXPECT_EQ(out.width, 30 + 20);
   EXPECT_EQ(out.height, 26 + 20);
@@ -177,10 +183,10 @@ TEST(PrintInf, CropKeepsTheFrameWithTenWhitePixels) {
   // Near an edge the margin is cut short; without dark pixels the file is copied.
   paint(1, 12, 0);
   write_png("edge.png", img, 72);
-  crop_image_by_black_frame("edge.png", "edge_out.png", log, 10);
+  crop_image_by_black_frame("edge.png", "edge_out.png", told, 10);
   EXPECT_EQ(read_png("edge_out.png").width, 55);
   write_png("white.png", RgbaImage{4, 4, std::vector<std::uint8_t>(64, 255)}, 72);
-  crop_image_by_black_frame("white.png", "white_out.png", log);
+  crop_image_by_black_frame("white.png", "white_out.png", told);
   EXPECT_EQ(read_png("white_out.png").pixels, read_png("white.png").pixels);
   for (const char* line : {"\n正在裁剪图片...\n原始图片尺寸: 80×60 像素\n检测到黑框位置 - 上:12, 下:37, 左:15, 右:44\n"
                            "裁剪区域（含10像素白边） - 上:2, 下:48, 左:5, 右:55\n裁剪后尺寸: 50×46 像素\n"
@@ -213,7 +219,8 @@ TEST(PrintInf, SimpleModeSwitch) {
     test::TempWorkDir dir;
     if (c.document) test::write_file("well_data.json", *c.document);
     std::ostringstream log;
-    const bool simple = read_well_config("well_data.json", log);
+    ConsoleNarrator told(log);
+    const bool simple = read_well_config("well_data.json", told);
     const std::string out = log.str();
     const std::string label = c.document.value_or("(no file)");
     EXPECT_EQ(simple, c.simple) << label;

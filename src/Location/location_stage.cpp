@@ -45,16 +45,17 @@ void WellTrajectoryGenerator::generate() const {
   const WellDocument document = load_document(context_);
   const Json total_depth = document.total_depth_value();
   out << "✓ 总井深: " << as_read(total_depth) << "m\n";
-  const WellType type = document.trajectory_type(out);
+  ConsoleNarrator narrator(out);
+  const WellType type = document.trajectory_type(narrator);
   out << "✓ 检测到井类型: " << well_type_text(type) << "\n";
   if (type != WellType::Straight) {
     out << "✓ " << well_type_text(type) << "模式：井身结构绘图区宽度调整为 " << real_form(trajectory_width_cm(type))
         << "cm\n";
   }
   const std::filesystem::path& folder = context_.folder;
-  ConsoleTrajectoryNarrator narrator(out);
-  const KeyDepths key_depths = load_key_depths(folder, document.json(), type, narrator);
-  WallLayout walls(load_hole_and_casing_data(folder, narrator));
+  ConsoleTrajectoryNarrator trajectory_narrator(out);
+  const KeyDepths key_depths = load_key_depths(folder, document.json(), type, trajectory_narrator);
+  WallLayout walls(load_hole_and_casing_data(folder, trajectory_narrator));
   const deviation_file::Table deviation =
       load_table("读取井眼轨迹数据失败: ", [&] { return deviation_file::read(folder); });
   out << (type == WellType::Straight ? "✓ 直井模式：加载井眼轨迹数据用于获取造斜点映射值\n"
@@ -69,18 +70,17 @@ void WellTrajectoryGenerator::generate() const {
 
   out << "\n生成轨迹点...\n";
   const auto map_total_depth = [&] {
-    ConsoleNarrator mapping_narrator(out);
-    const auto mapping = DepthMapping::load_stratigraphy_mapping(folder / strata_file::kFile, mapping_narrator);
+    const auto mapping = DepthMapping::load_stratigraphy_mapping(folder / strata_file::kFile, narrator);
     if (!total_depth.is_number()) fail("totalDepth_m 不是数字");
     return mapping.calculate_mapped_depth(total_depth.get<double>());
   };
   constexpr double kTotalHeightCm = 20.0;
   const DeviationParameters parameters =
-      type == WellType::Straight
-          ? straight_well_parameters(deviation, map_total_depth, as_read(total_depth), kTotalHeightCm, narrator)
-          : deviated_well_parameters(deviation, type == WellType::Horizontal);
-  const TrajectoryPath path = generate_trajectory_points(parameters, type, key_depths, narrator);
-  save_trajectory_points_to_csv(folder, path.points, walls, narrator);
+      type == WellType::Straight ? straight_well_parameters(deviation, map_total_depth, as_read(total_depth),
+                                                            kTotalHeightCm, trajectory_narrator)
+                                 : deviated_well_parameters(deviation, type == WellType::Horizontal);
+  const TrajectoryPath path = generate_trajectory_points(parameters, type, key_depths, trajectory_narrator);
+  save_trajectory_points_to_csv(folder, path.points, walls, trajectory_narrator);
   out << "\n轨迹点生成完成！\n";
 }
 

@@ -229,8 +229,9 @@ void describe_well(const fs::path& document, WellOutcome& well) {
     };
     shown(schema::key::kWellName, well.well_name);
     shown(schema::key::kTotalDepth, well.total_depth);
-    std::ostringstream unused;  // the run prints its own warnings
-    well.well_type = well_type_name(doc.trajectory_type(unused));
+    std::ostringstream unused;  // the run tells its own warnings
+    ConsoleNarrator silent(unused);
+    well.well_type = well_type_name(doc.trajectory_type(silent));
   } catch (const std::exception&) {
   }
 }

@@ -29,7 +29,7 @@ double WellDocument::total_depth_m() const {
 
 DeclaredWellType WellDocument::declared_type() const { return declared_well_type(json_); }
 
-WellType WellDocument::trajectory_type(std::ostream& warnings) const { return trajectory_well_type(json_, warnings); }
+WellType WellDocument::trajectory_type(Narrator& narrator) const { return trajectory_well_type(json_, narrator); }
 
 const Json* WellDocument::legend_config() const {
   const Json* legend = member(json_, key::kLegend);

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -35,7 +34,7 @@ class WellDocument {
   // The declared type (Error when wellType is there but not text), the type
   // the trajectory is built for (see well_type.h).
   DeclaredWellType declared_type() const;
-  WellType trajectory_type(std::ostream& warnings) const;
+  WellType trajectory_type(Narrator& narrator) const;
 
   // legendConfig; Error naming it when present but no object.
   const Json* legend_config() const;

@@ -81,11 +81,11 @@ DeclaredWellType declared_well_type(const Json& document) {
   return declared;
 }
 
-WellType trajectory_well_type(const Json& document, std::ostream& out) {
+WellType trajectory_well_type(const Json& document, Narrator& narrator) {
   const DeclaredWellType declared = declared_well_type(document);
   if (declared.text.empty() || declared.type == WellType::Straight) return WellType::Straight;
   if (!declared.type) {
-    out << "⚠️ 未知的井类型: " << declared.text << "，默认为straight well\n";
+    narrator.warning("未知的井类型: " + declared.text + "，默认为straight well");
     return WellType::Straight;
   }
   const Json* deviation = member(document, schema::key::kDeviation);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "json_io.h"
+#include "narrator.h"
 
 namespace well {
 
@@ -31,11 +32,11 @@ struct DeclaredWellType {
 // Raises Error when wellType is present but not text.
 DeclaredWellType declared_well_type(const Json& document);
 
-// The type the trajectory is built for. Prints the warning for an unknown
+// The type the trajectory is built for. Tells the warning for an unknown
 // type; raises Error naming the members when a deviated or horizontal well
 // lacks one of kickoffPoint_m, deviationAngle_deg, targetPointA_m,
 // targetPointB_m.
-WellType trajectory_well_type(const Json& document, std::ostream& out);
+WellType trajectory_well_type(const Json& document, Narrator& narrator);
 
 // The plot's one difference from the trajectory stage.
 inline constexpr double kDrawnHorizontalFromDeg = 89.0;

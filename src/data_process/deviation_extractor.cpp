@@ -38,39 +38,39 @@ std::optional<WellType> type_of(const TypeReading& reading) {
   return reading.declared ? reading.declared->type : std::nullopt;
 }
 
-double default_angle(const TypeReading& reading, std::ostream& out) {
+double default_angle(const TypeReading& reading, Narrator& narrator) {
   if (!reading.declared) {
-    out << "⚠️ 读取井类型失败: " << reading.error << "，井斜角度默认为0度\n";
+    narrator.warning("读取井类型失败: " + reading.error + "，井斜角度默认为0度");
     return 0.0;
   }
   const std::optional<WellType> type = type_of(reading);
   if (type == WellType::Horizontal)
-    out << "✓ 水平井模式：井斜角度缺失，自动设置为90度\n";
+    narrator.progress("水平井模式：井斜角度缺失，自动设置为90度");
   else if (type == WellType::Deviated)
-    out << "✓ 定向井模式：井斜角度缺失，自动设置为45度\n";
+    narrator.progress("定向井模式：井斜角度缺失，自动设置为45度");
   else
-    out << "✓ 直井模式：井斜角度缺失，自动设置为0度\n";
+    narrator.progress("直井模式：井斜角度缺失，自动设置为0度");
   return default_deviation_angle(type);
 }
 
 // The angle with the default and the near-vertical rule applied.
-double resolve_angle(const std::optional<double>& raw_angle, const TypeReading& reading, std::ostream& out) {
-  double angle = raw_angle ? *raw_angle : default_angle(reading, out);
+double resolve_angle(const std::optional<double>& raw_angle, const TypeReading& reading, Narrator& narrator) {
+  double angle = raw_angle ? *raw_angle : default_angle(reading, narrator);
   if (is_near_vertical_deviated(type_of(reading), angle)) {
-    out << "✓ 定向井模式：检测到井斜角度≤1° (" << real_form(angle) << "°)，按30°处理\n";
+    narrator.progress("定向井模式：检测到井斜角度≤1° (" + real_form(angle) + "°)，按30°处理");
     angle = kNearVerticalDrawnDeg;
   }
   return angle;
 }
 
-DeviationValues direct_mapping(const DeviationValues& m, const DepthMapping& mapping, std::ostream& out) {
-  out << "第一步：直接映射原始数据...\n";
+DeviationValues direct_mapping(const DeviationValues& m, const DepthMapping& mapping, Narrator& narrator) {
+  narrator.line("第一步：直接映射原始数据...");
   DeviationValues cm;
   for (int i : {kKickoff, kPointA, kPointB, kVerticalA, kRealKickoff}) {
     if (!m[i]) continue;
     cm[i] = mapping.calculate_mapped_depth(*m[i]);
-    out << "  ✓ " << name(static_cast<Parameter>(i)) << "直接映射: " << real_form(*m[i]) << "m → " << fixed(*cm[i], 4)
-        << "cm\n";
+    narrator.line(std::string("  ✓ ") + name(static_cast<Parameter>(i)) + "直接映射: " + real_form(*m[i]) + "m → " +
+                  fixed(*cm[i], 4) + "cm");
   }
   return cm;
 }
@@ -78,8 +78,9 @@ DeviationValues direct_mapping(const DeviationValues& m, const DepthMapping& map
 // Completes K, A and Av on the drawing values by the build-arc relations
 // A = K + R·θ and Av = K + R·sin θ, each rule on the values the earlier ones
 // left. Returns the drawing distance |B − A| when both are known.
-std::optional<double> derive_build_arc(DeviationValues& cm, double angle_deg, std::ostream& out) {
-  out << "\n第二步：使用直接映射值进行几何关系计算...\n";
+std::optional<double> derive_build_arc(DeviationValues& cm, double angle_deg, Narrator& narrator) {
+  narrator.line("");
+  narrator.line("第二步：使用直接映射值进行几何关系计算...");
   const double theta = deg_to_rad(angle_deg);
   const double sin_t = std::sin(theta);
   auto& k = cm[kKickoff];
@@ -87,30 +88,31 @@ std::optional<double> derive_build_arc(DeviationValues& cm, double angle_deg, st
   auto& av = cm[kVerticalA];
   if (!k && a && av && sin_t != theta && sin_t != 0) {
     k = (*a * sin_t - *av * theta) / (sin_t - theta);
-    out << "  ✓ 通过几何关系计算造斜点映射值: " << fixed(*k, 4) << "cm\n"
-        << "    K = (A·sinθ - Av·θ) / (sinθ - θ) = (" << fixed(*a, 4) << "×" << fixed(sin_t, 6) << " - "
-        << fixed(*av, 4) << "×" << fixed(theta, 6) << ") / (" << fixed(sin_t, 6) << " - " << fixed(theta, 6) << ")\n";
+    narrator.line("  ✓ 通过几何关系计算造斜点映射值: " + fixed(*k, 4) + "cm");
+    narrator.line("    K = (A·sinθ - Av·θ) / (sinθ - θ) = (" + fixed(*a, 4) + "×" + fixed(sin_t, 6) + " - " +
+                  fixed(*av, 4) + "×" + fixed(theta, 6) + ") / (" + fixed(sin_t, 6) + " - " + fixed(theta, 6) + ")");
   }
   if (!a && k && av && sin_t != 0) {
     const double r = (*av - *k) / sin_t;
     a = r * theta + *k;
-    out << "  ✓ 通过几何关系计算目标点A映射值: " << fixed(*a, 4) << "cm\n"
-        << "    R = (Av - K) / sinθ = " << fixed(r, 4) << "cm\n"
-        << "    A = R·θ + K = " << fixed(r, 4) << "×" << fixed(theta, 6) << " + " << fixed(*k, 4) << "\n";
+    narrator.line("  ✓ 通过几何关系计算目标点A映射值: " + fixed(*a, 4) + "cm");
+    narrator.line("    R = (Av - K) / sinθ = " + fixed(r, 4) + "cm");
+    narrator.line("    A = R·θ + K = " + fixed(r, 4) + "×" + fixed(theta, 6) + " + " + fixed(*k, 4));
   }
   if (!av && k && a && theta != 0) {
     const double r = (*a - *k) / theta;
     av = r * sin_t + *k;
-    out << "  ✓ 通过几何关系计算A点垂深映射值: " << fixed(*av, 4) << "cm\n"
-        << "    R = (A - K) / θ = " << fixed(r, 4) << "cm\n"
-        << "    Av = R·sinθ + K = " << fixed(r, 4) << "×" << fixed(sin_t, 6) << " + " << fixed(*k, 4) << "\n";
+    narrator.line("  ✓ 通过几何关系计算A点垂深映射值: " + fixed(*av, 4) + "cm");
+    narrator.line("    R = (A - K) / θ = " + fixed(r, 4) + "cm");
+    narrator.line("    Av = R·sinθ + K = " + fixed(r, 4) + "×" + fixed(sin_t, 6) + " + " + fixed(*k, 4));
   }
   std::optional<double> ab;
   if (a && cm[kPointB]) {
     ab = std::fabs(*cm[kPointB] - *a);
-    out << "  ✓ 计算AB点距离映射值: " << fixed(*ab, 4) << "cm\n";
+    narrator.line("  ✓ 计算AB点距离映射值: " + fixed(*ab, 4) + "cm");
   }
-  out << "\n✓ 映射深度计算完成\n";
+  narrator.line("");
+  narrator.progress("映射深度计算完成");
   return ab;
 }
 
@@ -142,7 +144,7 @@ Row angle_row(const std::optional<double>& raw_angle, double angle, const TypeRe
 
 // AB in metres scales by the drawing ratio of B (else A) at its own depth.
 Row distance_row(const DeviationValues& m, const DeviationValues& direct, const std::optional<double>& ab_cm,
-                 std::ostream& out) {
+                 Narrator& narrator) {
   if (!m[kDistanceAB]) {
     if (ab_cm) return {kDistanceAB, std::nullopt, std::nullopt, ab_cm, "由目标点B映射值 - 目标点A映射值计算得到"};
     return {kDistanceAB, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
@@ -156,8 +158,8 @@ Row distance_row(const DeviationValues& m, const DeviationValues& direct, const 
   if (base_m == 0) fail(base_name + "深度为0m，无法按比例映射AB点距离");
   const double ratio = base_cm / base_m;
   const double scaled = ab_m * ratio;
-  out << "  ✓ AB距离按比例映射: " << real_form(ab_m) << "m * " << fixed(ratio, 6) << " = " << fixed(scaled, 4)
-      << "cm\n";
+  narrator.line("  ✓ AB距离按比例映射: " + real_form(ab_m) + "m * " + fixed(ratio, 6) + " = " + fixed(scaled, 4) +
+                "cm");
   const std::string source = base_name + " (映射值" + fixed(base_cm, 4) + "cm / 原始值" + real_form(base_m) + "m)";
   return {kDistanceAB, ab_m, scaled, scaled, "按" + source + "的比例映射"};
 }
@@ -202,12 +204,12 @@ void DeviationDataExtractor::map_raw_data() const {
   // A row whose value cell is empty counts as absent from here on.
   const DeviationValues& m = raw.value;
   const TypeReading type = read_well_type(document());
-  const double angle = resolve_angle(m[kAngle], type, out);
   ConsoleNarrator narrator(out);
+  const double angle = resolve_angle(m[kAngle], type, narrator);
   const auto mapping = DepthMapping::load_stratigraphy_mapping(place().folder / strata_file::kFile, narrator);
-  const DeviationValues direct = direct_mapping(m, mapping, out);
+  const DeviationValues direct = direct_mapping(m, mapping, narrator);
   DeviationValues cm = direct;
-  const std::optional<double> ab_cm = derive_build_arc(cm, angle, out);
+  const std::optional<double> ab_cm = derive_build_arc(cm, angle, narrator);
 
   // Each row is checked as it is made: a value no cell can hold stops the
   // step before anything further is said.
@@ -223,7 +225,7 @@ void DeviationDataExtractor::map_raw_data() const {
   add(depth_row(kVerticalA, m[kVerticalA], cm[kVerticalA],
                 "通过几何关系计算（使用直接映射后的造斜点深度、井斜角度和A点深度）"));
   add(depth_row(kRealKickoff, m[kRealKickoff], cm[kRealKickoff], ""));
-  add(distance_row(m, direct, ab_cm, out));
+  add(distance_row(m, direct, ab_cm, narrator));
 
   deviation_file::write_mapped(place().folder, rows);
   out << "✓ 映射后的井斜数据已导出到 " << deviation_file::kFile << "\n";

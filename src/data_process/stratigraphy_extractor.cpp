@@ -1,5 +1,6 @@
 #include "stratigraphy_extractor.h"
 
+#include "narrator.h"
 #include "numfmt.h"
 #include "schema.h"
 #include "strata_file.h"
@@ -24,33 +25,33 @@ std::vector<MappedLayer> read_raw_layers(const ExtractorPlace& place) {
 }
 
 // Shares out the column by thickness, then raises thin layers to the minimum.
-void assign_mapped_thickness(std::vector<MappedLayer>& layers, double total_mapped, std::ostream& out) {
+void assign_mapped_thickness(std::vector<MappedLayer>& layers, double total_mapped, Narrator& narrator) {
   std::vector<double> thicknesses;
   for (auto& layer : layers) thicknesses.push_back(layer.thickness_m = layer.bottom_m - layer.top_m);
   const double total_actual = compensated_sum(thicknesses);
-  out << "总实际厚度: " << (layers.empty() ? "0" : real_form(total_actual)) << "m\n";
-  out << "总映射厚度: " << real_form(total_mapped) << "cm\n";
+  narrator.line("总实际厚度: " + (layers.empty() ? std::string("0") : real_form(total_actual)) + "m");
+  narrator.line("总映射厚度: " + real_form(total_mapped) + "cm");
   if (!layers.empty() && total_actual == 0) fail("总实际厚度为0，无法计算映射厚度");
   for (auto& layer : layers) {
     layer.mapped_thickness_cm = (layer.thickness_m / total_actual) * total_mapped;
     layer.note = "映射厚度 = " + real_form(layer.thickness_m) + "m / " + real_form(total_actual) + "m × " +
                  real_form(total_mapped) + "cm = " + fixed(layer.mapped_thickness_cm, 4) + "cm";
   }
-  out << "初始映射厚度分配完成\n";
+  narrator.line("初始映射厚度分配完成");
   int adjusted = 0;
   const std::string min_text = real_form(kMinMappedThicknessCm);
   for (auto& layer : layers) {
     if (layer.mapped_thickness_cm >= kMinMappedThicknessCm) continue;
-    out << "  调整地层 '" << layer.name << "': " << fixed(layer.mapped_thickness_cm, 4) << "cm -> " << min_text
-        << "cm\n";
+    narrator.line("  调整地层 '" + layer.name + "': " + fixed(layer.mapped_thickness_cm, 4) + "cm -> " + min_text +
+                  "cm");
     layer.note = "原映射厚度 = " + fixed(layer.mapped_thickness_cm, 4) + "cm，调整至最小值 " + min_text + "cm";
     layer.mapped_thickness_cm = kMinMappedThicknessCm;
     ++adjusted;
   }
   if (adjusted > 0) {
-    out << "✓ 共调整了 " << adjusted << " 个地层的映射厚度到最小值 " << min_text << "cm\n";
+    narrator.progress("共调整了 " + std::to_string(adjusted) + " 个地层的映射厚度到最小值 " + min_text + "cm");
   } else {
-    out << "✓ 所有地层映射厚度均大于最小值\n";
+    narrator.progress("所有地层映射厚度均大于最小值");
   }
 }
 
@@ -92,7 +93,8 @@ void StratigraphyExtractor::map_raw_data() const {
   out << "\n开始从 " << strata_file::kRawFile << " 读取原始数据...\n";
   std::vector<MappedLayer> layers = read_raw_layers(place());
   out << "✓ 读取到 " << layers.size() << " 个地层\n";
-  assign_mapped_thickness(layers, total_mapped_thickness, out);
+  ConsoleNarrator narrator(out);
+  assign_mapped_thickness(layers, total_mapped_thickness, narrator);
 
   out << "计算映射顶部和底部深度...\n";
   double current = 0.0;  // the column starts at 0 cm whatever the first real top

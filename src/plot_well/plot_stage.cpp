@@ -152,14 +152,15 @@ PlotSetup StratigraphyPlotter::load_setup(const WellDocument& document) const {
   out_ << "✓ 总井深: " << as_read(setup.total_depth_value) << "m\n";
   setup.is_side_tracking = side_tracking(document, out_);
 
+  ConsoleNarrator narrator(out_);
   const DeclaredWellType declared = document.declared_type();
   if (declared.type == WellType::Deviated || declared.type == WellType::Horizontal) {
     // The type by the trajectory stage's rule, on the same document: the two
     // stages build the same well or fail together.
-    setup.well_type = document.trajectory_type(out_);
+    setup.well_type = document.trajectory_type(narrator);
     print_kickoff_source(document, out_);
   } else {
-    setup.well_type = document.trajectory_type(out_);
+    setup.well_type = document.trajectory_type(narrator);
     if (declared.type == WellType::Straight) print_straight_defaults(setup.total_depth_value, out_);
   }
   out_ << "✓ 检测到井类型: " << well_type_text(setup.well_type) << "\n";

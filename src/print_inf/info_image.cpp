@@ -85,7 +85,7 @@ TextStyle line_style(const Color& color) {
 
 // The rules are 0.9 of the wider neighbouring line, so they need the lines
 // measured first.
-void draw_info_items(Figure& fig, const std::vector<InfoItem>& items, std::ostream& out) {
+void draw_info_items(Figure& fig, const std::vector<InfoItem>& items, Narrator& narrator) {
   std::vector<double> widths(items.size(), 0.0);
   Box lines{1, 1, 0, 0};  // empty: left 1, bottom 1, right 0, top 0
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -103,8 +103,8 @@ void draw_info_items(Figure& fig, const std::vector<InfoItem>& items, std::ostre
   }
   const Box frame{lines.x0 - kFramePad, lines.y0 - kFramePad, lines.x1 + kFramePad, lines.y1 + kFramePad};
   fig.rect(frame.x0, frame.y0, frame.x1 - frame.x0, frame.y1 - frame.y0, {std::nullopt, kBlack, 2.0, 1.0});
-  out << "黑框坐标 - 左:" << fixed(frame.x0, 4) << ", 右:" << fixed(frame.x1, 4) << ", 下:" << fixed(frame.y0, 4)
-      << ", 上:" << fixed(frame.y1, 4) << "\n";
+  narrator.line("黑框坐标 - 左:" + fixed(frame.x0, 4) + ", 右:" + fixed(frame.x1, 4) + ", 下:" + fixed(frame.y0, 4) +
+                ", 上:" + fixed(frame.y1, 4));
 }
 
 namespace {
@@ -138,16 +138,16 @@ bool dark_bounds(const RgbaImage& img, int& top, int& bottom, int& left, int& ri
 
 }  // namespace
 
-bool read_well_config(const std::filesystem::path& path, std::ostream& out) {
+bool read_well_config(const std::filesystem::path& path, Narrator& narrator) {
   if (!path_exists(path)) {
-    out << "警告: 未找到well_data.json文件，使用默认配置（simpleinfo=False）\n";
+    narrator.line("警告: 未找到well_data.json文件，使用默认配置（simpleinfo=False）");
     return false;
   }
   try {
     const WellDocument document(load_json_file(path));
     return document.legend_config() != nullptr && document.legend_switch("simpleinfo", false);
   } catch (const Error& e) {
-    out << "警告: 读取well_data.json时出错: " << e.what() << "，使用默认配置（simpleinfo=False）\n";
+    narrator.line(std::string("警告: 读取well_data.json时出错: ") + e.what() + "，使用默认配置（simpleinfo=False）");
     return false;
   }
 }
@@ -211,12 +211,13 @@ namespace {
 
 // The line text of section i of a table, printing its size line.
 std::string section_line(const SectionTable& sections, std::size_t i, const char* kind, bool simple,
-                         std::ostream& out) {
+                         Narrator& narrator) {
   using sections_file::RawCol;
   const sections_file::RawTable& t = sections.table;
   const std::size_t r = sections.rows[i];
   const PrintedNumber size = printed_size(t.table(), r, t.name(RawCol::Size_mm));
-  out << "  " << kind << i + 1 << ": " << size.text << "mm -> " << mm_to_inch_fraction(size.value) << "″\n";
+  narrator.line("  " + std::string(kind) + std::to_string(i + 1) + ": " + size.text + "mm -> " +
+                mm_to_inch_fraction(size.value) + "″");
   return section_prefix(kind, i + 1, simple) +
          format_section_text(size, printed_number(t.table(), r, t.name(RawCol::Top_m)),
                              printed_number(t.table(), r, t.name(RawCol::Bottom_m)));
@@ -225,16 +226,16 @@ std::string section_line(const SectionTable& sections, std::size_t i, const char
 }  // namespace
 
 std::vector<InfoItem> build_items(const SectionTable& holes, const SectionTable& casings, bool simple,
-                                  std::ostream& out) {
+                                  Narrator& narrator) {
   const auto colors = color_utils::get_casing_colors(static_cast<int>(casings.size()));
   std::vector<InfoItem> items;
   for (std::size_t i = 0; i < std::max(holes.size(), casings.size()); ++i) {
     if (i < casings.size()) {
-      const std::string text = section_line(casings, i, "套管", simple, out);
+      const std::string text = section_line(casings, i, "套管", simple, narrator);
       items.push_back({InfoItem::Kind::Casing, text, color_utils::to_color(colors[i]), 0});
     }
     if (i < holes.size()) {
-      const std::string text = section_line(holes, i, "井筒", simple, out);
+      const std::string text = section_line(holes, i, "井筒", simple, narrator);
       items.push_back({InfoItem::Kind::Divider, "", kBlack, 0});
       items.push_back({InfoItem::Kind::Hole, text, kBlack, 0});
     }
@@ -252,21 +253,25 @@ struct FramedPicture {
   std::optional<PixelRect> crop;  // none: no dark pixel, the picture as it is
 };
 
-FramedPicture crop_to_black_frame(RgbaImage img, std::ostream& out, int margin) {
-  out << "\n正在裁剪图片...\n";
-  out << "原始图片尺寸: " << img.width << "×" << img.height << " 像素\n";
+std::string size_of(const RgbaImage& img) { return std::to_string(img.width) + "×" + std::to_string(img.height); }
+
+FramedPicture crop_to_black_frame(RgbaImage img, Narrator& narrator, int margin) {
+  narrator.line("");
+  narrator.line("正在裁剪图片...");
+  narrator.line("原始图片尺寸: " + size_of(img) + " 像素");
   int top, bottom, left, right;
   if (!dark_bounds(img, top, bottom, left, right)) {
-    out << "警告: 未检测到黑色边框，保存原图\n";
+    narrator.line("警告: 未检测到黑色边框，保存原图");
     return {std::move(img), std::nullopt};
   }
-  out << "检测到黑框位置 - 上:" << top << ", 下:" << bottom << ", 左:" << left << ", 右:" << right << "\n";
+  narrator.line("检测到黑框位置 - 上:" + std::to_string(top) + ", 下:" + std::to_string(bottom) +
+                ", 左:" + std::to_string(left) + ", 右:" + std::to_string(right));
   const PixelRect c{std::max(0, left - margin), std::max(0, top - margin), std::min(img.width, right + margin + 1),
                     std::min(img.height, bottom + margin + 1)};
-  out << "裁剪区域（含" << margin << "像素白边） - 上:" << c.top << ", 下:" << c.bottom << ", 左:" << c.left
-      << ", 右:" << c.right << "\n";
+  narrator.line("裁剪区域（含" + std::to_string(margin) + "像素白边） - 上:" + std::to_string(c.top) + ", 下:" +
+                std::to_string(c.bottom) + ", 左:" + std::to_string(c.left) + ", 右:" + std::to_string(c.right));
   RgbaImage cropped = crop(img, c.left, c.top, c.right, c.bottom);
-  out << "裁剪后尺寸: " << cropped.width << "×" << cropped.height << " 像素\n";
+  narrator.line("裁剪后尺寸: " + size_of(cropped) + " 像素");
   return {std::move(cropped), c};
 }
 
@@ -277,36 +282,37 @@ constexpr int kMarginPixels = 10;
 }  // namespace
 
 void create_info_image(const SectionTable& holes, const SectionTable& casings, bool simple, const InfoOutputs& outputs,
-                       std::ostream& out) {
-  const std::vector<InfoItem> items = build_items(holes, casings, simple, out);
+                       Narrator& narrator) {
+  const std::vector<InfoItem> items = build_items(holes, casings, simple, narrator);
   Figure fig(10, 8);
   fig.set_axes_rect(0.125, 0.11, 0.775, 0.77);
   fig.set_limits(0, 1, 0, 1, false, false);
   fig.set_default_families(kFamilies);
-  draw_info_items(fig, items, out);
+  draw_info_items(fig, items, narrator);
   // Drawn once in memory, cropped there and encoded once.
-  const FramedPicture framed = crop_to_black_frame(fig.render_rgba(kDpi, true, kPadIn), out, kMarginPixels);
+  const FramedPicture framed = crop_to_black_frame(fig.render_rgba(kDpi, true, kPadIn), narrator, kMarginPixels);
   write_png(os::to_utf8(outputs.png), framed.image, kDpi);
-  out << "裁剪完成，已保存到: " << os::to_utf8(outputs.png.filename()) << "\n";
+  narrator.line("裁剪完成，已保存到: " + os::to_utf8(outputs.png.filename()));
   // The vector copies show the same part of the same drawing.
   if (outputs.svg) fig.save_svg(os::to_utf8(*outputs.svg), true, kPadIn, framed.crop);
   if (outputs.pdf) fig.save_pdf(os::to_utf8(*outputs.pdf), true, kPadIn, framed.crop);
   for (const auto& vector : {outputs.svg, outputs.pdf})
-    if (vector) out << "已保存矢量图: " << os::to_utf8(vector->filename()) << "\n";
+    if (vector) narrator.line("已保存矢量图: " + os::to_utf8(vector->filename()));
 }
 
 void crop_image_by_black_frame(const std::filesystem::path& input, const std::filesystem::path& output,
-                               std::ostream& out, int margin) {
-  const FramedPicture framed = crop_to_black_frame(read_png(os::to_utf8(input)), out, margin);
+                               Narrator& narrator, int margin) {
+  const FramedPicture framed = crop_to_black_frame(read_png(os::to_utf8(input)), narrator, margin);
   write_png(os::to_utf8(output), framed.image, kDpi);
-  out << "裁剪完成，已保存到: " << os::to_utf8(output.filename()) << "\n";
+  narrator.line("裁剪完成，已保存到: " + os::to_utf8(output.filename()));
 }
 
 StageResult main(const StageContext& context) {
   std::ostream& out = context.out;
+  ConsoleNarrator narrator(out);
   try {
     out << "正在读取配置...\n";
-    const bool simple = read_well_config(context.file(schema::kInfoConfigDocument), out);
+    const bool simple = read_well_config(context.file(schema::kInfoConfigDocument), narrator);
     out << "简化信息模式: " << (simple ? "开启" : "关闭") << "\n";
     out << "\n正在读取数据...\n";
     const auto [holes, casings] = read_data(context.folder);
@@ -316,7 +322,7 @@ StageResult main(const StageContext& context) {
     InfoOutputs outputs{context.file(schema::kInfoImage), std::nullopt, std::nullopt};
     if (context.settings.svg) outputs.svg = context.file(schema::kInfoImageSvg);
     if (context.settings.pdf) outputs.pdf = context.file(schema::kInfoImagePdf);
-    create_info_image(holes, casings, simple, outputs, out);
+    create_info_image(holes, casings, simple, outputs, narrator);
     out << "\n完成！\n";
     return StageResult::success();
   } catch (const std::exception& e) {

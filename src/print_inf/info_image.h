@@ -16,6 +16,7 @@
 
 #include "canvas.h"
 #include "color.h"
+#include "narrator.h"
 #include "sections_file.h"
 #include "stage.h"
 #include "table.h"
@@ -27,7 +28,7 @@ StageResult main(const StageContext& context);
 
 // legendConfig.simpleinfo of the given file, with a warning and false when
 // the file is missing or unreadable.
-bool read_well_config(const std::filesystem::path& config_document, std::ostream& out);
+bool read_well_config(const std::filesystem::path& config_document, Narrator& narrator);
 
 // A raw section table with the rows that hold at least one value, in file
 // order (the column types are those of the whole file).
@@ -71,12 +72,12 @@ struct InfoItem {
 // The entries in order, with their positions; prints one size line per
 // casing and per hole.
 std::vector<InfoItem> build_items(const SectionTable& holes, const SectionTable& casings, bool simple,
-                                  std::ostream& out);
+                                  Narrator& narrator);
 
 // Draws the entries on a figure whose drawing area spans 0 to 1 both ways:
 // the lines, a rule of 0.9 times the wider neighbouring line at each divider,
 // and the 2-pt black frame 0.03 outside the box of all lines.
-void draw_info_items(Figure& fig, const std::vector<InfoItem>& items, std::ostream& out);
+void draw_info_items(Figure& fig, const std::vector<InfoItem>& items, Narrator& narrator);
 
 // Where the picture goes: the PNG, and optionally vector copies of it.
 struct InfoOutputs {
@@ -88,12 +89,12 @@ struct InfoOutputs {
 // its black frame plus 10 white pixels and writes it; the vector copies show
 // the same crop at true scale.
 void create_info_image(const SectionTable& holes, const SectionTable& casings, bool simple, const InfoOutputs& outputs,
-                       std::ostream& out);
+                       Narrator& narrator);
 
 // Crops a picture file to the box of its dark pixels (grey below 50) plus
 // margin pixels, saved at 300 dpi; a picture without dark pixels is saved
 // as it is.
 void crop_image_by_black_frame(const std::filesystem::path& input, const std::filesystem::path& output,
-                               std::ostream& out, int margin = 10);
+                               Narrator& narrator, int margin = 10);
 
 }  // namespace well::print_inf
