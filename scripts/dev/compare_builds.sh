@@ -6,6 +6,9 @@
 # keeps the outputs it should keep.
 #   scripts/dev/compare_builds.sh <old well_structure> <new well_structure> [document...]
 # Without documents: the examples, the test fixtures and the kept fuzz inputs.
+# Varied documents beyond those (seeded, so the same every time):
+#   <build>/tests/generate_documents 300 /tmp/docs && scripts/dev/compare_builds.sh old new /tmp/docs/*.json
+# A change that should keep the outputs passes with "0 with differences".
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/common.sh"
 [ $# -ge 2 ] || { echo "usage: $0 <old well_structure> <new well_structure> [document...]" >&2; exit 2; }
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
