@@ -532,6 +532,17 @@ TEST(Normalisation, PathWithoutJsonSuffixIsLeftUntouched) {
   for (const std::string& name : test::folder_entries()) EXPECT_EQ(name.find("backup"), std::string::npos) << name;
 }
 
+// The backup goes beside the document, named after its file name alone.
+TEST(Normalisation, BackupBesideADocumentInAFolderNamedLikeJson) {
+  TempWorkDir dir;
+  fs::create_directory("wells.json.d");
+  const std::string original = std::string(R"({"wellType": "straight well", "totalDepth_m": 10, )") + kTwoLayers + "}";
+  auto run = run_data_stage(original, "wells.json.d/well_data.json");
+  EXPECT_EQ(read_file("wells.json.d/well_data_backup.json"), original);
+  EXPECT_TRUE(contains(run.out, "✓ 已创建备份文件: wells.json.d/well_data_backup.json\n")) << run.out;
+  EXPECT_NE(read_file("wells.json.d/well_data.json"), original);
+}
+
 // The written form is indented: a document that would outgrow what the
 // stages read is left as it is, not rewritten into one they refuse.
 TEST(Normalisation, ARewriteBeyondTheDocumentLimitIsNotWritten) {

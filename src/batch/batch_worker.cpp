@@ -15,11 +15,13 @@ namespace {
 constexpr int kThumbnailWidth = 480;
 
 // Thumbnails of the pictures a run made; a picture that cannot be read has none.
-void write_thumbnails(std::ostream& log) {
+void write_thumbnails(const std::filesystem::path& folder, std::ostream& log) {
   for (const auto& [picture, thumbnail] :
        {std::pair{schema::kPlot, kPlotThumbnail}, {schema::kInfoImage, kInfoThumbnail}}) {
     try {
-      if (path_exists(picture)) write_png(thumbnail, read_png_thumbnail(picture, kThumbnailWidth), 300);
+      const std::filesystem::path from = folder / picture;
+      if (path_exists(from))
+        write_png(os::to_utf8(folder / thumbnail), read_png_thumbnail(os::to_utf8(from), kThumbnailWidth), 300);
     } catch (const std::exception& e) {
       log << "⚠️ 无法生成缩略图 " << thumbnail << ": " << e.what() << "\n";
     }
@@ -28,15 +30,15 @@ void write_thumbnails(std::ostream& log) {
 
 JobResult run_job(const std::filesystem::path& folder, const StageSettings& settings) {
   const auto started = std::chrono::steady_clock::now();
-  // One well at a time: the worker works in the well's folder, as a user would.
-  std::filesystem::current_path(folder);
-  std::ofstream log(kRunLog, std::ios::binary | std::ios::trunc);
-  const StageContext context{{}, schema::kDefaultDocument, settings, log, log, Interrupt()};
+  // One well at a time, in the well's folder: the stages get it in their
+  // context, the process's working directory stays where it is.
+  std::ofstream log(folder / kRunLog, std::ios::binary | std::ios::trunc);
+  const StageContext context{folder, os::to_utf8(folder / schema::kDefaultDocument), settings, log, log, Interrupt()};
   JobResult result;
   const driver::RunOutcome outcome = driver::run(context, "well_structure");
   result.status = outcome.status;
   if (outcome.failure) result.step = outcome.failure->step, result.message = outcome.failure->message;
-  if (outcome.status == 0) write_thumbnails(log);
+  if (outcome.status == 0) write_thumbnails(folder, log);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return result;
 }
@@ -64,7 +66,6 @@ std::optional<JobResult> decode_result(const std::string& line) {
 
 int run_worker(std::istream& jobs, std::ostream& results, const StageSettings& settings) {
   os::keep_freed_memory();
-  const std::filesystem::path home = std::filesystem::current_path();
   std::string line;
   while (std::getline(jobs, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -77,7 +78,6 @@ int run_worker(std::istream& jobs, std::ostream& results, const StageSettings& s
     } catch (const std::exception& e) {
       result = {1, "批处理", e.what(), 0};
     }
-    std::filesystem::current_path(home);
     results << encode_result(result) << std::endl;
   }
   return 0;

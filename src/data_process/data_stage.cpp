@@ -334,7 +334,11 @@ void WellStructureDataPipeline::save_normalized_data() {
     return;
   }
   try {
-    const std::string backup = replace_all(context_.document, ".json", "_backup.json");
+    // The backup is named after the document's file name, beside it; a folder
+    // whose name holds ".json" is no part of that name.
+    const std::size_t name_at = context_.document.find_last_of("/\\") + 1;
+    const std::string backup =
+        context_.document.substr(0, name_at) + replace_all(context_.document.substr(name_at), ".json", "_backup.json");
     // Never let the backup take the document's place.
     if (backup == context_.document) {
       fail("文档 " + quoted_path(context_.document) + " 的名字不以 .json 结尾，无法在旁边建立备份，文档未改写");
