@@ -69,8 +69,11 @@ TEST(Driver, WithoutDocumentPointsToTheExamplesAndTheHelp) {
   const std::string rest = r.out.substr(start.size());
   const std::string examples = rest.substr(0, rest.find('\n'));
   // The folder itself, written as the system writes folders ("examples\\" on Windows).
-  EXPECT_TRUE(std::filesystem::equivalent(os::from_utf8(examples), test::source_path("examples"))) << examples;
+  ASSERT_FALSE(examples.empty());
   EXPECT_EQ(examples.back(), static_cast<char>(std::filesystem::path::preferred_separator)) << examples;
+  const auto shown = os::file_identity(os::from_utf8(examples.substr(0, examples.size() - 1)));
+  ASSERT_TRUE(shown.has_value()) << examples;
+  EXPECT_EQ(shown, os::file_identity(test::source_path("examples"))) << examples;
   EXPECT_EQ(rest.substr(examples.size()), "\n全部选项: well_structure --help\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(test::folder_entries(), std::vector<std::string>{});
