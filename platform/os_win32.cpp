@@ -266,9 +266,12 @@ Utf8Console::~Utf8Console() {
   if (mode_changed_) SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), saved_mode_);
 }
 
-// A console shared with a shell (or a parent program) lists it too.
+// A console shared with a shell (or a parent program) lists it too. A
+// console without a window (a program started with CREATE_NO_WINDOW) has no
+// one to read a prompt: waiting there would never end.
 bool console_owned_alone() {
   if (!is_console(GetStdHandle(STD_INPUT_HANDLE)) || !is_console(GetStdHandle(STD_OUTPUT_HANDLE))) return false;
+  if (GetConsoleWindow() == nullptr) return false;
   DWORD processes[2];
   return GetConsoleProcessList(processes, 2) == 1;
 }
