@@ -27,9 +27,11 @@ bool draws(Program p) { return shows_plot(p) || p == Program::PrintInf; }
 
 std::string usage(Program p) {
   const std::string name = name_of(p);
+  // The driver works in the document's folder (a document dropped on it in
+  // Explorer); a stage on its own, in the folder the stages before it filled.
+  const std::string outputs = p == Program::Driver ? "所有输出写入井数据文件所在的目录" : "所有输出写入当前目录";
   std::string text = "用法: " + name + " [选项] [井数据文件]\n" +
-                     "  井数据文件             井数据 JSON 文档（默认 well_data.json），所有输出写入当前目录\n" +
-                     "选项:\n";
+                     "  井数据文件             井数据 JSON 文档（默认 well_data.json），" + outputs + "\n" + "选项:\n";
   if (shows_plot(p)) text += "  --no-show              不在屏幕上显示井身结构图（环境变量 WELL_NO_SHOW=1 同样有效）\n";
   if (draws(p)) {
     text += "  --svg                  同时输出 SVG 矢量图\n";
@@ -113,7 +115,10 @@ Parsed parse_command_line(Program program, const std::vector<std::string>& args,
     out << name_of(program) << " " << kVersion << "\n";
     return {std::nullopt, 0};
   }
-  if (!positionals.empty()) line.document = positionals.front();
+  if (!positionals.empty()) {
+    line.document = positionals.front();
+    line.document_given = true;
+  }
   return {line, 0};
 }
 

@@ -16,8 +16,9 @@ enum class Program { Driver, DataProcess, PrintInf, Location, PlotWell };
 
 struct CommandLine {
   std::string document = "well_data.json";
-  bool no_show = false;  // driver, plot_well
-  bool svg = false;      // driver, print_inf, plot_well
+  bool document_given = false;  // named on the command line, not the default
+  bool no_show = false;         // driver, plot_well
+  bool svg = false;             // driver, print_inf, plot_well
   bool pdf = false;
   // Batch runs (driver only).
   std::vector<std::string> batch;  // folders or documents; empty: one well

@@ -26,11 +26,8 @@ inline StageSettings settings_for(const CommandLine& line) {
   return settings;
 }
 
-// Runs `entry(context, line)` with the console in UTF-8 and Ctrl+C watched.
 template <typename Entry>
-int run_program(Program program, int argc, char** argv, Entry entry) {
-  const os::Utf8Console console;
-  install_interrupt_handler();
+int run_command_line(Program program, int argc, char** argv, Entry entry) {
   const std::vector<std::string> args = os::utf8_arguments(argc, argv);
   const Parsed parsed = parse_command_line(program, args, std::cout);
   if (!parsed.line) return parsed.status;
@@ -44,6 +41,22 @@ int run_program(Program program, int argc, char** argv, Entry entry) {
     std::cout << "\n用户中断执行" << std::endl;
     return 1;
   }
+}
+
+// Runs `entry(context, line)` with the console in UTF-8 and Ctrl+C watched.
+// A console window opened for the program alone (started from Explorer)
+// stays until a key is pressed, so its text can be read.
+template <typename Entry>
+int run_program(Program program, int argc, char** argv, Entry entry) {
+  const os::Utf8Console console;
+  install_interrupt_handler();
+  const int status = run_command_line(program, argc, argv, entry);
+  if (os::console_owned_alone()) {
+    std::cout << "\n按任意键退出…" << std::flush;
+    os::wait_for_key();
+    std::cout << std::endl;
+  }
+  return status;
 }
 
 // A stage on its own: status 0 when it succeeded.

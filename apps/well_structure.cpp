@@ -1,7 +1,10 @@
+#include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "batch/batch.h"
 #include "batch/batch_worker.h"
+#include "files.h"
 #include "main/pipeline.h"
 #include "stage_main.h"
 
@@ -28,6 +31,42 @@ int run_batch(const StageContext& context, const app::CommandLine& line) {
   return batch::run_batch(options, context.out, context.interrupt);
 }
 
+// The example documents: beside the program in the Windows package, else in
+// the source tree above a build folder.
+std::optional<std::filesystem::path> examples_folder() {
+  const std::filesystem::path programs = os::own_executable().parent_path();
+  for (const auto& candidate : {programs / "examples", programs.parent_path() / "examples"}) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(candidate, ec)) return candidate;
+  }
+  return std::nullopt;
+}
+
+// One well. Its outputs are written next to its document, whatever the
+// working directory: a document dropped on the program in Explorer arrives
+// as an absolute path while the working directory is the program's folder
+// or System32, and two wells in two folders must not share one set of
+// fixed-name files. A document in the working directory gives the same
+// folder as before.
+int run_one_well(const StageContext& context, const app::CommandLine& line) {
+  std::ostream& out = context.out;
+  const std::filesystem::path folder = context.document_path().parent_path();
+  const bool started_without_document = !line.document_given && !path_exists(context.document_path());
+  const StageContext here{folder, context.document, context.settings, context.out, context.err, context.interrupt};
+  const int status = driver::main(here, "well_structure");
+  if (started_without_document) {
+    // Started by a double-click, most likely: say how to give it a document.
+    out << "提示: 把井数据文件拖到 well_structure 程序图标上即可处理，输出写入该文件所在的目录\n";
+    if (const auto examples = examples_folder()) out << "示例文档: " << os::to_utf8(*examples / "") << "\n";
+    out << "全部选项: well_structure --help" << std::endl;
+  } else if (!folder.empty() && path_exists(context.document_path())) {
+    std::error_code ec;
+    if (!std::filesystem::equivalent(folder, std::filesystem::current_path(), ec))
+      out << "输出目录: " << os::to_utf8(folder) << std::endl;
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,6 +78,6 @@ int main(int argc, char** argv) {
                               return batch::run_worker(std::cin, std::cout, settings);
                             }
                             if (!line.batch.empty()) return run_batch(context, line);
-                            return driver::main(context, "well_structure");
+                            return run_one_well(context, line);
                           });
 }

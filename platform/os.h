@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,10 @@ std::optional<std::uint64_t> file_identity(const std::filesystem::path& path);
 
 // Console text is UTF-8 until the guard is destroyed; a Windows console
 // also interprets ANSI control sequences (the batch progress bar) meanwhile.
+// On a Windows console window std::cout, std::cerr and std::clog write
+// UTF-16 characters (WriteConsoleW), which every console shows rightly
+// whatever its code page; redirected to a file or a pipe they stay UTF-8
+// bytes.
 class Utf8Console {
  public:
   Utf8Console();
@@ -82,10 +87,20 @@ class Utf8Console {
   Utf8Console& operator=(const Utf8Console&) = delete;
 
  private:
+  struct Streams;
+  std::unique_ptr<Streams> streams_;
   unsigned saved_output_ = 0, saved_input_ = 0;
   unsigned long saved_mode_ = 0;  // Windows console mode before, when changed
   bool mode_changed_ = false;
 };
+
+// Whether the program is alone on a console window with its input and output
+// on it: the window was opened for it (a double-click or a document dropped
+// on it in Explorer) and closes when it ends. Never so when started from a
+// shell or with the input or output redirected; never on POSIX.
+bool console_owned_alone();
+// Waits for a key pressed in the console (keys typed before do not count).
+void wait_for_key();
 
 // The command-line arguments as UTF-8 (on Windows from the wide command line).
 std::vector<std::string> utf8_arguments(int argc, char** argv);

@@ -72,8 +72,14 @@ std::optional<std::uint64_t> file_identity(const std::filesystem::path& path) {
   return (static_cast<std::uint64_t>(st.st_dev) << 40) ^ static_cast<std::uint64_t>(st.st_ino);
 }
 
+// POSIX terminals take UTF-8 bytes as they are.
+struct Utf8Console::Streams {};
 Utf8Console::Utf8Console() = default;
 Utf8Console::~Utf8Console() = default;
+
+// A terminal window outlives the programs started in it.
+bool console_owned_alone() { return false; }
+void wait_for_key() {}
 
 std::vector<std::string> utf8_arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
 

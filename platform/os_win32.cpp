@@ -10,8 +10,12 @@
 #include <shellapi.h>
 // clang-format on
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <streambuf>
 
 #include "os.h"
 
@@ -143,7 +147,105 @@ std::optional<std::uint64_t> file_identity(const std::filesystem::path& path) {
          (static_cast<std::uint64_t>(info.dwVolumeSerialNumber) << 48);
 }
 
-Utf8Console::Utf8Console() : saved_output_(GetConsoleOutputCP()), saved_input_(GetConsoleCP()) {
+namespace {
+
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+// How many bytes at the start of `text` are whole UTF-8 characters: an
+// incomplete sequence at the end waits for the rest of it. Bytes that are
+// no UTF-8 at all are passed on (they show as replacement characters).
+std::size_t whole_characters(const std::string& text) {
+  const std::size_t n = text.size();
+  for (std::size_t back = 1; back <= 4 && back <= n; ++back) {
+    const auto c = static_cast<unsigned char>(text[n - back]);
+    if ((c & 0xC0) == 0x80) continue;
+    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return length > back ? n - back : n;
+  }
+  return n;
+}
+
+// Console text as UTF-16 through WriteConsoleW: UTF-8 bytes written to a
+// console are read in its code page and font set-up, which under many
+// consoles (Wine's, older Windows ones) garbles Chinese even with the code
+// page 65001. Written at once, as the C runtime did for a console, so a line
+// shows when it is printed; the batch's threads share it.
+class ConsoleBuffer : public std::streambuf {
+ public:
+  explicit ConsoleBuffer(HANDLE console) : console_(console) {}
+  ~ConsoleBuffer() override { write(true); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const std::lock_guard lock(mutex_);
+    pending_ += traits_type::to_char_type(c);
+    write(false);
+    return c;
+  }
+  std::streamsize xsputn(const char* text, std::streamsize n) override {
+    const std::lock_guard lock(mutex_);
+    pending_.append(text, static_cast<std::size_t>(n));
+    write(false);
+    return n;
+  }
+
+ private:
+  void write(bool everything) {
+    const std::size_t end = everything ? pending_.size() : whole_characters(pending_);
+    if (end == 0) return;
+    const std::wstring text = wide(pending_.substr(0, end));
+    pending_.erase(0, end);
+    std::size_t done = 0;
+    while (done < text.size()) {
+      // Large writes fail on some consoles; a chunk never splits a surrogate pair.
+      std::size_t chunk = std::min<std::size_t>(text.size() - done, 8192);
+      if (chunk > 1 && IS_HIGH_SURROGATE(text[done + chunk - 1]) && done + chunk < text.size()) --chunk;
+      DWORD written = 0;
+      if (!WriteConsoleW(console_, text.data() + done, static_cast<DWORD>(chunk), &written, nullptr) || written == 0)
+        return;
+      done += written;
+    }
+  }
+
+  HANDLE console_;
+  std::string pending_;
+  std::mutex mutex_;
+};
+
+}  // namespace
+
+// The streams that write to a console window, and what they wrote to before.
+struct Utf8Console::Streams {
+  struct Redirect {
+    std::ostream* stream;
+    std::streambuf* saved;
+  };
+  std::vector<std::unique_ptr<ConsoleBuffer>> buffers;
+  std::vector<Redirect> redirects;
+
+  void attach(DWORD handle_id, std::initializer_list<std::ostream*> streams) {
+    const HANDLE handle = GetStdHandle(handle_id);
+    if (!is_console(handle)) return;
+    buffers.push_back(std::make_unique<ConsoleBuffer>(handle));
+    for (std::ostream* s : streams) {
+      s->flush();
+      redirects.push_back({s, s->rdbuf(buffers.back().get())});
+    }
+  }
+  ~Streams() {
+    for (auto& r : redirects) {
+      r.stream->flush();
+      r.stream->rdbuf(r.saved);
+    }
+  }
+};
+
+Utf8Console::Utf8Console()
+    : streams_(std::make_unique<Streams>()), saved_output_(GetConsoleOutputCP()), saved_input_(GetConsoleCP()) {
   SetConsoleOutputCP(CP_UTF8);
   SetConsoleCP(CP_UTF8);
   DWORD mode = 0;
@@ -153,12 +255,39 @@ Utf8Console::Utf8Console() : saved_output_(GetConsoleOutputCP()), saved_input_(G
     saved_mode_ = mode;
     mode_changed_ = true;
   }
+  streams_->attach(STD_OUTPUT_HANDLE, {&std::cout});
+  streams_->attach(STD_ERROR_HANDLE, {&std::cerr, &std::clog});
 }
 
 Utf8Console::~Utf8Console() {
+  streams_.reset();
   if (saved_output_ != 0) SetConsoleOutputCP(saved_output_);
   if (saved_input_ != 0) SetConsoleCP(saved_input_);
   if (mode_changed_) SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), saved_mode_);
+}
+
+// A console shared with a shell (or a parent program) lists it too. A
+// console without a window (a program started with CREATE_NO_WINDOW) has no
+// one to read a prompt: waiting there would never end.
+bool console_owned_alone() {
+  if (!is_console(GetStdHandle(STD_INPUT_HANDLE)) || !is_console(GetStdHandle(STD_OUTPUT_HANDLE))) return false;
+  if (GetConsoleWindow() == nullptr) return false;
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+void wait_for_key() {
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  FlushConsoleInputBuffer(in);
+  for (;;) {
+    INPUT_RECORD record{};
+    DWORD n = 0;
+    if (!ReadConsoleInputW(in, &record, 1, &n)) return;
+    if (n == 0 || record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+    // Shift, Ctrl or Alt alone (Alt+Tab to another window) is no answer.
+    const WORD key = record.Event.KeyEvent.wVirtualKeyCode;
+    if (key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU) return;
+  }
 }
 
 std::vector<std::string> utf8_arguments(int argc, char** argv) {

@@ -3,10 +3,13 @@
 // run), the log, the summary and the end of a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "files.h"
 #include "main/pipeline.h"
+#include "os.h"
 #include "test_support.h"
 
 namespace well {
@@ -48,6 +51,78 @@ TEST(Driver, MissingDocumentGivesUsageAndStatusOne) {
   EXPECT_EQ(r.out, "井身结构图生成主程序\n" + std::string(50, '=') +
                        "\n错误: 输入文件 'nope.json' 不存在\n使用方法: well_structure <well_data.json>\n"
                        "示例: well_structure well_data.json\n");
+}
+
+// Started without a document (a double-click) in a folder without
+// well_data.json, the program says where the examples are and how to see
+// its options, and exits at once: its output is no console window of its own.
+TEST(Driver, WithoutDocumentPointsToTheExamplesAndTheHelp) {
+  TempWorkDir dir;
+  const auto r = test::run_executable("well_structure");
+  EXPECT_EQ(r.status, 1);
+  const std::string start = "井身结构图生成主程序\n" + std::string(50, '=') +
+                            "\n错误: 输入文件 'well_data.json' 不存在\n使用方法: well_structure <well_data.json>\n"
+                            "示例: well_structure well_data.json\n"
+                            "提示: 把井数据文件拖到 well_structure 程序图标上即可处理，输出写入该文件所在的目录\n"
+                            "示例文档: ";
+  ASSERT_EQ(r.out.rfind(start, 0), 0u) << r.out;
+  const std::string rest = r.out.substr(start.size());
+  const std::string examples = rest.substr(0, rest.find('\n'));
+  // The folder itself, written as the system writes folders ("examples\\" on Windows).
+  ASSERT_FALSE(examples.empty());
+  EXPECT_EQ(examples.back(), static_cast<char>(std::filesystem::path::preferred_separator)) << examples;
+  const auto shown = os::file_identity(os::from_utf8(examples.substr(0, examples.size() - 1)));
+  ASSERT_TRUE(shown.has_value()) << examples;
+  EXPECT_EQ(shown, os::file_identity(test::source_path("examples"))) << examples;
+  EXPECT_EQ(rest.substr(examples.size()), "\n全部选项: well_structure --help\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(test::folder_entries(), std::vector<std::string>{});
+}
+
+// A document in another folder, given by its absolute path (as Explorer
+// passes a document dropped on the program) or a relative one, is processed
+// in its own folder: every output is written beside it, nothing in the
+// working directory.
+TEST(Driver, DocumentInAnotherFolderGetsItsOutputsBesideIt) {
+  struct Case {
+    const char* name;
+    const char* example;
+    bool absolute;
+    std::vector<std::string> extra;  // besides the outputs every run writes
+  };
+  const Case cases[] = {
+      {"absolute path, straight well rewritten", "straight_well.json", true, {"我的 井_backup.json"}},
+      {"relative path", "deviated_well.json", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempWorkDir dir;
+    const std::filesystem::path folder = os::from_utf8("井 数据");
+    std::filesystem::create_directories(dir.path() / "work");
+    std::filesystem::create_directories(dir.path() / folder);
+    std::filesystem::copy_file(test::source_path(std::string("examples/") + c.example),
+                               dir.path() / folder / os::from_utf8("我的 井.json"));
+    std::filesystem::current_path(dir.path() / "work");
+    const std::filesystem::path document = c.absolute ? dir.path() / folder / os::from_utf8("我的 井.json")
+                                                      : ".." / folder / os::from_utf8("我的 井.json");
+    const auto r = test::run_executable("well_structure", {os::to_utf8(document)});
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> expected = {
+        "casing_sections.csv",     "casing_sections_raw.csv",     "deviationData.csv",
+        "deviationData_raw.csv",   "drilling_fluid_pressure.csv", "drilling_fluid_pressure_raw.csv",
+        "hole_sections.csv",       "hole_sections_raw.csv",       "location.csv",
+        "stratigraphy.csv",        "stratigraphy_raw.csv",        "well_info.png",
+        "well_structure_plot.png", "well_structure_report.md",    "我的 井.json"};
+    expected.insert(expected.end(), c.extra.begin(), c.extra.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(test::folder_entries(dir.path() / folder), expected);
+    EXPECT_EQ(test::folder_entries(), std::vector<std::string>{});
+    // The last line says where the files are.
+    const std::string last = "\n输出目录: " + os::to_utf8(document.parent_path()) + "\n";
+    EXPECT_EQ(r.out.size() >= last.size() ? r.out.substr(r.out.size() - last.size()) : r.out, last);
+    EXPECT_NE(r.out.find("井身结构图生成完成！"), std::string::npos) << r.out;
+    std::filesystem::current_path(dir.path());
+  }
 }
 
 // Every program answers --help and --version, and refuses an unknown option
