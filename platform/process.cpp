@@ -3,11 +3,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
-#include <typeinfo>
 
-#if defined(__GNUG__)
-#include <cxxabi.h>
-#endif
+#include "error.h"
 
 namespace well {
 namespace {
@@ -37,15 +34,9 @@ void Interrupt::check() const {
 }
 
 std::string describe_exception(const std::exception& e) {
-  std::string type = typeid(e).name();
-#if defined(__GNUG__)
-  // GCC and Clang give the mangled name ("St13runtime_error").
-  int status = 0;
-  char* readable = abi::__cxa_demangle(type.c_str(), nullptr, nullptr, &status);
-  if (status == 0 && readable != nullptr) type = readable;
-  std::free(readable);
-#endif
-  return type + ": " + e.what();
+  // Our failures carry the user's text already; a type name would only be noise.
+  if (dynamic_cast<const Error*>(&e) != nullptr) return e.what();
+  return std::string("内部错误: ") + e.what();
 }
 
 }  // namespace well

@@ -30,7 +30,8 @@ class Interrupt {
   bool watches_handler_ = false;
 };
 
-// Type and message of an exception, for the error stream ("std::runtime_error: x").
+// An exception as the error stream shows it: a well::Error's text as it is
+// (the user's words), any other as "内部错误: {what}"; never a type name.
 std::string describe_exception(const std::exception& e);
 
 }  // namespace well

@@ -83,7 +83,9 @@ TEST(DataStage, StratigraphyFailureEndsWithStatusOneAfterTheReport) {
   EXPECT_TRUE(contains(r.out, "❌ 第一步失败: JSON数据中缺少 'stratigraphy' 字段\n"));
   EXPECT_TRUE(contains(r.out, "\n❌ 流水线执行失败: JSON数据中缺少 'stratigraphy' 字段\n"));
   EXPECT_FALSE(contains(r.out, "【第二阶段】"));
-  EXPECT_FALSE(r.err.empty());
+  // The error stream gets the user's words, no internal type name.
+  EXPECT_TRUE(contains(r.err, "JSON数据中缺少 'stratigraphy' 字段\n")) << r.err;
+  EXPECT_FALSE(contains(r.err, "well::")) << r.err;
   const std::string report = read_text("well_structure_report.md");
   EXPECT_TRUE(contains(report, "| 执行状态 | 部分失败 |"));
   EXPECT_TRUE(contains(report, "## 处理步骤\n---\n"));
