@@ -386,7 +386,9 @@ void StratigraphyPlotter::save_report(const Diagram& diagram) const {
   out_ << "\n";
   if (!r.haloed.empty()) {
     out_ << "⚠️ " << r.haloed.size() << " 个标注无处避让，已加白色衬底:";
-    for (const std::string& text : r.haloed) out_ << " " << text;
+    // A few name the kind of label; a column of hundreds of thin strata would flood the console.
+    for (std::size_t i = 0; i < std::min<std::size_t>(r.haloed.size(), 5); ++i) out_ << " " << r.haloed[i];
+    if (r.haloed.size() > 5) out_ << " 等";
     out_ << "\n";
   }
   if (context_.settings.svg) save_vector_copy(fig, schema::kPlotSvg, false);
