@@ -172,6 +172,33 @@ TEST(LabelPlacer, MovesOffLinesWithinItsHomeElseShrinksElseHalos) {
   EXPECT_LE(shrunk.box.x1 - shrunk.box.x0, 1.4);
 }
 
+// The last resort keeps the glyphs readable where they cross a line: white
+// round each stroke, the line untouched beyond the text.
+TEST(LabelPlacer, HaloWhitensTheLineRoundTheGlyphsOnly) {
+  auto white_in_band = [](bool halo, int x0, int x1) {
+    Figure fig(2, 1);
+    fig.set_limits(0, 2, 0, 1, true, false);
+    LineStyle thick = thin();
+    thick.width_pt = 12;
+    fig.polyline({{0, 0.5}, {2, 0.5}}, thick);
+    TextStyle style = centred(28);
+    style.color = color("red");
+    style.halo = halo;
+    fig.text({1, 0.5}, "井筒", style);
+    const RgbaImage image = fig.render_rgba(100, false, 0);
+    int white = 0;
+    for (int y = 47; y <= 53; ++y)  // rows inside the line
+      for (int x = x0; x < x1; ++x) {
+        const auto* p = &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4];
+        white += p[0] > 240 && p[1] > 240 && p[2] > 240 ? 1 : 0;
+      }
+    return white;
+  };
+  EXPECT_EQ(white_in_band(false, 60, 140), 0);
+  EXPECT_GT(white_in_band(true, 60, 140), 40);
+  EXPECT_EQ(white_in_band(true, 0, 40), 0);  // beyond the text the line is whole
+}
+
 // --- whole documents -------------------------------------------------------------
 
 // The data and trajectory stages on the document in the working directory,
