@@ -37,6 +37,10 @@ std::string usage(Program p) {
     text += "  --svg                  同时输出 SVG 矢量图\n";
     text += "  --pdf                  同时输出 PDF 矢量图（文字可搜索，按 1:1 比例打印）\n";
   }
+  if (shows_plot(p)) {
+    text += "  --layout <standard|report>  井身结构图版式：standard（默认）或 report（标题栏、表头、图例、\n";
+    text += "                         标注不压线、留白边，PDF 输出为 A4/A3 纸张）\n";
+  }
   if (p == Program::Driver) {
     text += "  --batch <目录|文件...>  批量处理多口井：目录中的每个 *.json 文档各生成一个输出目录\n";
     text += "  --out <目录>           批量处理的输出目录（默认 well_structure_batch）\n";
@@ -56,6 +60,9 @@ void add_options(CLI::App& cli, Program p, CommandLine& line, std::vector<std::s
   if (draws(p)) {
     cli.add_flag("--svg", line.svg);
     cli.add_flag("--pdf", line.pdf);
+  }
+  if (shows_plot(p)) {
+    cli.add_option("--layout", line.layout)->check(CLI::IsMember({"standard", "report"}));
   }
   if (p == Program::Driver) {
     cli.add_option("--batch", line.batch)->expected(1, -1);
@@ -78,6 +85,7 @@ std::string parse_error_text(const CLI::ParseError& e) {
   const std::string option = option_named_in(e.what());
   if (dynamic_cast<const CLI::ValidationError*>(&e) || dynamic_cast<const CLI::ConversionError*>(&e)) {
     if (option == "--jobs") return "--jobs 的值应为 1 到 256 之间的整数";
+    if (option == "--layout") return "--layout 的值应为 standard 或 report";
     return option.empty() ? "选项的取值无效" : "选项 " + option + " 的取值无效";
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&e))

@@ -20,6 +20,7 @@ struct CommandLine {
   bool no_show = false;         // driver, plot_well
   bool svg = false;             // driver, print_inf, plot_well
   bool pdf = false;
+  std::string layout = "standard";  // driver, plot_well: "standard" or "report"
   // Batch runs (driver only).
   std::vector<std::string> batch;  // folders or documents; empty: one well
   std::string out_dir;

@@ -23,6 +23,7 @@ inline StageSettings settings_for(const CommandLine& line) {
   settings.show_plot = !line.no_show && os::environment("WELL_NO_SHOW").value_or("") != "1";
   settings.svg = line.svg;
   settings.pdf = line.pdf;
+  settings.layout = line.layout == "report" ? Layout::Report : Layout::Standard;
   return settings;
 }
 

@@ -424,6 +424,14 @@ void Figure::Impl::draw_text(cairo_t* cr, PangoContext* pc, const Item& it, cons
   if (it.text.empty()) return;
   LayoutPtr layout = make_layout(pc, it.text, it.text_style, default_families());
   const Point origin = place_text(layout.get(), it.points[0], it.text_style, area).second;
+  if (it.text_style.halo) {
+    cairo_move_to(cr, origin.x, origin.y);
+    pango_cairo_layout_path(cr, layout.get());
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, it.text_style.size_pt / 4);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+  }
   set_source(cr, it.text_style.color, it.text_style.opacity);
   cairo_move_to(cr, origin.x, origin.y);
   pango_cairo_show_layout(cr, layout.get());
@@ -845,6 +853,30 @@ void Figure::save_pdf(const std::string& path, bool tight, double pad_in, const 
 
 void Figure::save_svg(const std::string& path, bool tight, double pad_in, const std::optional<PixelRect>& crop) const {
   impl_->save_vector(path, tight, pad_in, false, crop);
+}
+
+// The 300-dpi pixel grid of the PNG, scaled down and centred on the sheet.
+void Figure::save_pdf_on_paper(const std::string& path, const PaperPage& paper) const {
+  if (!(paper.scale > 0 && paper.scale <= 1)) throw std::invalid_argument("paper scale must be in (0, 1]");
+  const Frame f = impl_->frame(kVectorDpi, false, 0.0, path, kMaxPicturePixels);
+  AtomicFile out(os::from_utf8(path));
+  VectorStream stream{&out, nullptr};
+  SurfacePtr surface(vector_surface(true, stream, paper.width_pt, paper.height_pt));
+#if CAIRO_HAS_PDF_SURFACE
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, paper.title.c_str());
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_SUBJECT, paper.subject.c_str());
+#endif
+  const double pt_per_px = 72 / kVectorDpi * paper.scale;
+  cairo_surface_set_device_scale(surface.get(), pt_per_px, pt_per_px);
+  cairo_surface_set_device_offset(surface.get(), (paper.width_pt - f.width * pt_per_px) / 2,
+                                  (paper.height_pt - f.height * pt_per_px) / 2);
+  const ContextPtr pc = rendering_context();
+  impl_->draw_picture(surface.get(), pc.get(), f, 0, f.height, nullptr, {});
+  cairo_surface_finish(surface.get());
+  if (stream.error) std::rethrow_exception(stream.error);
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw Error("无法写入矢量图 '" + path + "'");
+  surface.reset();
+  out.commit();
 }
 
 // ---------------------------------------------------------------------------

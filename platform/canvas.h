@@ -65,6 +65,7 @@ struct TextStyle {
   HAlign halign = HAlign::Left;
   VAlign valign = VAlign::Center;
   std::vector<std::string> families;  // empty: the figure's default list
+  bool halo = false;                  // a white outline under the glyphs, so lines beneath do not cut them
 };
 
 struct MarkerStyle {
@@ -96,6 +97,14 @@ struct Item {
   DotStyle dots;              // Scatter
   std::string text;           // Text
   TextStyle text_style;       // Text
+};
+
+// A sheet of paper for a PDF: the picture is printed at `scale` of its true
+// size (at most 1), centred, with the document's title and subject.
+struct PaperPage {
+  double width_pt = 0, height_pt = 0;
+  double scale = 1;
+  std::string title, subject;
 };
 
 // Pixels of a picture: columns [left, right), rows [top, bottom).
@@ -155,6 +164,8 @@ class Figure {
                 const std::optional<PixelRect>& crop = std::nullopt) const;
   void save_svg(const std::string& path, bool tight, double pad_in,
                 const std::optional<PixelRect>& crop = std::nullopt) const;
+  // The whole figure (not tight) on one page of paper.
+  void save_pdf_on_paper(const std::string& path, const PaperPage& paper) const;
 
   // Test hook: draw in strips of this many pixel rows (at least the longest
   // dash), as pictures beyond the memory budget are; 0 (the default): strips

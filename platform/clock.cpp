@@ -17,6 +17,7 @@ std::string strf(WallClock::time_point t, const char* format) {
 }  // namespace
 
 std::string format_hms(WallClock::time_point t) { return strf(t, "%H:%M:%S"); }
+std::string format_date(WallClock::time_point t) { return strf(t, "%Y-%m-%d"); }
 std::string format_datetime(WallClock::time_point t) { return strf(t, "%Y-%m-%d %H:%M:%S"); }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {

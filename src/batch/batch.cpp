@@ -172,6 +172,7 @@ std::vector<std::string> worker_arguments(const StageSettings& s) {
   std::vector<std::string> args{"--batch-worker"};
   if (s.svg) args.push_back("--svg");
   if (s.pdf) args.push_back("--pdf");
+  if (s.layout == Layout::Report) args.insert(args.end(), {"--layout", "report"});
   return args;
 }
 

@@ -166,8 +166,9 @@ WellCopy copy_for_batch(const fs::path& document, const StageSettings& settings)
   } catch (const JsonError&) {
     // Copied as it is: the run says why it cannot be read.
   }
-  copy.fingerprint = fingerprint_of(copy.bytes + (copy.detail ? "|detail" : "|concise") + (settings.svg ? "|svg" : "") +
-                                    (settings.pdf ? "|pdf" : ""));
+  copy.fingerprint =
+      fingerprint_of(copy.bytes + (copy.detail ? "|detail" : "|concise") + (settings.svg ? "|svg" : "") +
+                     (settings.pdf ? "|pdf" : "") + (settings.layout == Layout::Report ? "|report" : ""));
   return copy;
 }
 

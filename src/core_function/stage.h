@@ -14,6 +14,11 @@
 
 namespace well {
 
+// How the diagram is laid out: the standard picture, or the report layout
+// with a title block, headers, a legend, labels clear of the lines, a margin
+// and a PDF on paper.
+enum class Layout { Standard, Report };
+
 struct StageSettings {
   // The installation's detail access code; none: detail mode is never on.
   std::optional<std::string> detail_code;
@@ -26,6 +31,9 @@ struct StageSettings {
   // the code itself and runs a copy without the key, so no code is written
   // into its output folders.
   bool detail_granted = false;
+  Layout layout = Layout::Standard;
+  // The date the report layout shows ("2026-12-16"); empty: today's, from the clock.
+  std::string date{};
 };
 
 struct StageContext {

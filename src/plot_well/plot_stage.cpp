@@ -4,6 +4,7 @@
 
 #include "build_hold.h"
 #include "casing_drawer.h"
+#include "clock.h"
 #include "detail_mode.h"
 #include "display.h"
 #include "document.h"
@@ -111,6 +112,21 @@ std::optional<double> mapped_angle(const std::filesystem::path& folder, std::ost
     out << "⚠️ 读取井斜角度失败: " << e.what() << "，按常规deviated well处理\n";
   }
   return std::nullopt;
+}
+
+// What the report layout's title block says about the well.
+ReportInfo report_info(const PlotSetup& setup, const WellDocument& document, const StageSettings& settings) {
+  ReportInfo info;
+  info.well_name = document.shown_name();
+  info.type_name = well_type_name(setup.well_type);
+  info.total_depth = setup.total_depth_m > 0 ? as_read(setup.total_depth_value) + " m" : "未给出";
+  info.date = settings.date.empty() ? format_date(WallClock::now()) : settings.date;
+  // Strata, targets and kickoff are given along the hole: only a straight
+  // hole's depths are vertical ones as well.
+  info.measured_depths = setup.well_type != WellType::Straight;
+  info.trajectory_width_cm = setup.trajectory_width_cm;
+  info.families = plot_font_families();
+  return info;
 }
 
 }  // namespace
@@ -282,18 +298,10 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
   const TextStyle title = text_style(12, true, black(), HAlign::Center, VAlign::Top);
   draw_text(ax, {kLayerWidthCm / 2, -0.5}, "地层", title);
   draw_text(ax, {kTrajectoryStartCm + setup.trajectory_width_cm / 2, -0.5}, "井身结构", title);
-  return {std::move(fig), H};
+  return {std::move(fig), H, x_max};
 }
 
-void StratigraphyPlotter::run() const {
-  const WellDocument document = [&] {
-    try {
-      return WellDocument::load(context_.document_path());
-    } catch (const Error& e) {
-      out_ << "⚠️ 读取井数据失败: " << e.what() << "\n";
-      fail(std::string("读取井数据失败: ") + e.what());
-    }
-  }();
+StratigraphyPlotter::Diagram StratigraphyPlotter::draw(const WellDocument& document) const {
   const Json legend = load_legend_config(document);
   out_ << "开始处理文件:\n"
        << "  地层数据: " << strata_file::kFile << "\n"
@@ -316,8 +324,35 @@ void StratigraphyPlotter::run() const {
   } catch (const Error& e) {
     out_ << "⚠️ 读取轨迹点数据失败: " << e.what() << "\n";
   }
-  const CombinedFigure combined = build_combined_figure(setup, tables, virtual_point, detail);
+  Diagram diagram;
+  diagram.combined = build_combined_figure(setup, tables, virtual_point, detail);
+  if (context_.settings.layout != Layout::Report) return diagram;
+  diagram.info = report_info(setup, document, context_.settings);
+  const double H = diagram.combined.height_cm;
+  diagram.info.column_height_cm = H;
+  diagram.info.plot_area = {0, 0, diagram.combined.width_cm, H + H / 60.0};
+  diagram.report = build_report_figure(*diagram.combined.figure, diagram.info);
+  return diagram;
+}
+
+void StratigraphyPlotter::run() const {
+  const WellDocument document = [&] {
+    try {
+      return WellDocument::load(context_.document_path());
+    } catch (const Error& e) {
+      out_ << "⚠️ 读取井数据失败: " << e.what() << "\n";
+      fail(std::string("读取井数据失败: ") + e.what());
+    }
+  }();
+  const Diagram diagram = draw(document);
+  const CombinedFigure& combined = diagram.combined;
   const Figure& fig = *combined.figure;
+  if (context_.settings.layout == Layout::Report) {
+    save_report(diagram);
+    offer_for_display(diagram.picture(), document);
+    out_ << "\n绘图完成！\n";
+    return;
+  }
   try {
     fig.save_png(os::to_utf8(context_.file(schema::kPlot)), kPlotDpi, true, 0.0);
   } catch (const PictureTooLarge& e) {
@@ -325,13 +360,49 @@ void StratigraphyPlotter::run() const {
     // by the notes beside the hole and casing walls.
     fail(std::string(e.what()) + "（图宽由 wellboreStructure 中井筒段和套管段的直径决定，请检查 diameter_mm）");
   }
-  const double W = kTrajectoryStartCm + setup.trajectory_width_cm;
   out_ << "✓ 组合图已保存到 " << schema::kPlot << "\n"
-       << "  图形尺寸: " << fixed(W + W / 60.0, 3) << "cm × " << fixed(combined.height_cm, 3) << "cm\n";
+       << "  图形尺寸: " << fixed(combined.width_cm, 3) << "cm × " << fixed(combined.height_cm, 3) << "cm\n";
   if (context_.settings.svg) save_vector_copy(fig, schema::kPlotSvg, false);
   if (context_.settings.pdf) save_vector_copy(fig, schema::kPlotPdf, true);
   offer_for_display(fig, document);
   out_ << "\n绘图完成！\n";
+}
+
+// The report picture, its vector copies at true scale, and its PDF on paper.
+void StratigraphyPlotter::save_report(const Diagram& diagram) const {
+  const Figure& fig = *diagram.report.figure;
+  try {
+    fig.save_png(os::to_utf8(context_.file(schema::kPlot)), kPlotDpi, false, 0.0);
+  } catch (const PictureTooLarge& e) {
+    fail(std::string(e.what()) + "（图宽由 wellboreStructure 中井筒段和套管段的直径决定，请检查 diameter_mm）");
+  }
+  const double width_cm = fig.width_in() * 2.54, height_cm = fig.height_in() * 2.54;
+  out_ << "✓ 组合图已保存到 " << schema::kPlot << "（报告版式）\n"
+       << "  图形尺寸: " << fixed(width_cm, 3) << "cm × " << fixed(height_cm, 3) << "cm（含 "
+       << real_form(kReportMarginCm) << "cm 白边）\n";
+  const ReportFigure& r = diagram.report;
+  out_ << "✓ 标注避让: " << r.moved << " 个标注移开以免压线或重叠";
+  if (r.shrunk > 0) out_ << "，" << r.shrunk << " 个缩小字号";
+  out_ << "\n";
+  if (!r.haloed.empty()) {
+    out_ << "⚠️ " << r.haloed.size() << " 个标注无处避让，已加白色衬底:";
+    // A few name the kind of label; a column of hundreds of thin strata would flood the console.
+    for (std::size_t i = 0; i < std::min<std::size_t>(r.haloed.size(), 5); ++i) out_ << " " << r.haloed[i];
+    if (r.haloed.size() > 5) out_ << " 等";
+    out_ << "\n";
+  }
+  if (context_.settings.svg) save_vector_copy(fig, schema::kPlotSvg, false);
+  if (!context_.settings.pdf) return;
+  const PaperChoice paper = choose_paper(width_cm, height_cm);
+  PaperPage page;
+  page.width_pt = paper.width_mm / 25.4 * 72;
+  page.height_pt = paper.height_mm / 25.4 * 72;
+  page.scale = 1.0 / paper.scale_denominator;
+  page.title = report_title(diagram.info);
+  page.subject = report_subject(diagram.info);
+  fig.save_pdf_on_paper(os::to_utf8(context_.file(schema::kPlotPdf)), page);
+  out_ << "✓ 组合图已保存到 " << schema::kPlotPdf << "（" << paper.name << (paper.landscape ? " 横向" : " 纵向")
+       << "，比例 1:" << paper.scale_denominator << "）\n";
 }
 
 // The same drawing at true scale, text kept as text in the PDF.

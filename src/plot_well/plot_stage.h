@@ -15,6 +15,7 @@
 #include "drawing_support.h"
 #include "fluid_file.h"
 #include "location_file.h"
+#include "report_layout.h"
 #include "sections_file.h"
 #include "stage.h"
 #include "strata_file.h"
@@ -48,13 +49,24 @@ class StratigraphyPlotter {
   struct CombinedFigure {
     std::unique_ptr<Figure> figure;
     double height_cm = 0;  // the drawing's height before its margin
+    double width_cm = 0;   // the drawing area's width
   };
   CombinedFigure build_combined_figure(PlotSetup& setup, const PlotTables& tables,
                                        std::optional<VirtualPoint> virtual_point, bool draw_virtual_point) const;
+  // The diagram of a document in the context's layout: the standard figure,
+  // and in the report layout the report figure drawn from it.
+  struct Diagram {
+    CombinedFigure combined;
+    ReportFigure report;  // no figure in the standard layout
+    ReportInfo info;
+    const Figure& picture() const { return report.figure ? *report.figure : *combined.figure; }
+  };
+  Diagram draw(const WellDocument& document) const;
 
  private:
   void run() const;
   void save_vector_copy(const Figure& fig, const char* file, bool pdf) const;
+  void save_report(const Diagram& diagram) const;
   void offer_for_display(const Figure& fig, const WellDocument& document) const;
   Json load_legend_config(const WellDocument& document) const;
   PlotTables load_tables(const PlotSetup& setup) const;
