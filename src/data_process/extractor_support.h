@@ -1,6 +1,6 @@
 // What the extractors of the data stage share: where they work, how a step
-// reports its failure, how document lists are sorted, and how the raw and
-// mapped CSV files are written and read back.
+// reports its failure, how document lists are sorted. The raw and mapped
+// files themselves are written and read through their modules in src/exchange.
 #pragma once
 
 #include <filesystem>
@@ -19,7 +19,6 @@ namespace well {
 struct ExtractorPlace {
   std::filesystem::path folder;
   std::ostream& out;
-  std::filesystem::path file(const std::string& name) const { return folder / os::from_utf8(name); }
 };
 
 // The three step operations every extractor offers, framed alike: step 1

@@ -32,7 +32,6 @@ struct PlotSetup {
   bool is_horizontal() const { return drawn_type == WellType::Horizontal; }
   bool is_straight() const { return drawn_type == WellType::Straight; }
   bool switch_on(const std::string& key) const;
-  std::filesystem::path file(const char* name) const { return folder / name; }
 };
 
 // A cell as a number for arithmetic: missing gives NaN (it then flows through
