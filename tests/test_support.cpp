@@ -222,8 +222,16 @@ RunResult run_executable(const std::string& name, const std::vector<std::string>
   startup.hStdOutput = out_file;
   startup.hStdError = err_file;
   PROCESS_INFORMATION info{};
-  const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                      &startup, &info);
+  // Wine's process start fails now and then on a loaded machine; a real
+  // fault (a missing program) fails every attempt and is reported below.
+  BOOL started = FALSE;
+  DWORD start_error = 0;
+  for (int attempt = 0; attempt < 4 && !started; ++attempt) {
+    if (attempt > 0) Sleep(250 * attempt);
+    started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                             &startup, &info);
+    if (!started) start_error = GetLastError();
+  }
   CloseHandle(out_file);
   CloseHandle(err_file);
   RunResult r;
@@ -239,7 +247,8 @@ RunResult run_executable(const std::string& name, const std::vector<std::string>
   r.err = lf_lines(read_file(err));
   fs::remove(out);
   fs::remove(err);
-  if (!started) throw std::runtime_error("cannot start " + executable_path(name));
+  if (!started)
+    throw std::runtime_error("cannot start " + executable_path(name) + " (error " + std::to_string(start_error) + ")");
   return r;
 }
 
