@@ -9,6 +9,8 @@
 #include "schema.h"
 #include "sections_file.h"
 #include "strata_file.h"
+#include "survey_drawing.h"
+#include "survey_trajectory.h"
 #include "trajectory_geometry.h"
 #include "trajectory_setup.h"
 #include "trajectory_walls.h"
@@ -38,6 +40,22 @@ WellDocument load_document(const StageContext& context) {
   }
 }
 
+std::optional<SurveyPath> read_survey_path(const WellDocument& document) {
+  try {
+    return document.survey();
+  } catch (const Error& e) {
+    fail(std::string("测斜数据无效: ") + e.what());
+  }
+}
+
+// Every top and bottom of the hole and casing sections, in metres.
+std::vector<double> section_end_depths(const SectionLayers& layers) {
+  std::vector<double> ends;
+  for (const auto* list : {&layers.holes, &layers.casings})
+    for (const SectionRecord& s : *list) ends.insert(ends.end(), {s.top_depth_m, s.bottom_depth_m});
+  return ends;
+}
+
 }  // namespace
 
 void WellTrajectoryGenerator::generate() const {
@@ -55,7 +73,9 @@ void WellTrajectoryGenerator::generate() const {
   const std::filesystem::path& folder = context_.folder;
   ConsoleTrajectoryNarrator trajectory_narrator(out);
   const KeyDepths key_depths = load_key_depths(folder, document.json(), type, trajectory_narrator);
-  WallLayout walls(load_hole_and_casing_data(folder, trajectory_narrator));
+  SectionLayers layers = load_hole_and_casing_data(folder, trajectory_narrator);
+  const std::vector<double> section_ends = section_end_depths(layers);
+  WallLayout walls(std::move(layers));
   const deviation_file::Table deviation =
       load_table("读取井眼轨迹数据失败: ", [&] { return deviation_file::read(folder); });
   out << (type == WellType::Straight ? "✓ 直井模式：加载井眼轨迹数据用于获取造斜点映射值\n"
@@ -69,6 +89,18 @@ void WellTrajectoryGenerator::generate() const {
       << " 个套管段数据\n";
 
   out << "\n生成轨迹点...\n";
+  if (const std::optional<SurveyPath> survey = read_survey_path(document)) {
+    // The well as drilled: the path follows the survey, not the design.
+    const DepthMapping mapping = DepthMapping::load_stratigraphy_mapping(folder / strata_file::kFile, narrator);
+    const SurveyDrawing drawing(*survey, mapping);
+    const std::vector<TrajectoryPoint> points = survey_trajectory_points(drawing, section_ends);
+    out << "✓ 实钻轨迹（最小曲率法）: " << survey->points().size() << " 个测点，视平移方位 "
+        << fixed(survey->section_azimuth_deg(), 2) << "°，水平比例 " << fixed(drawing.scale_cm_per_m(), 6)
+        << "cm/m\n";
+    save_trajectory_points_to_csv(folder, points, walls, trajectory_narrator);
+    out << "\n轨迹点生成完成！\n";
+    return;
+  }
   const auto map_total_depth = [&] {
     const auto mapping = DepthMapping::load_stratigraphy_mapping(folder / strata_file::kFile, narrator);
     if (!total_depth.is_number()) fail("totalDepth_m 不是数字");

@@ -97,7 +97,7 @@ PathRow WallLayout::row(const TrajectoryPoint& point) const {
 
 PathRow WallLayout::predicted_bottom_row(const PathRow& last, const PathRow& prev) {
   PathRow row;
-  row.point_type = "预测井底";
+  row.point_type = location_file::kPredictedBottom;
   row.label = "预测井底数据";
   row.x = predicted(last.x, prev.x);
   row.y = predicted(last.y, prev.y);

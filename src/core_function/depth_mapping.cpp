@@ -35,4 +35,11 @@ double DepthMapping::calculate_mapped_depth(double d) const {
   return last.mapped_bottom_cm * d / last.bottomDepth_m;
 }
 
+double DepthMapping::average_scale() const {
+  if (layers_.empty()) fail("地层映射数据为空，无法计算映射深度");
+  const LayerMapping& last = layers_.back();
+  if (last.bottomDepth_m == 0) fail("最后一个地层底部深度为0，无法按比例计算映射深度");
+  return last.mapped_bottom_cm / last.bottomDepth_m;
+}
+
 }  // namespace well

@@ -31,6 +31,10 @@ class DepthMapping {
   // layer list or, below the column, a last bottom of 0 m.
   double calculate_mapped_depth(double actual_depth_m) const;
 
+  // The column's average scale in drawing cm per metre: the last layer's
+  // mapped bottom over its bottom (the rule of the column's extension).
+  double average_scale() const;
+
   const std::vector<LayerMapping>& layers() const { return layers_; }
 
  private:

@@ -59,4 +59,10 @@ const Json* WellDocument::pilot_guide() const {
   return s ? member(*s, key::kPilotGuide) : nullptr;
 }
 
+std::optional<SurveyPath> WellDocument::survey() const {
+  const std::optional<SurveyInput> input = survey_input();
+  if (!input) return std::nullopt;
+  return SurveyPath(input->stations, input->section_azimuth_deg);
+}
+
 }  // namespace well

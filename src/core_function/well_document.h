@@ -6,11 +6,13 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "json_io.h"
 #include "stage.h"
+#include "survey.h"
 #include "well_type.h"
 
 namespace well {
@@ -50,6 +52,11 @@ class WellDocument {
   const Json* deviation() const;
   const Json* structure() const;
   const Json* pilot_guide() const;
+
+  // surveyStations, checked (Error naming the entry), and the path they
+  // give; none when the document has no survey.
+  std::optional<SurveyInput> survey_input() const { return read_survey(json_); }
+  std::optional<SurveyPath> survey() const;
 
  private:
   Json json_;

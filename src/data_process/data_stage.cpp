@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "build_hold.h"
+#include "depth_mapping.h"
 #include "detail_mode.h"
 #include "deviation_extractor.h"
 #include "deviation_file.h"
@@ -19,6 +20,8 @@
 #include "sections_file.h"
 #include "strata_file.h"
 #include "stratigraphy_extractor.h"
+#include "survey_file.h"
+#include "survey_step.h"
 #include "well_type.h"
 
 namespace well {
@@ -123,6 +126,7 @@ StageResult WellStructureDataPipeline::run() {
 std::optional<std::string> WellStructureDataPipeline::run_phases() {
   load_well_data();
   normalize_straight_well_data();
+  read_survey();
   save_normalized_data();
   check_report_requirement();
 
@@ -134,6 +138,7 @@ std::optional<std::string> WellStructureDataPipeline::run_phases() {
   print_banner("【第一阶段完成】所有原始数据已提取");
   print_banner("【第二阶段】数据映射");
   phase2_map(extractors);
+  survey_step();
   print_banner("【第二阶段完成】所有数据已映射");
 
   calculate_and_add_coordinates();
@@ -148,6 +153,7 @@ std::optional<std::string> WellStructureDataPipeline::run_phases() {
   print_line("  - deviationData.csv (井眼轨迹数据)");
   print_line("  - hole_sections.csv (井筒段数据)");
   print_line("  - casing_sections.csv (套管段数据)");
+  if (survey_) print_line(std::string("  - ") + survey_file::kFile + " (实钻轨迹数据)");
   return std::nullopt;
 }
 
@@ -244,6 +250,38 @@ void WellStructureDataPipeline::run_optional_step(const OptionalStep& step, cons
   } catch (const std::exception& e) {
     log_step(step.name + verb, false, e.what());
   }
+}
+
+// ---------------------------------------------------------------------------
+// The survey: checked before any file is written, computed once the
+// stratigraphy column (its vertical scale) is there.
+
+void WellStructureDataPipeline::read_survey() {
+  try {
+    survey_ = document_->survey_input();
+    if (survey_) SurveyPath(survey_->stations, survey_->section_azimuth_deg);
+  } catch (const Error& e) {
+    fail(std::string("测斜数据无效: ") + e.what());
+  }
+  if (survey_) out_ << "✓ 测斜数据: " << survey_->given << " 个测点\n";
+}
+
+void WellStructureDataPipeline::survey_step() {
+  if (!survey_) return;
+  context_.interrupt.check();
+  print_step_header("步骤2.3：计算实钻轨迹（最小曲率法）");
+  const SurveyPath path(survey_->stations, survey_->section_azimuth_deg);
+  ConsoleNarrator narrator(out_);
+  try {
+    check_survey_in_column(path,
+                           DepthMapping::load_stratigraphy_mapping(context_.file(strata_file::kFile), narrator));
+  } catch (const Error& e) {
+    fail(std::string("测斜数据无效: ") + e.what());
+  }
+  report_generator_.set_survey_summary(write_survey(context_.folder, path, survey_->given));
+  written_.insert(survey_file::kFile);
+  report_generator_.mark_written(survey_file::kFile);
+  log_step("实钻轨迹计算", true, "文件生成成功");
 }
 
 // ---------------------------------------------------------------------------

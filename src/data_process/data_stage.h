@@ -65,6 +65,8 @@ class WellStructureDataPipeline {
                              const std::function<void()>& call);
   void run_optional_step(const OptionalStep& step, const char* verb, const char* missing_suffix);
   void calculate_and_add_coordinates();
+  void read_survey();
+  void survey_step();
   // False when the report could not be written (said on the console).
   bool save_report();
 
@@ -83,6 +85,7 @@ class WellStructureDataPipeline {
   MarkdownReportGenerator report_generator_;
   std::optional<WellDocument> loaded_;    // as read
   std::optional<WellDocument> document_;  // normalised: what the steps read
+  std::optional<SurveyInput> survey_;     // the checked survey stations, when given
   bool should_generate_report_ = false;
   bool detailed_report_ = false;
   std::set<std::string> written_;  // files this run wrote

@@ -10,6 +10,7 @@
 #include "schema.h"
 #include "sections_file.h"
 #include "strata_file.h"
+#include "survey_file.h"
 
 namespace well {
 namespace {
@@ -182,9 +183,16 @@ std::string MarkdownReportGenerator::generate_report(const Json& well_data, bool
     add_coordinate_calculations_section();
     add_separator();
   }
-  add_file_list({strata_file::kFile, fluid_file::kFile, deviation_file::kFile,
-                 sections_file::mapped_file(sections_file::Kind::Hole),
-                 sections_file::mapped_file(sections_file::Kind::Casing)});
+  std::vector<std::string> files{strata_file::kFile, fluid_file::kFile, deviation_file::kFile,
+                                 sections_file::mapped_file(sections_file::Kind::Hole),
+                                 sections_file::mapped_file(sections_file::Kind::Casing)};
+  if (!survey_summary_.empty()) {
+    add_section("实钻轨迹（测斜数据）");
+    for (const auto& item : survey_summary_) add_list_item(item);
+    add_separator();
+    files.push_back(survey_file::kFile);
+  }
+  add_file_list(files);
   add_separator();
   add_text("*报告生成完成*");
   std::string text;

@@ -45,6 +45,8 @@ class MarkdownReportGenerator {
   // A file of the list that this run wrote; one that exists without being
   // marked is shown as left by an earlier run.
   void mark_written(const std::string& file);
+  // The survey section's lines; a report without them has no survey section.
+  void set_survey_summary(std::vector<std::string> items) { survey_summary_ = std::move(items); }
 
   // The whole report; a document that is empty (not loaded) gets no summaries.
   std::string generate_report(const Json& well_data, bool detailed = true);
@@ -63,6 +65,7 @@ class MarkdownReportGenerator {
   std::chrono::system_clock::time_point start_time_;
   std::vector<std::string> success_steps_, warnings_, errors_, coordinate_calculations_, terminal_output_;
   std::set<std::string> written_;
+  std::vector<std::string> survey_summary_;
 };
 
 }  // namespace well

@@ -118,6 +118,16 @@ Point PathTable::outer(std::size_t row, int n, Side s) const {
 
 double PathTable::depth_m(std::size_t row) const { return nan_or(table_.numeric(row, kDepth)); }
 
+std::vector<Point> PathTable::path_points() const {
+  std::vector<Point> points;
+  for (std::size_t r = 0; r < table_.row_count(); ++r) {
+    if (table_.cell(r, kBaseColumns[1]).str() == kPredictedBottom) continue;
+    const auto x = table_.numeric(r, kBaseColumns[3]), y = table_.numeric(r, kBaseColumns[4]);
+    if (x && y) points.push_back({*x, *y});
+  }
+  return points;
+}
+
 std::optional<Point> PathTable::direction(std::size_t row) const {
   if (!table_.has_column(kDirX) || !table_.has_column(kDirY)) return std::nullopt;
   const double dx = nan_or(table_.numeric(row, kDirX)), dy = nan_or(table_.numeric(row, kDirY));

@@ -18,6 +18,8 @@
 namespace well::location_file {
 
 inline constexpr const char* kFile = "location.csv";
+// The point type of the predicted bottom row, which is no point of the path.
+inline constexpr const char* kPredictedBottom = "预测井底";
 
 // One layer at one point: its drawn diameter and walls (cm); none where the
 // layer is not drilled here or the path has no direction.
@@ -58,6 +60,9 @@ class PathTable {
   Point inner(std::size_t row, int layer, Side side) const;
   Point outer(std::size_t row, int layer, Side side) const;
   double depth_m(std::size_t row) const;  // NaN when missing
+  // The path's own points, the predicted bottom left out; rows without both
+  // coordinates are skipped.
+  std::vector<Point> path_points() const;
   // The direction vector; none when the file or the row has none.
   std::optional<Point> direction(std::size_t row) const;
   // A casing's annulus thickness; none when missing, not above 0.001 or not a number.

@@ -16,6 +16,7 @@
 #include "schema.h"
 #include "sections_file.h"
 #include "strata_file.h"
+#include "survey_file.h"
 
 namespace well {
 namespace {
@@ -248,7 +249,8 @@ std::vector<std::string> WellStructurePipeline::watched_files() const {
                                  deviation_file::kRawFile,
                                  sections_file::raw_file(sections_file::Kind::Hole),
                                  sections_file::raw_file(sections_file::Kind::Casing),
-                                 s::kReport};
+                                 s::kReport,
+                                 survey_file::kFile};
   for (const auto& step : step_order()) {
     const auto& outputs = steps_config_.at(step).output;
     files.insert(files.end(), outputs.begin(), outputs.end());

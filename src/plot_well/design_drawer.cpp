@@ -69,6 +69,11 @@ bool design_complete(const DesignParameters& p, bool horizontal) {
   return !fallback_radius || p.a_depth.has_value();
 }
 
+// Beside a surveyed path the design is the thin line to compare it with.
+LineStyle design_style(const PlotSetup& setup) {
+  return line_style(red(), setup.survey ? 1 : 2, 1.0, Dash::Dashed);
+}
+
 void draw_real_kickoff(Figure& ax, double y, bool side_tracking) {
   const Point at{kWellAxisX, y};
   if (side_tracking) {
@@ -82,7 +87,7 @@ void draw_real_kickoff(Figure& ax, double y, bool side_tracking) {
 // Arc, hold line, extension and the A, B and real kickoff markers; the
 // vertical part is drawn by the caller.
 DesignResult draw_build_and_hold(Figure& ax, const DesignParameters& p, const PlotSetup& setup, Narrator& narrator) {
-  const LineStyle design = line_style(red(), 2, 1.0, Dash::Dashed);
+  const LineStyle design = design_style(setup);
   const bool horizontal = setup.is_horizontal();
   const double angle_deg = horizontal ? 90.0 : *p.angle;
   const std::string angle_text = horizontal ? "90.0" : p.angle_text;
@@ -159,9 +164,13 @@ std::optional<DesignResult> draw_trajectory_design(Figure& ax, const PlotSetup& 
                                                    std::optional<VirtualPoint> virtual_point, bool draw_virtual_point,
                                                    Narrator& narrator) {
   ax.rect(kTrajectoryStartCm, 0, setup.trajectory_width_cm, total_height_cm, framed_white());
-  const LineStyle design = line_style(red(), 2, 1.0, Dash::Dashed);
+  const LineStyle design = design_style(setup);
   DesignResult result;
-  if (setup.well_type == WellType::Straight) {
+  if (!setup.has_design) {
+    // A surveyed well without a design: only the path as drilled is drawn.
+    const double bottom = setup.survey->drawing().at(setup.survey->path().points().back().md_m).y;
+    result = {bottom, bottom};
+  } else if (setup.well_type == WellType::Straight) {
     const auto mapping = DepthMapping::load_stratigraphy_mapping(setup.folder / strata_file::kFile, narrator);
     const double kickoff = mapping.calculate_mapped_depth(setup.total_depth_m);
     narrator.progress("直井模式：造斜点设置为总井深 " + as_read(setup.total_depth_value) +

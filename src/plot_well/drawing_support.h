@@ -5,11 +5,14 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "canvas.h"
+#include "depth_mapping.h"
+#include "survey_drawing.h"
 #include "json_io.h"
 #include "plot_layout.h"
 #include "table.h"
@@ -17,6 +20,18 @@
 #include "well_type.h"
 
 namespace well::plot_well {
+
+// The surveyed path, when the document has one, with the column that scales it.
+class SurveyView {
+ public:
+  SurveyView(SurveyPath path, DepthMapping mapping) : path_(std::move(path)), mapping_(std::move(mapping)) {}
+  SurveyDrawing drawing() const { return SurveyDrawing(path_, mapping_); }
+  const SurveyPath& path() const { return path_; }
+
+ private:
+  SurveyPath path_;
+  DepthMapping mapping_;
+};
 
 struct PlotSetup {
   std::filesystem::path folder;
@@ -28,6 +43,8 @@ struct PlotSetup {
   double total_depth_m = 0;
   Json total_depth_value = 0;  // totalDepth_m as read, for messages
   double trajectory_width_cm = 6.0;
+  std::optional<SurveyView> survey;  // the well as drilled
+  bool has_design = true;            // the document gives a design to draw beside the survey
 
   bool is_horizontal() const { return drawn_type == WellType::Horizontal; }
   bool is_straight() const { return drawn_type == WellType::Straight; }

@@ -1,6 +1,9 @@
 #include "notes_drawer.h"
 
+#include <cmath>
+
 #include "color_utils.h"
+#include "numfmt.h"
 
 namespace well::plot_well {
 namespace {
@@ -28,13 +31,23 @@ Point place_clear_of(const Figure& ax, Point at, const std::string& text, const 
 
 using SectionCol = sections_file::Col;
 
+// A section's drawn top or bottom: where the surveyed path passes its
+// measured depth, else its mapped depth.
+double section_y(const PlotSetup& setup, const sections_file::Table& t, std::size_t r, bool top) {
+  if (setup.survey) {
+    const double md = t.number_or_nan(r, top ? SectionCol::Top_m : SectionCol::Bottom_m);
+    if (std::isfinite(md)) return setup.survey->drawing().at(md).y;
+  }
+  return t.number_or_nan(r, top ? SectionCol::MappedTop_cm : SectionCol::MappedBottom_cm);
+}
+
 void draw_hole_notes(Figure& ax, const PlotSetup& setup, const sections_file::Table& holes, std::vector<Box>& placed) {
   const double w = setup.trajectory_width_cm;
   const double x = kTrajectoryStartCm + (setup.is_horizontal() ? w / 6 : w / 4);
   const TextStyle style = text_style(8, true, gray(), HAlign::Left, VAlign::Center);
   for (std::size_t r : sorted_rows(holes, SectionCol::MappedTop_cm)) {
-    const double t = holes.number_or_nan(r, SectionCol::MappedTop_cm);
-    const double b = holes.number_or_nan(r, SectionCol::MappedBottom_cm);
+    const double t = section_y(setup, holes, r, true);
+    const double b = section_y(setup, holes, r, false);
     const Cell& note = holes.cell(r, SectionCol::Note_in);
     if (note.missing()) continue;  // no bare label for a section without a note
     const Point at{x, t + (b - t) * 0.6};
@@ -58,8 +71,8 @@ void draw_hole_and_casing_notes(Figure& ax, const PlotSetup& setup, const sectio
   const auto colors = color_utils::get_casing_colors(static_cast<int>(order.size()));
   for (std::size_t i = 0; i < order.size(); ++i) {
     const std::size_t r = order[i];
-    const double t = casing_sections_df.number_or_nan(r, SectionCol::MappedTop_cm);
-    const double b = casing_sections_df.number_or_nan(r, SectionCol::MappedBottom_cm);
+    const double t = section_y(setup, casing_sections_df, r, true);
+    const double b = section_y(setup, casing_sections_df, r, false);
     const Cell& note = casing_sections_df.cell(r, SectionCol::Note_in);
     // A casing running past A is labelled on the vertical part, not on the bend.
     double y = t + (b - t) * 0.6;
@@ -72,8 +85,8 @@ void draw_hole_and_casing_notes(Figure& ax, const PlotSetup& setup, const sectio
   }
 }
 
-void draw_depth_legend(Figure& ax, const PlotSetup& setup, const deviation_file::Table& deviation_df,
-                       double total_height_cm) {
+double draw_depth_legend(Figure& ax, const PlotSetup& setup, const deviation_file::Table& deviation_df,
+                         double total_height_cm) {
   using namespace deviation_file;
   std::optional<std::string> a, b, real_kickoff;
   for (std::size_t r = 0; r < deviation_df.row_count(); ++r) {
@@ -88,20 +101,29 @@ void draw_depth_legend(Figure& ax, const PlotSetup& setup, const deviation_file:
     *target = (value.missing() || !is_given(&as_text)) ? std::nullopt : std::optional<std::string>(value.str());
   }
   const double w = setup.trajectory_width_cm;
-  const double x = kTrajectoryStartCm + (setup.is_straight() ? w / 4 : w / 6) + 0.5;
+  // Beside a survey the lines are longer: they start at the area's left edge.
+  const double x = setup.survey ? kTrajectoryStartCm + 0.15
+                                : kTrajectoryStartCm + (setup.is_straight() ? w / 4 : w / 6) + 0.5;
+  const HAlign align = setup.survey ? HAlign::Left : HAlign::Right;
   double y = total_height_cm - 0.5;
   auto line = [&](const std::string& text, const Color& c) {
-    draw_text(ax, {x, y}, text, text_style(9, true, c, HAlign::Right, VAlign::Center));
+    draw_text(ax, {x, y}, text, text_style(9, true, c, align, VAlign::Center));
     y -= 0.3;
   };
-  if (setup.switch_on("targetPointsLegend") && b) line("B: " + *b + "m", red());
-  if (setup.switch_on("targetPointsLegend") && a) line("A: " + *a + "m", red());
+  auto depth = [&](const std::string& md) {
+    const std::optional<double> v = parse_number(md);
+    if (!setup.survey || !v) return md + "m";
+    return md + "m (垂深 " + fixed(setup.survey->path().at(*v).tvd_m, 1) + "m)";
+  };
+  if (setup.switch_on("targetPointsLegend") && b) line("B: " + depth(*b), red());
+  if (setup.switch_on("targetPointsLegend") && a) line("A: " + depth(*a), red());
   if (setup.switch_on("kickoffLegend") && real_kickoff) {
     if (setup.is_side_tracking)
-      line("侧钻点: " + *real_kickoff + "m", black());
+      line("侧钻点: " + depth(*real_kickoff), black());
     else
-      line("造斜点: " + *real_kickoff + "m", color("blue"));
+      line("造斜点: " + depth(*real_kickoff), color("blue"));
   }
+  return y;
 }
 
 }  // namespace well::plot_well

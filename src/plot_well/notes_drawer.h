@@ -4,7 +4,8 @@
 // (with the kickoff point for a horizontal well). Casing notes that would
 // overlap another note are moved down, one below the other, in depth order;
 // the others stay where they are. The legend lists B, A and the real kickoff
-// point upwards from the bottom of the drawing.
+// point upwards from the bottom of the drawing. With a survey, sections
+// stand where the surveyed path passes their measured depths.
 #pragma once
 
 #include <optional>
@@ -22,7 +23,9 @@ void draw_hole_and_casing_notes(Figure& ax, const PlotSetup& setup, const sectio
                                 const sections_file::Table& casing_sections_df, std::optional<double> a_y,
                                 std::optional<double> kickoff_depth);
 
-void draw_depth_legend(Figure& ax, const PlotSetup& setup, const deviation_file::Table& deviation_df,
-                       double total_height_cm);
+// Returns the y above its top line. With a survey, a key point also shows
+// its vertical depth on the surveyed path ("A: 2400.0m (垂深 2210.5m)").
+double draw_depth_legend(Figure& ax, const PlotSetup& setup, const deviation_file::Table& deviation_df,
+                         double total_height_cm);
 
 }  // namespace well::plot_well

@@ -5,6 +5,7 @@
 #include "build_hold.h"
 #include "casing_drawer.h"
 #include "clock.h"
+#include "depth_mapping.h"
 #include "detail_mode.h"
 #include "display.h"
 #include "document.h"
@@ -15,6 +16,7 @@
 #include "png_io.h"
 #include "schema.h"
 #include "strata_drawer.h"
+#include "survey_drawer.h"
 
 namespace well::plot_well {
 namespace {
@@ -131,6 +133,24 @@ ReportInfo report_info(const PlotSetup& setup, const WellDocument& document, con
 
 }  // namespace
 
+namespace {
+
+// The surveyed path and its column; a survey the data stage accepted is
+// accepted here, so a failure means the files and the document disagree.
+void load_survey(const WellDocument& document, PlotSetup& setup, Narrator& narrator) {
+  try {
+    std::optional<SurveyPath> path = document.survey();
+    if (!path) return;
+    setup.survey.emplace(std::move(*path),
+                         DepthMapping::load_stratigraphy_mapping(setup.folder / strata_file::kFile, narrator));
+    setup.has_design = setup.well_type != WellType::Straight || document.deviation() != nullptr;
+  } catch (const Error& e) {
+    fail(std::string("测斜数据无效: ") + e.what());
+  }
+}
+
+}  // namespace
+
 const std::vector<std::string>& plot_font_families() {
   static const std::vector<std::string> families{"SimHei", "Microsoft YaHei", "DejaVu Sans"};
   return families;
@@ -183,6 +203,7 @@ PlotSetup StratigraphyPlotter::load_setup(const WellDocument& document) const {
   const std::optional<double> angle =
       setup.well_type == WellType::Deviated ? mapped_angle(setup.folder, out_) : std::nullopt;
   setup.drawn_type = drawn_well_type(setup.well_type, angle);
+  load_survey(document, setup, narrator);
   setup.trajectory_width_cm = trajectory_width_cm(setup.drawn_type);
   if (setup.drawn_type != WellType::Straight) {
     out_ << "✓ " << well_type_text(setup.drawn_type) << "模式：井身结构绘图区宽度调整为 "
@@ -286,9 +307,11 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
   if (tables.location && !tables.location->empty()) {
     CasingDrawer(setup, narrator).draw_hole_and_casing(ax, *tables.location);
     GuideLineDrawer(setup, narrator).draw_pilot_hole_guide_line(ax, kWellAxisX);
+    if (setup.survey) draw_surveyed_path(ax, tables.location->path_points());
   }
   draw_hole_and_casing_notes(ax, setup, tables.holes, tables.casings, design->a_y, design->kickoff_depth);
-  draw_depth_legend(ax, setup, tables.deviation, H);
+  const double legend_top = draw_depth_legend(ax, setup, tables.deviation, H);
+  if (setup.survey) draw_survey_legend(ax, setup, legend_top);
 
   if (virtual_point) {
     out_ << "✓ 使用基础显示区域:\n"

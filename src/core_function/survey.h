@@ -1,0 +1,83 @@
+// The well as drilled: survey stations (measured depth, inclination,
+// azimuth) turned into positions by the minimum curvature method. Between
+// two stations the path is the circular arc tangent to both directions, so
+// positions between stations (sample points, casing shoes) lie on that arc.
+// Coordinates: north, east and true vertical depth (down) in metres from the
+// wellhead; inclination from the downward vertical, azimuth clockwise from
+// north, both in degrees.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "json_io.h"
+
+namespace well {
+
+struct SurveyStation {
+  double md_m = 0, inc_deg = 0, azi_deg = 0;
+};
+
+// A station with its position.
+struct SurveyPoint {
+  double md_m = 0, inc_deg = 0, azi_deg = 0;
+  double tvd_m = 0, north_m = 0, east_m = 0;
+};
+
+// One interval by minimum curvature: the dogleg angle, the ratio factor
+// RF = (2/β)·tan(β/2) and the position change.
+struct CurvatureStep {
+  double dogleg_rad = 0, ratio_factor = 1;
+  double d_north = 0, d_east = 0, d_tvd = 0;
+};
+CurvatureStep minimum_curvature(const SurveyStation& from, const SurveyStation& to);
+
+// A dogleg steeper than this is no path a drill string can make: refused.
+inline constexpr double kMaxDoglegSeverity = 300.0;  // °/30 m
+
+class SurveyPath {
+ public:
+  // Stations in order: measured depth strictly increasing from 0 m (the
+  // first at 0 m is the tie-in at the wellhead). Error when an interval
+  // cannot be an arc (a dogleg of 180°, or steeper than kMaxDoglegSeverity).
+  // The vertical section azimuth defaults to the direction from the wellhead
+  // to the last station (0 when that lies below the wellhead).
+  SurveyPath(const std::vector<SurveyStation>& stations, std::optional<double> section_azimuth_deg);
+
+  const std::vector<SurveyPoint>& points() const { return points_; }
+  // Dogleg severity in °/30 m of the interval ending at station i (0 for the first).
+  double dogleg_severity(std::size_t i) const { return severity_[i]; }
+  double section_azimuth_deg() const { return section_azimuth_deg_; }
+  // VS = N·cos(az) + E·sin(az).
+  double vertical_section(const SurveyPoint& p) const;
+
+  // The point at a measured depth, on the arc between the stations round it;
+  // depths outside the survey are clamped to its ends.
+  SurveyPoint at(double md_m) const;
+
+  double max_inclination_deg() const;
+  double max_dogleg_severity() const;
+  // Closure: the horizontal distance from the wellhead to the last station.
+  double horizontal_displacement() const;
+  double max_tvd() const;
+  double min_tvd() const;
+
+ private:
+  std::vector<SurveyPoint> points_;
+  std::vector<double> severity_;
+  double section_azimuth_deg_ = 0;
+};
+
+// The document's surveyStations and verticalSectionAzimuth_deg, checked
+// (every failure names the entry: "surveyStations[3].inc_deg …"), with a
+// tie-in at 0 m added when the first station is deeper; none when the
+// document has no survey.
+struct SurveyInput {
+  std::vector<SurveyStation> stations;  // the tie-in included
+  std::size_t given = 0;                // stations in the document
+  std::optional<double> section_azimuth_deg;
+};
+std::optional<SurveyInput> read_survey(const Json& document);
+
+}  // namespace well

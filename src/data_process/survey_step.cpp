@@ -1,0 +1,54 @@
+#include "survey_step.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "error.h"
+#include "numfmt.h"
+#include "survey_file.h"
+
+namespace well {
+
+void check_survey_in_column(const SurveyPath& path, const DepthMapping& column) {
+  const auto& layers = column.layers();
+  if (layers.empty()) fail("地层映射数据为空，无法绘制实钻轨迹");
+  double top = layers.front().topDepth_m, bottom = layers.front().bottomDepth_m;
+  for (const auto& l : layers) top = std::min(top, l.topDepth_m), bottom = std::max(bottom, l.bottomDepth_m);
+  // A micrometre of rounding is no departure from the column.
+  constexpr double kTolerance = 1e-6;
+  for (const SurveyPoint& p : path.points()) {
+    const std::string where = "测深 " + real_form(p.md_m) + "m 处的垂深 " + fixed(p.tvd_m, 2) + "m";
+    if (p.tvd_m > bottom + kTolerance)
+      fail("实钻轨迹" + where + " 超出地层柱底部 " + real_form(bottom) + "m：地层数据须覆盖整个井眼的垂深");
+    if (p.tvd_m < top - kTolerance)
+      fail("实钻轨迹" + where + " 高于地层柱顶部 " + real_form(top) + "m");
+  }
+}
+
+std::vector<std::string> write_survey(const std::filesystem::path& folder, const SurveyPath& path, std::size_t given) {
+  const auto& points = path.points();
+  std::vector<survey_file::Row> rows;
+  rows.reserve(points.size());
+  std::size_t steepest = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const SurveyPoint& p = points[i];
+    rows.push_back({p.md_m, p.inc_deg, p.azi_deg, p.tvd_m, p.north_m, p.east_m, path.vertical_section(p),
+                    path.dogleg_severity(i)});
+    if (path.dogleg_severity(i) > path.dogleg_severity(steepest)) steepest = i;
+  }
+  survey_file::write(folder, rows);
+  const SurveyPoint& td = points.back();
+  std::vector<std::string> lines{
+      "测点数: " + std::to_string(given) + (points.size() > given ? "（另在井口 0m 处补一个垂直的连接点）" : ""),
+      "井底: 测深 " + fixed(td.md_m, 2) + "m，垂深 " + fixed(td.tvd_m, 2) + "m",
+      "最大井斜角: " + fixed(path.max_inclination_deg(), 2) + "°",
+      "最大狗腿度: " + fixed(path.max_dogleg_severity(), 2) + "°/30m（测深 " + real_form(points[steepest].md_m) +
+          "m 处）",
+      "水平位移: " + fixed(path.horizontal_displacement(), 2) + "m（北 " + fixed(td.north_m, 2) + "m，东 " +
+          fixed(td.east_m, 2) + "m）",
+      "视平移方位: " + fixed(path.section_azimuth_deg(), 2) + "°，井底视平移 " + fixed(path.vertical_section(td), 2) + "m",
+      "计算方法: 最小曲率法，结果见 `" + std::string(survey_file::kFile) + "`"};
+  return lines;
+}
+
+}  // namespace well

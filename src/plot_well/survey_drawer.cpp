@@ -1,0 +1,33 @@
+#include "survey_drawer.h"
+
+#include "numfmt.h"
+
+namespace well::plot_well {
+namespace {
+
+// Dark red: the path as drilled, apart from the design's bright red dashes.
+Color survey_color() { return color("#8B0000"); }
+
+}  // namespace
+
+void draw_surveyed_path(Figure& ax, const std::vector<Point>& path) {
+  if (path.size() >= 2) draw_line(ax, path, line_style(survey_color(), 1.5));
+}
+
+void draw_survey_legend(Figure& ax, const PlotSetup& setup, double bottom_y) {
+  const double x = kTrajectoryStartCm + 0.15, sample = 0.6;
+  const TextStyle style = text_style(8, true, black(), HAlign::Left, VAlign::Center);
+  double y = bottom_y - 0.05;
+  const double metres_per_cm = 1.0 / setup.survey->drawing().scale_cm_per_m();
+  draw_text(ax, {x, y}, "水平比例: 1cm = " + fixed(metres_per_cm, 1) + "m", style);
+  y -= 0.3;
+  if (setup.has_design) {
+    draw_line(ax, {{x, y}, {x + sample, y}}, line_style(red(), 1, 1.0, Dash::Dashed));
+    draw_text(ax, {x + sample + 0.1, y}, "设计轨迹", style);
+    y -= 0.3;
+  }
+  draw_line(ax, {{x, y}, {x + sample, y}}, line_style(survey_color(), 1.5));
+  draw_text(ax, {x + sample + 0.1, y}, "实钻轨迹", style);
+}
+
+}  // namespace well::plot_well
