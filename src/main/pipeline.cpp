@@ -49,7 +49,9 @@ WellStructurePipeline::WellStructurePipeline(const StageContext& context)
   const std::string& doc = context.document;
   const std::string holes = sections_file::mapped_file(Kind::Hole), casings = sections_file::mapped_file(Kind::Casing);
   steps_config_["data_process"] = {
-      {doc}, {strata_file::kFile, fluid_file::kFile, deviation_file::kFile, holes, casings}, "数据提取和映射", true};
+      {doc},           {strata_file::kFile, fluid_file::kFile, deviation_file::kFile, holes, casings},
+      "数据提取和映射", true,
+      {survey_file::kFile}};
   steps_config_["print_inf"] = {{sections_file::raw_file(Kind::Hole), sections_file::raw_file(Kind::Casing)},
                                 {s::kInfoImage},
                                 "井信息图片生成",
@@ -155,6 +157,7 @@ WellStructurePipeline::StepOutcome WellStructurePipeline::execute_step(const std
     return StepOutcome::Failed;
   }
   const auto before = stamps(config.output);
+  const auto optional_before = stamps(config.optional_output);
   const auto started = std::chrono::steady_clock::now();
   const StageResult result = run_stage_module(step, config.needs_json_arg);
   const double duration = seconds_since(started);
@@ -177,6 +180,8 @@ WellStructurePipeline::StepOutcome WellStructurePipeline::execute_step(const std
   }
   log_step(step, "success", "执行成功，耗时 " + fixed(duration, 2) + "秒", duration);
   generated_files_.insert(generated_files_.end(), config.output.begin(), config.output.end());
+  for (const auto& [file, stamp] : stamps(config.optional_output))
+    if (stamp.exists && !(stamp == optional_before.at(file))) generated_files_.push_back(file);
   return StepOutcome::Passed;
 }
 
@@ -249,11 +254,11 @@ std::vector<std::string> WellStructurePipeline::watched_files() const {
                                  deviation_file::kRawFile,
                                  sections_file::raw_file(sections_file::Kind::Hole),
                                  sections_file::raw_file(sections_file::Kind::Casing),
-                                 s::kReport,
-                                 survey_file::kFile};
+                                 s::kReport};
   for (const auto& step : step_order()) {
-    const auto& outputs = steps_config_.at(step).output;
-    files.insert(files.end(), outputs.begin(), outputs.end());
+    const auto& config = steps_config_.at(step);
+    files.insert(files.end(), config.output.begin(), config.output.end());
+    files.insert(files.end(), config.optional_output.begin(), config.optional_output.end());
   }
   for (const char* f : {s::kInfoImageSvg, s::kInfoImagePdf, s::kPlotSvg, s::kPlotPdf})
     if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);

@@ -26,6 +26,8 @@ struct StepConfig {
   std::vector<std::string> output;
   std::string description;
   bool needs_json_arg = true;
+  // Made only for some documents (survey.csv): listed when this run renewed them.
+  std::vector<std::string> optional_output = {};
 };
 
 struct LogEntry {
