@@ -16,7 +16,8 @@ Json long_survey(int stations) {
   Json list = Json::array();
   for (int i = 0; i < stations; ++i) {
     const double md = i;  // from the wellhead: no tie-in
-    list.push_back({{"md_m", md}, {"inc_deg", 30 + 20 * std::sin(md / 500)}, {"azi_deg", 180 + 90 * std::sin(md / 3000)}});
+    list.push_back(
+        {{"md_m", md}, {"inc_deg", 30 + 20 * std::sin(md / 500)}, {"azi_deg", 180 + 90 * std::sin(md / 3000)}});
   }
   return Json{{"surveyStations", list}};
 }

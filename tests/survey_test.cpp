@@ -1,6 +1,8 @@
 // Wells as drilled: the minimum curvature computation against published and
 // closed-form answers, the document's survey checks, survey.csv, and
 // location.csv along the surveyed path.
+#include "survey.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,7 +19,6 @@
 #include "location_file.h"
 #include "narrator.h"
 #include "strata_file.h"
-#include "survey.h"
 #include "survey_drawing.h"
 #include "survey_file.h"
 #include "test_support.h"
@@ -167,9 +168,9 @@ TEST(SurveyInput, TieInAtTheWellheadAnd360IsNorth) {
 }
 
 TEST(SurveyPath, ImpossibleDoglegsAreRefused) {
-  EXPECT_THROW(path_of({{0, 0, 0}, {100, 180, 0}}), Error);   // straight back up: no arc
-  EXPECT_THROW(path_of({{0, 0, 0}, {10, 120, 0}}), Error);    // 360°/30 m
-  EXPECT_NO_THROW(path_of({{0, 0, 0}, {100, 170, 0}}));        // a U-turn over 100 m is an arc
+  EXPECT_THROW(path_of({{0, 0, 0}, {100, 180, 0}}), Error);  // straight back up: no arc
+  EXPECT_THROW(path_of({{0, 0, 0}, {10, 120, 0}}), Error);   // 360°/30 m
+  EXPECT_NO_THROW(path_of({{0, 0, 0}, {100, 170, 0}}));      // a U-turn over 100 m is an arc
 }
 
 // ---------------------------------------------------------------------------
@@ -208,7 +209,8 @@ TEST(SurveyStages, SurveyCsvHoldsEveryStationWithItsPosition) {
   EXPECT_NE(head.find("测深_m,井斜角_deg,方位角_deg,垂深_m,北坐标_m,东坐标_m,视平移_m,狗腿度_deg/30m"),
             std::string::npos);
   const std::string report = test::read_text("well_structure_report.md");
-  EXPECT_NE(report.find("## 实钻轨迹（测斜数据）\n- 测点数: 5（另在井口 0m 处补一个垂直的连接点）\n"), std::string::npos)
+  EXPECT_NE(report.find("## 实钻轨迹（测斜数据）\n- 测点数: 5（另在井口 0m 处补一个垂直的连接点）\n"),
+            std::string::npos)
       << report;
   EXPECT_NE(report.find("- 最大狗腿度: 3.00°/30m"), std::string::npos);
 }
@@ -242,7 +244,8 @@ TEST(SurveyStages, BadSurveysFailTheDataStageWithoutOutputs) {
     write_document(doc);
     const auto run = test::run_stage(data_process::main, "well_data.json");
     EXPECT_FALSE(run.result.ok) << c.message;
-    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+    EXPECT_NE(run.out.find(c.message), std::string::npos)
+        << run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
     EXPECT_FALSE(std::filesystem::exists("survey.csv")) << c.message;
   }
 }

@@ -95,8 +95,7 @@ void WellTrajectoryGenerator::generate() const {
     const SurveyDrawing drawing(*survey, mapping);
     const std::vector<TrajectoryPoint> points = survey_trajectory_points(drawing, section_ends);
     out << "✓ 实钻轨迹（最小曲率法）: " << survey->points().size() << " 个测点，视平移方位 "
-        << fixed(survey->section_azimuth_deg(), 2) << "°，水平比例 " << fixed(drawing.scale_cm_per_m(), 6)
-        << "cm/m\n";
+        << fixed(survey->section_azimuth_deg(), 2) << "°，水平比例 " << fixed(drawing.scale_cm_per_m(), 6) << "cm/m\n";
     save_trajectory_points_to_csv(folder, points, walls, trajectory_narrator);
     out << "\n轨迹点生成完成！\n";
     return;

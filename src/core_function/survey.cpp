@@ -131,8 +131,8 @@ double SurveyPath::vertical_section(const SurveyPoint& p) const {
 SurveyPoint SurveyPath::at(double md) const {
   if (md <= points_.front().md_m) return points_.front();
   if (md >= points_.back().md_m) return points_.back();
-  const auto next = std::upper_bound(points_.begin(), points_.end(), md,
-                                     [](double d, const SurveyPoint& p) { return d < p.md_m; });
+  const auto next =
+      std::upper_bound(points_.begin(), points_.end(), md, [](double d, const SurveyPoint& p) { return d < p.md_m; });
   const SurveyPoint& a = *(next - 1);
   const SurveyPoint& b = *next;
   if (md == a.md_m) return a;

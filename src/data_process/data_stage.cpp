@@ -273,8 +273,7 @@ void WellStructureDataPipeline::survey_step() {
   const SurveyPath path(survey_->stations, survey_->section_azimuth_deg);
   ConsoleNarrator narrator(out_);
   try {
-    check_survey_in_column(path,
-                           DepthMapping::load_stratigraphy_mapping(context_.file(strata_file::kFile), narrator));
+    check_survey_in_column(path, DepthMapping::load_stratigraphy_mapping(context_.file(strata_file::kFile), narrator));
   } catch (const Error& e) {
     fail(std::string("测斜数据无效: ") + e.what());
   }

@@ -20,8 +20,7 @@ void check_survey_in_column(const SurveyPath& path, const DepthMapping& column) 
     const std::string where = "测深 " + real_form(p.md_m) + "m 处的垂深 " + fixed(p.tvd_m, 2) + "m";
     if (p.tvd_m > bottom + kTolerance)
       fail("实钻轨迹" + where + " 超出地层柱底部 " + real_form(bottom) + "m：地层数据须覆盖整个井眼的垂深");
-    if (p.tvd_m < top - kTolerance)
-      fail("实钻轨迹" + where + " 高于地层柱顶部 " + real_form(top) + "m");
+    if (p.tvd_m < top - kTolerance) fail("实钻轨迹" + where + " 高于地层柱顶部 " + real_form(top) + "m");
   }
 }
 
@@ -46,7 +45,8 @@ std::vector<std::string> write_survey(const std::filesystem::path& folder, const
           "m 处）",
       "水平位移: " + fixed(path.horizontal_displacement(), 2) + "m（北 " + fixed(td.north_m, 2) + "m，东 " +
           fixed(td.east_m, 2) + "m）",
-      "视平移方位: " + fixed(path.section_azimuth_deg(), 2) + "°，井底视平移 " + fixed(path.vertical_section(td), 2) + "m",
+      "视平移方位: " + fixed(path.section_azimuth_deg(), 2) + "°，井底视平移 " + fixed(path.vertical_section(td), 2) +
+          "m",
       "计算方法: 最小曲率法，结果见 `" + std::string(survey_file::kFile) + "`"};
   return lines;
 }

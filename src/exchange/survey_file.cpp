@@ -6,8 +6,8 @@
 namespace well::survey_file {
 namespace {
 
-const Table::Names kNames = {"测深_m", "井斜角_deg", "方位角_deg", "垂深_m", "北坐标_m", "东坐标_m", "视平移_m",
-                             "狗腿度_deg/30m"};
+const Table::Names kNames = {"测深_m",   "井斜角_deg", "方位角_deg", "垂深_m",
+                             "北坐标_m", "东坐标_m",   "视平移_m",   "狗腿度_deg/30m"};
 
 }  // namespace
 

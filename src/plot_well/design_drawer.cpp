@@ -70,9 +70,7 @@ bool design_complete(const DesignParameters& p, bool horizontal) {
 }
 
 // Beside a surveyed path the design is the thin line to compare it with.
-LineStyle design_style(const PlotSetup& setup) {
-  return line_style(red(), setup.survey ? 1 : 2, 1.0, Dash::Dashed);
-}
+LineStyle design_style(const PlotSetup& setup) { return line_style(red(), setup.survey ? 1 : 2, 1.0, Dash::Dashed); }
 
 void draw_real_kickoff(Figure& ax, double y, bool side_tracking) {
   const Point at{kWellAxisX, y};

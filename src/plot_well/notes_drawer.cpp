@@ -102,8 +102,8 @@ double draw_depth_legend(Figure& ax, const PlotSetup& setup, const deviation_fil
   }
   const double w = setup.trajectory_width_cm;
   // Beside a survey the lines are longer: they start at the area's left edge.
-  const double x = setup.survey ? kTrajectoryStartCm + 0.15
-                                : kTrajectoryStartCm + (setup.is_straight() ? w / 4 : w / 6) + 0.5;
+  const double x =
+      setup.survey ? kTrajectoryStartCm + 0.15 : kTrajectoryStartCm + (setup.is_straight() ? w / 4 : w / 6) + 0.5;
   const HAlign align = setup.survey ? HAlign::Left : HAlign::Right;
   double y = total_height_cm - 0.5;
   auto line = [&](const std::string& text, const Color& c) {
