@@ -18,6 +18,7 @@
 #include "json_io.h"
 #include "location_file.h"
 #include "narrator.h"
+#include "png_io.h"
 #include "strata_file.h"
 #include "survey_drawing.h"
 #include "survey_file.h"
@@ -287,6 +288,33 @@ TEST(SurveyStages, LocationFollowsTheSurveyedPath) {
   EXPECT_EQ(*t.numeric(t.row_count() - 2, "实际深度_m"), last_md);
   EXPECT_NEAR(*t.numeric(t.row_count() - 2, "横坐标"),
               8.6 + path.vertical_section(path.points().back()) * mapping.average_scale(), 5.01e-5);
+}
+
+// The whole program on the surveyed example: survey.csv among the run's
+// files, and the path as drilled drawn in its dark red; the same document
+// without its survey draws none of it and makes no survey.csv.
+TEST(SurveyStages, TheDiagramDrawsThePathAsDrilled) {
+  const auto dark_red_pixels = [] {
+    const RgbaImage image = read_png("well_structure_plot.png");
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4)
+      n += image.pixels[i] == 0x8B && image.pixels[i + 1] == 0 && image.pixels[i + 2] == 0;
+    return n;
+  };
+  test::TempWorkDir dir;
+  Json doc = surveyed_document();
+  write_document(doc);
+  const auto run = test::run_executable("well_structure", {"well_data.json"});
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("  [成功] survey.csv ("), std::string::npos) << run.out;
+  EXPECT_GT(dark_red_pixels(), 2000u);
+
+  test::TempWorkDir plain;
+  doc.erase("surveyStations");
+  write_document(doc);
+  ASSERT_EQ(test::run_executable("well_structure", {"well_data.json"}).status, 0);
+  EXPECT_EQ(dark_red_pixels(), 0u);
+  EXPECT_FALSE(std::filesystem::exists("survey.csv"));
 }
 
 }  // namespace
