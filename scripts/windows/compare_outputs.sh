@@ -116,6 +116,7 @@ case_() {
 straight() { cp "$repo/examples/straight_well.json" well_data.json; }
 deviated() { cp "$repo/examples/deviated_well.json" well_data.json; }
 horizontal() { cp "$repo/examples/horizontal_well.json" well_data.json; }
+surveyed() { cp "$repo/examples/surveyed_well.json" well_data.json; }
 chinese_folder() {
   mkdir -p "井 数据 (2)"
   cp "$repo/examples/horizontal_well.json" "井 数据 (2)/水平 井.json"
@@ -135,6 +136,7 @@ nothing() { :; }
 case_ straight straight well_structure --svg --pdf
 case_ deviated deviated well_structure --svg --pdf
 case_ horizontal horizontal well_structure
+case_ surveyed surveyed well_structure
 case_ chinese_folder chinese_folder well_structure "井 数据 (2)/水平 井.json"
 case_ no_deviation no_deviation well_structure
 case_ truncated truncated well_structure
