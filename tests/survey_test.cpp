@@ -317,5 +317,21 @@ TEST(SurveyStages, TheDiagramDrawsThePathAsDrilled) {
   EXPECT_FALSE(std::filesystem::exists("survey.csv"));
 }
 
+// A well given by its survey alone (no type, no design) is drawn as drilled,
+// and its document is not rewritten for it.
+TEST(SurveyStages, ASurveyAloneNeedsNoDesign) {
+  test::TempWorkDir dir;
+  Json doc = surveyed_document();
+  doc.erase("wellType");
+  doc.erase("deviationData");
+  write_document(doc);
+  const std::string before = test::read_file("well_data.json");
+  const auto run = test::run_executable("well_structure", {"well_data.json"});
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(test::read_file("well_data.json"), before);
+  EXPECT_FALSE(std::filesystem::exists("well_data_backup.json"));
+  EXPECT_TRUE(std::filesystem::exists("survey.csv"));
+}
+
 }  // namespace
 }  // namespace well

@@ -320,6 +320,12 @@ Json deepest_section_bottom(const Json& doc) {
   return deepest;
 }
 
+// A well given by its survey alone: no declared type, no design.
+bool surveyed_without_design(const WellDocument& doc) {
+  return member(doc.json(), schema::key::kSurvey) != nullptr && member(doc.json(), schema::key::kWellType) == nullptr &&
+         doc.deviation() == nullptr;
+}
+
 void complete_total_depth(Json& doc, std::ostream& out) {
   if (is_set(member(doc, schema::key::kTotalDepth))) {
     out << "  ✓ totalDepth_m 已存在: " << as_read(doc[schema::key::kTotalDepth]) << "m\n";
@@ -351,6 +357,16 @@ void set_straight_deviation(Json& doc, std::ostream& out) {
 }  // namespace
 
 void WellStructureDataPipeline::normalize_straight_well_data() {
+  if (surveyed_without_design(*loaded_)) {
+    // The survey is the path; the trajectory table gets a straight well's
+    // rows, and the user's document is not rewritten for it.
+    out_ << "✓ 仅有测斜数据（无 wellType 和 deviationData），井眼轨迹参数按直井处理\n";
+    Json data = loaded_->json();
+    complete_total_depth(data, out_);
+    set_straight_deviation(data, out_);
+    document_.emplace(std::move(data));
+    return;
+  }
   if (!is_loaded_straight_well(*loaded_)) {
     document_ = loaded_;
     return;

@@ -1,5 +1,6 @@
 #include "notes_drawer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "color_utils.h"
@@ -41,7 +42,35 @@ double section_y(const PlotSetup& setup, const sections_file::Table& t, std::siz
   return t.number_or_nan(r, top ? SectionCol::MappedTop_cm : SectionCol::MappedBottom_cm);
 }
 
-void draw_hole_notes(Figure& ax, const PlotSetup& setup, const sections_file::Table& holes, std::vector<Box>& placed) {
+// The sampled hole walls of a surveyed path, to keep notes off them.
+class WallExtent {
+ public:
+  explicit WallExtent(const location_file::PathTable* location) {
+    if (location == nullptr) return;
+    using location_file::Side;
+    for (int layer : location->layers(Side::Hole))
+      for (std::size_t r = 0; r < location->row_count(); ++r)
+        for (const Point p : {location->inner(r, layer, Side::Hole), location->outer(r, layer, Side::Hole)})
+          if (finite_points({p})) points_.push_back(p);
+  }
+  // The leftmost and rightmost wall within the box's height; none when no wall is there.
+  std::optional<std::pair<double, double>> across(const Box& box) const {
+    std::optional<std::pair<double, double>> span;
+    for (const Point& p : points_) {
+      if (p.y < box.y0 - kMargin || p.y > box.y1 + kMargin) continue;
+      if (!span) span = {p.x, p.x};
+      span->first = std::min(span->first, p.x), span->second = std::max(span->second, p.x);
+    }
+    return span;
+  }
+  static constexpr double kMargin = 0.1;
+
+ private:
+  std::vector<Point> points_;
+};
+
+void draw_hole_notes(Figure& ax, const PlotSetup& setup, const sections_file::Table& holes, const WallExtent& walls,
+                     std::vector<Box>& placed) {
   const double w = setup.trajectory_width_cm;
   const double x = kTrajectoryStartCm + (setup.is_horizontal() ? w / 6 : w / 4);
   const TextStyle style = text_style(8, true, gray(), HAlign::Left, VAlign::Center);
@@ -50,19 +79,37 @@ void draw_hole_notes(Figure& ax, const PlotSetup& setup, const sections_file::Ta
     const double b = section_y(setup, holes, r, false);
     const Cell& note = holes.cell(r, SectionCol::Note_in);
     if (note.missing()) continue;  // no bare label for a section without a note
-    const Point at{x, t + (b - t) * 0.6};
-    draw_text(ax, at, "井筒: " + note.str(), style);
-    if (finite_points({at})) placed.push_back(ax.measure_text(at, "井筒: " + note.str(), style));
+    Point at{x, t + (b - t) * 0.6};
+    const std::string text = "井筒: " + note.str();
+    if (setup.survey && finite_points({at})) {
+      // Left of the walls, as far as the area allows.
+      const Box box = ax.measure_text(at, text, style);
+      if (const auto span = walls.across(box); span && box.x1 > span->first - WallExtent::kMargin)
+        at.x = std::max(kTrajectoryStartCm + 0.1, span->first - WallExtent::kMargin - (box.x1 - box.x0));
+    }
+    draw_text(ax, at, text, style);
+    if (finite_points({at})) placed.push_back(ax.measure_text(at, text, style));
   }
+}
+
+// Right of the walls when they reach the note.
+Point clear_right_of_walls(const Figure& ax, Point at, const std::string& text, const TextStyle& style,
+                           const WallExtent& walls) {
+  const Box box = ax.measure_text(at, text, style);
+  if (const auto span = walls.across(box); span && box.x0 < span->second + WallExtent::kMargin)
+    at.x = span->second + WallExtent::kMargin;
+  return at;
 }
 
 }  // namespace
 
 void draw_hole_and_casing_notes(Figure& ax, const PlotSetup& setup, const sections_file::Table& hole_sections_df,
                                 const sections_file::Table& casing_sections_df, std::optional<double> a_y,
-                                std::optional<double> kickoff_depth) {
+                                std::optional<double> kickoff_depth, const location_file::PathTable* location) {
   std::vector<Box> placed;
-  if (setup.switch_on("holeLegend") && !hole_sections_df.empty()) draw_hole_notes(ax, setup, hole_sections_df, placed);
+  const WallExtent walls(setup.survey ? location : nullptr);
+  if (setup.switch_on("holeLegend") && !hole_sections_df.empty())
+    draw_hole_notes(ax, setup, hole_sections_df, walls, placed);
   if (!setup.switch_on("casingLegend") || casing_sections_df.empty()) return;
 
   const double w = setup.trajectory_width_cm;
@@ -81,8 +128,21 @@ void draw_hole_and_casing_notes(Figure& ax, const PlotSetup& setup, const sectio
     const std::string text = "套管: " + note.str();
     const TextStyle style = text_style(8, true, color_utils::to_color(colors[i]), HAlign::Left, VAlign::Center);
     if (!finite_points({{x, y}})) continue;
-    draw_text(ax, place_clear_of(ax, {x, y}, text, style, placed), text, style);
+    const Point at = setup.survey ? clear_right_of_walls(ax, {x, y}, text, style, walls) : Point{x, y};
+    draw_text(ax, place_clear_of(ax, at, text, style, placed), text, style);
   }
+}
+
+double widest_casing_note(const Figure& ax, const sections_file::Table& casings) {
+  const TextStyle style = text_style(8, true, black(), HAlign::Left, VAlign::Center);
+  double widest = 0;
+  for (std::size_t r = 0; r < casings.row_count(); ++r) {
+    const Cell& note = casings.cell(r, SectionCol::Note_in);
+    if (note.missing()) continue;
+    const Box box = ax.measure_text({0, 0}, "套管: " + note.str(), style);
+    widest = std::max(widest, box.x1 - box.x0);
+  }
+  return widest;
 }
 
 double draw_depth_legend(Figure& ax, const PlotSetup& setup, const deviation_file::Table& deviation_df,

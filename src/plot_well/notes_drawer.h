@@ -12,6 +12,7 @@
 
 #include "deviation_file.h"
 #include "drawing_support.h"
+#include "location_file.h"
 #include "sections_file.h"
 
 namespace well::plot_well {
@@ -19,9 +20,15 @@ namespace well::plot_well {
 // Space kept between a moved note and the one above it, drawing cm.
 inline constexpr double kNoteGapCm = 0.05;
 
+// With a survey, `location` (the sampled walls) keeps the notes off the
+// wandering walls: hole notes to their left, casing notes to their right.
 void draw_hole_and_casing_notes(Figure& ax, const PlotSetup& setup, const sections_file::Table& hole_sections_df,
                                 const sections_file::Table& casing_sections_df, std::optional<double> a_y,
-                                std::optional<double> kickoff_depth);
+                                std::optional<double> kickoff_depth,
+                                const location_file::PathTable* location = nullptr);
+
+// The width in drawing cm of the widest casing note, measured on `ax`.
+double widest_casing_note(const Figure& ax, const sections_file::Table& casing_sections_df);
 
 // Returns the y above its top line. With a survey, a key point also shows
 // its vertical depth on the surveyed path ("A: 2400.0m (垂深 2210.5m)").

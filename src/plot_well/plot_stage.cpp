@@ -254,6 +254,22 @@ bool StratigraphyPlotter::decide_detail_mode(const WellDocument& document) const
   return false;
 }
 
+// Beside a wandering path the casing notes stand right of the walls: the
+// area takes them in. Texts are measured at true scale on an empty figure.
+void StratigraphyPlotter::widen_for_casing_notes(PlotSetup& setup, const sections_file::Table& casings,
+                                                 double rightmost_wall, double height) const {
+  const double W = kTrajectoryStartCm + setup.trajectory_width_cm;
+  if (!std::isfinite(height) || height <= 0) return;
+  Figure scratch((W + W / 60.0) / 2.54, (height + height / 60.0) / 2.54);
+  scratch.set_axes_rect(0, 0, 1, 1);
+  scratch.set_default_families(plot_font_families());
+  scratch.set_limits(0, W + W / 60.0, 0, height + height / 60.0, true, true);
+  const double needed = rightmost_wall + 0.1 + widest_casing_note(scratch, casings) + 0.2 - W;
+  if (needed <= 0) return;
+  setup.trajectory_width_cm += needed;
+  out_ << "✓ 套管标注位于实钻井壁右侧，井身结构绘图区加宽 " << f4(needed) << "cm\n";
+}
+
 StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
     PlotSetup& setup, const PlotTables& tables, std::optional<VirtualPoint> virtual_point,
     bool draw_virtual_point) const {
@@ -277,6 +293,8 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
            << f4(kTrajectoryStartCm + setup.trajectory_width_cm) << "]cm\n";
     }
   }
+  if (setup.survey && virtual_point && setup.switch_on("casingLegend"))
+    widen_for_casing_notes(setup, tables.casings, virtual_point->x, H);
   const double W = kTrajectoryStartCm + setup.trajectory_width_cm;
   const double x_max = W + W / 60.0;
   const double y_max = H + H / 60.0;
@@ -309,7 +327,8 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
     GuideLineDrawer(setup, narrator).draw_pilot_hole_guide_line(ax, kWellAxisX);
     if (setup.survey) draw_surveyed_path(ax, tables.location->path_points());
   }
-  draw_hole_and_casing_notes(ax, setup, tables.holes, tables.casings, design->a_y, design->kickoff_depth);
+  draw_hole_and_casing_notes(ax, setup, tables.holes, tables.casings, design->a_y, design->kickoff_depth,
+                             tables.location ? &*tables.location : nullptr);
   const double legend_top = draw_depth_legend(ax, setup, tables.deviation, H);
   if (setup.survey) draw_survey_legend(ax, setup, legend_top);
 

@@ -53,6 +53,8 @@ class StratigraphyPlotter {
   };
   CombinedFigure build_combined_figure(PlotSetup& setup, const PlotTables& tables,
                                        std::optional<VirtualPoint> virtual_point, bool draw_virtual_point) const;
+  void widen_for_casing_notes(PlotSetup& setup, const sections_file::Table& casings, double rightmost_wall,
+                              double height) const;
   // The diagram of a document in the context's layout: the standard figure,
   // and in the report layout the report figure drawn from it.
   struct Diagram {
