@@ -176,23 +176,37 @@ void fill_and_edge(cairo_t* cr, const AreaStyle& style) {
   cairo_new_path(cr);
 }
 
-// Moves a rectangle (page points) by less than half a pixel so that the outer
-// edges of its outline fall on pixel boundaries: an outlined box then has a
-// crisp outside, with no faint anti-aliased fringe around it.
-Box snap_outline(cairo_t* cr, const Box& r, double edge_width_pt) {
+// The outline of a rectangle (page points) in device pixels: its outer edges
+// rounded to pixel boundaries, and its half widths.
+struct SnappedOutline {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // outer edges, whole pixels
+  double hw = 0, hh = 0;
+  bool finite = false;
+};
+
+SnappedOutline snapped_outline(cairo_t* cr, const Box& r, double edge_width_pt) {
   double x0 = r.x0, y0 = r.y0, x1 = r.x1, y1 = r.y1, hw = edge_width_pt / 2, hh = edge_width_pt / 2;
   cairo_user_to_device(cr, &x0, &y0);
   cairo_user_to_device(cr, &x1, &y1);
   cairo_user_to_device_distance(cr, &hw, &hh);
   hw = std::abs(hw), hh = std::abs(hh);
-  if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return r;
+  if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return {};
   if (x0 > x1) std::swap(x0, x1);
   if (y0 > y1) std::swap(y0, y1);
+  return {std::round(x0 - hw), std::round(y0 - hh), std::round(x1 + hw), std::round(y1 + hh), hw, hh, true};
+}
+
+// Moves a rectangle (page points) by less than half a pixel so that the outer
+// edges of its outline fall on pixel boundaries: an outlined box then has a
+// crisp outside, with no faint anti-aliased fringe around it.
+Box snap_outline(cairo_t* cr, const Box& r, double edge_width_pt) {
+  const SnappedOutline s = snapped_outline(cr, r, edge_width_pt);
+  if (!s.finite) return r;
   // A hundredth of a pixel inside the boundary, so that the rasteriser's
   // fixed-point rounding leaves no trace on the pixels outside.
   constexpr double kInside = 0.01;
-  x0 = std::round(x0 - hw) + hw + kInside, x1 = std::round(x1 + hw) - hw - kInside;
-  y0 = std::round(y0 - hh) + hh + kInside, y1 = std::round(y1 + hh) - hh - kInside;
+  double x0 = s.x0 + s.hw + kInside, x1 = s.x1 - s.hw - kInside;
+  double y0 = s.y0 + s.hh + kInside, y1 = s.y1 - s.hh - kInside;
   if (x1 < x0) x1 = x0;
   if (y1 < y0) y1 = y0;
   cairo_device_to_user(cr, &x0, &y0);
@@ -336,11 +350,11 @@ struct Figure::Impl {
   Box item_bounds(const Item& it, const Box& area) const;
   void draw_layers(cairo_t* cr, PangoContext* pc, const Box& visible, const std::vector<Box>* bounds,
                    const std::vector<Box>& edge_rows) const;
-  void draw_picture(cairo_surface_t* surface, PangoContext* pc, const Frame& f, int top, int rows,
-                    const std::vector<Box>* bounds, const std::vector<Box>& edge_rows) const;
+  void draw_picture(cairo_surface_t* surface, PangoContext* pc, const Frame& f, int left, int columns, int top,
+                    int rows, const std::vector<Box>* bounds, const std::vector<Box>& edge_rows) const;
   int longest_dash_rows(double dpi) const;
   std::vector<Box> area_edge_rows(const Frame& f) const;
-  void render_strips(const Frame& f, const StripSink& sink) const;
+  void render_strips(const Frame& f, const PixelRect& region, const StripSink& sink) const;
   void save_vector(const std::string& path, bool tight, double pad_in, bool pdf,
                    const std::optional<PixelRect>& crop) const;
 };
@@ -657,11 +671,13 @@ void Figure::Impl::draw_layers(cairo_t* cr, PangoContext* pc, const Box& visible
   }
 }
 
-// Draws rows [top, top + rows) of the picture on white. Every strip uses the
-// same user transform, the surface's device offset shifting it by whole
-// pixels, so strips meet without a seam and match a whole-picture render.
-void Figure::Impl::draw_picture(cairo_surface_t* surface, PangoContext* pc, const Frame& f, int top, int rows,
-                                const std::vector<Box>* bounds, const std::vector<Box>& edge_rows) const {
+// Draws columns [left, left + columns) of rows [top, top + rows) of the
+// picture on white. Every strip uses the same user transform, the surface's
+// device offset shifting it by whole pixels, so strips meet without a seam
+// and match a whole-picture render.
+void Figure::Impl::draw_picture(cairo_surface_t* surface, PangoContext* pc, const Frame& f, int left, int columns,
+                                int top, int rows, const std::vector<Box>* bounds,
+                                const std::vector<Box>& edge_rows) const {
   CairoPtr cr(cairo_create(surface));
   cairo_set_source_rgb(cr.get(), 1, 1, 1);
   cairo_paint(cr.get());
@@ -669,7 +685,8 @@ void Figure::Impl::draw_picture(cairo_surface_t* surface, PangoContext* pc, cons
   cairo_scale(cr.get(), scale, scale);
   cairo_translate(cr.get(), -f.page.x0, -f.page.y0);
   pango_cairo_update_context(cr.get(), pc);
-  const Box visible{f.page.x0, f.page.y0 + top / scale, f.page.x0 + f.width / scale, f.page.y0 + (top + rows) / scale};
+  const Box visible{f.page.x0 + left / scale, f.page.y0 + top / scale, f.page.x0 + (left + columns) / scale,
+                    f.page.y0 + (top + rows) / scale};
   draw_layers(cr.get(), pc, visible, bounds, edge_rows);
   if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
     // cairo's own words ("invalid value") tell a user nothing.
@@ -709,23 +726,27 @@ std::vector<Box> Figure::Impl::area_edge_rows(const Frame& f) const {
   return rows;
 }
 
-// A picture that fits one strip of the memory budget is drawn in one piece,
-// as always. A taller one, or any picture while the test hook sets a strip
+// A region that fits one strip of the memory budget is drawn in one piece,
+// as always. A taller one, or any region while the test hook sets a strip
 // height, is drawn strip by strip, items near a clip edge that cuts a row
 // through the path clip; that gives the same pixels for every strip height,
-// one strip included, and those of the one-piece drawing elsewhere.
-void Figure::Impl::render_strips(const Frame& f, const StripSink& sink) const {
-  const std::size_t row_bytes = static_cast<std::size_t>(f.width) * 4;
-  const int budget_rows = static_cast<int>(std::clamp<std::size_t>(kStripBytes / row_bytes, 1, f.height));
-  const bool in_strips = strip_rows > 0 || budget_rows < f.height;
+// one strip included, and those of the one-piece drawing elsewhere. Only the
+// region's pixels (and the seam rows between strips) are allocated and
+// drawn; the sink gets rows counted from the region's top.
+void Figure::Impl::render_strips(const Frame& f, const PixelRect& region, const StripSink& sink) const {
+  const int width = region.right - region.left, height = region.bottom - region.top;
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+  const int budget_rows = static_cast<int>(std::clamp<std::size_t>(kStripBytes / row_bytes, 1, height));
+  const bool in_strips = strip_rows > 0 || budget_rows < height;
   const std::vector<Box> edge_rows = in_strips ? area_edge_rows(f) : std::vector<Box>{};
-  const int rows = std::min(f.height, std::max(strip_rows > 0 ? strip_rows : budget_rows, longest_dash_rows(f.dpi)));
-  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, f.width);
+  const int rows = std::min(height, std::max(strip_rows > 0 ? strip_rows : budget_rows, longest_dash_rows(f.dpi)));
+  const int seams = rows < height ? 2 * kSeamRows : 0;
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
   // Not cleared: every strip is painted white before it is drawn.
   std::unique_ptr<unsigned char[]> pixels(
-      new (std::nothrow) unsigned char[static_cast<std::size_t>(stride) * (rows + 2 * kSeamRows)]);
+      new (std::nothrow) unsigned char[static_cast<std::size_t>(stride) * (rows + seams)]);
   if (!pixels) {
-    throw Error("内存不足，无法分配 " + std::to_string(f.width) + "×" + std::to_string(rows) + " 像素的图片条带");
+    throw Error("内存不足，无法分配 " + std::to_string(width) + "×" + std::to_string(rows) + " 像素的图片条带");
   }
   std::vector<Box> bounds;
   if (in_strips) {
@@ -733,34 +754,78 @@ void Figure::Impl::render_strips(const Frame& f, const StripSink& sink) const {
     for (const Item& it : items) bounds.push_back(grown(item_bounds(it, area), 2 * 72 / f.dpi));
   }
   const ContextPtr pc = rendering_context();
-  for (int top = 0; top < f.height; top += rows) {
-    const int count = std::min(rows, f.height - top);
-    const int above = top > 0 ? kSeamRows : 0, below = top + count < f.height ? kSeamRows : 0;
+  for (int top = region.top; top < region.bottom; top += rows) {
+    const int count = std::min(rows, region.bottom - top);
+    const int above = top > region.top ? kSeamRows : 0, below = top + count < region.bottom ? kSeamRows : 0;
     SurfacePtr surface(
-        cairo_image_surface_create_for_data(pixels.get(), CAIRO_FORMAT_RGB24, f.width, above + count + below, stride));
-    cairo_surface_set_device_offset(surface.get(), 0, above - top);
-    draw_picture(surface.get(), pc.get(), f, top - above, above + count + below, bounds.empty() ? nullptr : &bounds,
-                 edge_rows);
+        cairo_image_surface_create_for_data(pixels.get(), CAIRO_FORMAT_RGB24, width, above + count + below, stride));
+    cairo_surface_set_device_offset(surface.get(), -region.left, above - top);
+    draw_picture(surface.get(), pc.get(), f, region.left, width, top - above, above + count + below,
+                 bounds.empty() ? nullptr : &bounds, edge_rows);
     cairo_surface_flush(surface.get());
-    sink(top, count, pixels.get() + static_cast<std::size_t>(above) * stride, stride);
+    sink(top - region.top, count, pixels.get() + static_cast<std::size_t>(above) * stride, stride);
   }
 }
 
-void Figure::save_png(const std::string& path, double dpi, bool tight, double pad_in) const {
+// The part of a picture of f's size that a crop keeps; the whole picture without one.
+static PixelRect kept_region(const Frame& f, const std::optional<PixelRect>& crop, const std::string& target) {
+  if (!crop) return {0, 0, f.width, f.height};
+  const PixelRect c{std::max(0, crop->left), std::max(0, crop->top), std::min(f.width, crop->right),
+                    std::min(f.height, crop->bottom)};
+  if (c.right <= c.left || c.bottom <= c.top) throw Error("裁剪后的图片为空，没有可保存到 " + target + " 的内容");
+  return c;
+}
+
+void Figure::save_png(const std::string& path, double dpi, bool tight, double pad_in,
+                      const std::optional<PixelRect>& crop) const {
   const Frame f = impl_->frame(dpi, tight, pad_in, path, kMaxPicturePixels);
+  const PixelRect region = kept_region(f, crop, path);
   AtomicFile out(os::from_utf8(path));
-  PngRowWriter png(out, f.width, f.height, PngRowWriter::Layout::NativeXrgb, dpi);
-  impl_->render_strips(
-      f, [&](int, int rows, const std::uint8_t* data, std::size_t stride) { png.write_rows(data, stride, rows); });
+  PngRowWriter png(out, region.right - region.left, region.bottom - region.top, PngRowWriter::Layout::NativeXrgb,
+                   dpi);
+  impl_->render_strips(f, region, [&](int, int rows, const std::uint8_t* data, std::size_t stride) {
+    png.write_rows(data, stride, rows);
+  });
   png.finish();
   out.commit();
+}
+
+std::pair<int, int> Figure::picture_size(double dpi, bool tight, double pad_in) const {
+  const Frame f = impl_->frame(dpi, tight, pad_in, "memory", kMaxPicturePixels);
+  return {f.width, f.height};
+}
+
+// The device pixels of the outline, found with the transform a picture is
+// drawn with; the ring must lie inside the drawing area, so that the clip
+// leaves it whole.
+std::optional<PixelRect> Figure::outline_pixels(const Item& rect, double dpi, bool tight, double pad_in) const {
+  if (rect.kind != Item::Kind::Rect || !rect.area.edge || !(rect.area.edge_width_pt > 0)) return std::nullopt;
+  const Frame f = impl_->frame(dpi, tight, pad_in, "memory", kMaxPicturePixels);
+  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
+  CairoPtr cr(cairo_create(surface.get()));
+  const double scale = f.dpi / 72;
+  cairo_scale(cr.get(), scale, scale);
+  cairo_translate(cr.get(), -f.page.x0, -f.page.y0);
+  const Box area = impl_->area_pt();
+  const Point a = impl_->to_page(rect.points[0], area), b = impl_->to_page(rect.points[1], area);
+  const Box r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  const SnappedOutline s = snapped_outline(cr.get(), r, rect.area.edge_width_pt);
+  // Each side at least a pixel wide and the box not collapsed: the outer
+  // ring of pixels is then covered to within a hundredth.
+  if (!s.finite || s.hw < 0.5 || s.hh < 0.5 || s.x1 - s.x0 < 4 * s.hw || s.y1 - s.y0 < 4 * s.hh) return std::nullopt;
+  double ax0 = area.x0, ay0 = area.y0, ax1 = area.x1, ay1 = area.y1;
+  cairo_user_to_device(cr.get(), &ax0, &ay0);
+  cairo_user_to_device(cr.get(), &ax1, &ay1);
+  if (s.x0 < ax0 || s.y0 < ay0 || s.x1 > ax1 || s.y1 > ay1) return std::nullopt;
+  if (s.x0 < 0 || s.y0 < 0 || s.x1 > f.width || s.y1 > f.height) return std::nullopt;
+  return PixelRect{static_cast<int>(s.x0), static_cast<int>(s.y0), static_cast<int>(s.x1), static_cast<int>(s.y1)};
 }
 
 RgbaImage Figure::render_rgba(double dpi, bool tight, double pad_in) const {
   const Frame f = impl_->frame(dpi, tight, pad_in, "memory", kMaxInMemoryPixels);
   RgbaImage image{f.width, f.height, {}};
   image.pixels.resize(static_cast<std::size_t>(f.width) * f.height * 4);
-  impl_->render_strips(f, [&](int top, int rows, const std::uint8_t* data, std::size_t stride) {
+  impl_->render_strips(f, {0, 0, f.width, f.height}, [&](int top, int rows, const std::uint8_t* data, std::size_t stride) {
     for (int y = 0; y < rows; ++y) {
       const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
       std::uint8_t* out = image.pixels.data() + (static_cast<std::size_t>(top) + y) * f.width * 4;
@@ -837,7 +902,7 @@ void Figure::Impl::save_vector(const std::string& path, bool tight, double pad_i
   SurfacePtr surface(vector_surface(pdf, stream, f.width * pt_per_px, f.height * pt_per_px));
   cairo_surface_set_device_scale(surface.get(), pt_per_px, pt_per_px);
   const ContextPtr pc = rendering_context();
-  draw_picture(surface.get(), pc.get(), f, 0, f.height, nullptr, {});
+  draw_picture(surface.get(), pc.get(), f, 0, f.width, 0, f.height, nullptr, {});
   cairo_surface_finish(surface.get());
   if (stream.error) std::rethrow_exception(stream.error);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
@@ -871,7 +936,7 @@ void Figure::save_pdf_on_paper(const std::string& path, const PaperPage& paper) 
   cairo_surface_set_device_offset(surface.get(), (paper.width_pt - f.width * pt_per_px) / 2,
                                   (paper.height_pt - f.height * pt_per_px) / 2);
   const ContextPtr pc = rendering_context();
-  impl_->draw_picture(surface.get(), pc.get(), f, 0, f.height, nullptr, {});
+  impl_->draw_picture(surface.get(), pc.get(), f, 0, f.width, 0, f.height, nullptr, {});
   cairo_surface_finish(surface.get());
   if (stream.error) std::rethrow_exception(stream.error);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw Error("无法写入矢量图 '" + path + "'");

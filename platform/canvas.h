@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "color.h"
@@ -150,8 +151,21 @@ class Figure {
   // Renders at dpi on white. With tight, the picture is cropped to the box
   // holding the drawing area and every text (texts may stand outside the
   // area), grown by pad_in inches on each side. Writes a pHYs tag for dpi.
-  // Raises std::runtime_error on failure (e.g. a picture too large).
-  void save_png(const std::string& path, double dpi, bool tight, double pad_in) const;
+  // With crop, only those pixels of that picture are allocated, drawn and
+  // written; they are the whole picture's pixels where no stroke crosses an
+  // edge of the crop. Raises std::runtime_error on failure (e.g. a picture
+  // too large).
+  void save_png(const std::string& path, double dpi, bool tight, double pad_in,
+                const std::optional<PixelRect>& crop = std::nullopt) const;
+  // The size in pixels (width, height) of the picture save_png would write
+  // without a crop; nothing is drawn.
+  std::pair<int, int> picture_size(double dpi, bool tight, double pad_in) const;
+  // The pixels within the outer edges of a rect item's outline in that
+  // picture. Outer edges are drawn on pixel boundaries, so the outermost
+  // ring of these pixels is covered by the outline and nothing outside is.
+  // None when the item has no outline, an outline side is under a pixel
+  // wide, or the drawing area's clip or the picture's edge would cut it.
+  std::optional<PixelRect> outline_pixels(const Item& rect, double dpi, bool tight, double pad_in) const;
   // The same pixels in memory, opaque RGBA, as read_png would give them back
   // from save_png; limited to kMaxInMemoryPixels.
   RgbaImage render_rgba(double dpi, bool tight, double pad_in) const;

@@ -253,31 +253,58 @@ struct FramedPicture {
   std::optional<PixelRect> crop;  // none: no dark pixel, the picture as it is
 };
 
-std::string size_of(const RgbaImage& img) { return std::to_string(img.width) + "×" + std::to_string(img.height); }
+std::string size_of(int width, int height) { return std::to_string(width) + "×" + std::to_string(height); }
 
-FramedPicture crop_to_black_frame(RgbaImage img, Narrator& narrator, int margin) {
+void tell_cropping(int width, int height, Narrator& narrator) {
   narrator.line("");
   narrator.line("正在裁剪图片...");
-  narrator.line("原始图片尺寸: " + size_of(img) + " 像素");
+  narrator.line("原始图片尺寸: " + size_of(width, height) + " 像素");
+}
+
+// The crop of a picture of width × height pixels whose dark pixels span
+// rows top..bottom and columns left..right (inclusive), told as found.
+PixelRect frame_crop(int width, int height, const PixelRect& dark, Narrator& narrator, int margin) {
+  narrator.line("检测到黑框位置 - 上:" + std::to_string(dark.top) + ", 下:" + std::to_string(dark.bottom) +
+                ", 左:" + std::to_string(dark.left) + ", 右:" + std::to_string(dark.right));
+  const PixelRect c{std::max(0, dark.left - margin), std::max(0, dark.top - margin),
+                    std::min(width, dark.right + margin + 1), std::min(height, dark.bottom + margin + 1)};
+  narrator.line("裁剪区域（含" + std::to_string(margin) + "像素白边） - 上:" + std::to_string(c.top) + ", 下:" +
+                std::to_string(c.bottom) + ", 左:" + std::to_string(c.left) + ", 右:" + std::to_string(c.right));
+  return c;
+}
+
+FramedPicture crop_to_black_frame(RgbaImage img, Narrator& narrator, int margin) {
+  tell_cropping(img.width, img.height, narrator);
   int top, bottom, left, right;
   if (!dark_bounds(img, top, bottom, left, right)) {
     narrator.line("警告: 未检测到黑色边框，保存原图");
     return {std::move(img), std::nullopt};
   }
-  narrator.line("检测到黑框位置 - 上:" + std::to_string(top) + ", 下:" + std::to_string(bottom) +
-                ", 左:" + std::to_string(left) + ", 右:" + std::to_string(right));
-  const PixelRect c{std::max(0, left - margin), std::max(0, top - margin), std::min(img.width, right + margin + 1),
-                    std::min(img.height, bottom + margin + 1)};
-  narrator.line("裁剪区域（含" + std::to_string(margin) + "像素白边） - 上:" + std::to_string(c.top) + ", 下:" +
-                std::to_string(c.bottom) + ", 左:" + std::to_string(c.left) + ", 右:" + std::to_string(c.right));
+  const PixelRect c = frame_crop(img.width, img.height, {left, top, right, bottom}, narrator, margin);
   RgbaImage cropped = crop(img, c.left, c.top, c.right, c.bottom);
-  narrator.line("裁剪后尺寸: " + size_of(cropped) + " 像素");
+  narrator.line("裁剪后尺寸: " + size_of(cropped.width, cropped.height) + " 像素");
   return {std::move(cropped), c};
 }
 
 constexpr double kDpi = 300;
 constexpr double kPadIn = 0.2;
 constexpr int kMarginPixels = 10;
+
+// The crop to the black frame, found before anything is drawn. The frame is
+// drawn last, black, with its outer edges on pixel boundaries; when the
+// drawing area leaves it whole, its outer ring is the picture's outermost
+// dark pixels (the lines and rules lie inside it). None otherwise: then the
+// dark pixels are looked for in the drawn picture.
+std::optional<PixelRect> crop_before_drawing(const Figure& fig, Narrator& narrator) {
+  const std::optional<PixelRect> ring = fig.outline_pixels(fig.items().back(), kDpi, true, kPadIn);
+  if (!ring) return std::nullopt;
+  const auto [width, height] = fig.picture_size(kDpi, true, kPadIn);
+  tell_cropping(width, height, narrator);
+  const PixelRect dark{ring->left, ring->top, ring->right - 1, ring->bottom - 1};
+  const PixelRect c = frame_crop(width, height, dark, narrator, kMarginPixels);
+  narrator.line("裁剪后尺寸: " + size_of(c.right - c.left, c.bottom - c.top) + " 像素");
+  return c;
+}
 
 }  // namespace
 
@@ -289,13 +316,20 @@ void create_info_image(const SectionTable& holes, const SectionTable& casings, b
   fig.set_limits(0, 1, 0, 1, false, false);
   fig.set_default_families(kFamilies);
   draw_info_items(fig, items, narrator);
-  // Drawn once in memory, cropped there and encoded once.
-  const FramedPicture framed = crop_to_black_frame(fig.render_rgba(kDpi, true, kPadIn), narrator, kMarginPixels);
-  write_png(os::to_utf8(outputs.png), framed.image, kDpi);
+  std::optional<PixelRect> crop = crop_before_drawing(fig, narrator);
+  if (crop) {
+    // Only the kept pixels are drawn, straight into the file.
+    fig.save_png(os::to_utf8(outputs.png), kDpi, true, kPadIn, crop);
+  } else {
+    // Drawn whole in memory, cropped there and encoded once.
+    FramedPicture framed = crop_to_black_frame(fig.render_rgba(kDpi, true, kPadIn), narrator, kMarginPixels);
+    write_png(os::to_utf8(outputs.png), framed.image, kDpi);
+    crop = framed.crop;
+  }
   narrator.line("裁剪完成，已保存到: " + os::to_utf8(outputs.png.filename()));
   // The vector copies show the same part of the same drawing.
-  if (outputs.svg) fig.save_svg(os::to_utf8(*outputs.svg), true, kPadIn, framed.crop);
-  if (outputs.pdf) fig.save_pdf(os::to_utf8(*outputs.pdf), true, kPadIn, framed.crop);
+  if (outputs.svg) fig.save_svg(os::to_utf8(*outputs.svg), true, kPadIn, crop);
+  if (outputs.pdf) fig.save_pdf(os::to_utf8(*outputs.pdf), true, kPadIn, crop);
   for (const auto& vector : {outputs.svg, outputs.pdf})
     if (vector) narrator.line("已保存矢量图: " + os::to_utf8(vector->filename()));
 }
