@@ -13,7 +13,9 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
+#include <utility>
 
 #include "png_io.h"
 #include "test_support.h"
@@ -344,6 +346,79 @@ TEST(CanvasStrips, MemoryRenderMatchesTheSavedPicture) {
     EXPECT_TRUE(rendered.pixels == saved.pixels) << c.dpi;
     EXPECT_EQ(std::vector<std::filesystem::path>{"saved.png"}, files_in("."));
   }
+}
+
+// A crop is drawn alone, at its own size: where no stroke crosses its
+// edges, its pixels are those of the whole picture there, strips or not.
+TEST(CanvasCrop, SavedCropIsTheWholePictureCropped) {
+  test::TempWorkDir dir;
+  Figure fig(3, 2);
+  fig.set_limits(0, 1, 0, 1, false, false);
+  TextStyle ts;
+  ts.size_pt = 6;
+  ts.families = {"SimSun"};
+  fig.text({0.5, 0.5}, "第1层套管：Φ339.7mm (13 3/8″)", ts);
+  fig.polyline({{0.3, 0.4}, {0.7, 0.4}}, {kBlack, 1.0, 1.0, Dash::Solid, {}});
+  fig.rect(0.2, 0.3, 0.6, 0.4, {std::nullopt, kBlack, 2.0, 1.0});
+  fig.save_png("whole.png", 300, true, 0.1);
+  const RgbaImage whole = read_png("whole.png");
+  struct Case {
+    PixelRect crop;
+    int strip_rows;
+  };
+  for (const Case& c : {Case{{150, 140, 760, 460}, 0}, Case{{150, 140, 760, 460}, 40}, Case{{-5, -7, 770, 470}, 0},
+                        Case{{760, 100, whole.width + 9, whole.height + 3}, 0}}) {
+    fig.set_strip_rows(c.strip_rows);
+    fig.save_png("crop.png", 300, true, 0.1, c.crop);
+    const PixelRect in{std::max(0, c.crop.left), std::max(0, c.crop.top), std::min(whole.width, c.crop.right),
+                       std::min(whole.height, c.crop.bottom)};
+    const RgbaImage expected = crop(whole, in.left, in.top, in.right, in.bottom), got = read_png("crop.png");
+    EXPECT_EQ(got.width, expected.width) << c.crop.left;
+    EXPECT_EQ(got.height, expected.height) << c.crop.left;
+    EXPECT_TRUE(got.pixels == expected.pixels) << c.crop.left << " strips " << c.strip_rows;
+    EXPECT_NEAR(read_png_dpi("crop.png").first, 300, 0.01);
+  }
+  EXPECT_THROW(fig.save_png("empty.png", 300, true, 0.1, PixelRect{10, 10, 10, 20}), Error);
+  EXPECT_FALSE(std::filesystem::exists("empty.png"));
+  EXPECT_EQ(fig.picture_size(300, true, 0.1), std::make_pair(whole.width, whole.height));
+}
+
+// The outline's pixels are known before drawing: the outermost ring of them
+// is dark and the pixels round it are white, whatever the box's fractions.
+// An outline the drawing area cuts, or a rect without one, has none.
+TEST(CanvasCrop, OutlinePixelsAreTheDrawnRing) {
+  struct Case {
+    Box box;  // data units, the area spans 0..1
+    double width_pt;
+    bool known;
+  };
+  const Case cases[] = {{{0.2013, 0.2017, 0.7984, 0.8046}, 2.0, true}, {{0.1, 0.35, 0.9, 0.6}, 1.3, true},
+                        {{0.33, 0.05, 0.57, 0.95}, 3.0, true},         {{-0.1, 0.2, 0.5, 0.8}, 2.0, false},
+                        {{0.2, 0.2, 0.8, 0.999}, 2.0, false},          {{0.2, 0.2, 0.8, 0.8}, 0.1, false}};
+  for (const Case& c : cases) {
+    Figure fig(2, 2);
+    fig.set_axes_rect(0.1, 0.1, 0.8, 0.8);
+    fig.set_limits(0, 1, 0, 1, false, false);
+    fig.rect(c.box.x0, c.box.y0, c.box.x1 - c.box.x0, c.box.y1 - c.box.y0, {std::nullopt, kBlack, c.width_pt, 1.0});
+    const std::optional<PixelRect> ring = fig.outline_pixels(fig.items().back(), 300, true, 0.05);
+    ASSERT_EQ(ring.has_value(), c.known) << c.box.x0;
+    if (!ring) continue;
+    const RgbaImage img = fig.render_rgba(300, true, 0.05);
+    const int mx = (ring->left + ring->right) / 2, my = (ring->top + ring->bottom) / 2;
+    for (const auto& [x, y] : {std::pair{ring->left, my}, {ring->right - 1, my}, {mx, ring->top}, {mx, ring->bottom - 1},
+                               {ring->left, ring->top}, {ring->right - 1, ring->bottom - 1}}) {
+      EXPECT_LT(pixel(img, x, y).r, 50) << x << "," << y;
+    }
+    for (const auto& [x, y] : {std::pair{ring->left - 1, my}, {ring->right, my}, {mx, ring->top - 1}, {mx, ring->bottom},
+                               {ring->left - 1, ring->top - 1}}) {
+      EXPECT_EQ(pixel(img, x, y), kWhitePx) << x << "," << y;
+    }
+  }
+  Figure fig(2, 2);
+  fig.rect(0.2, 0.2, 0.5, 0.5, {kRed, std::nullopt, 1.0, 1.0});
+  fig.text({0.5, 0.5}, "x", {});
+  EXPECT_FALSE(fig.outline_pixels(fig.items()[0], 300, true, 0.05));
+  EXPECT_FALSE(fig.outline_pixels(fig.items()[1], 300, true, 0.05));
 }
 
 TEST(Canvas, ChineseLabelsHaveRealGlyphs) {

@@ -159,6 +159,53 @@ TEST(PrintInf, FailedWriteLeavesNoFile) {
   EXPECT_NE(log.str().find("裁剪后尺寸: "), std::string::npos) << log.str();
 }
 
+// A table of n sections of the kind, 500 m each, sizes falling.
+std::string sections_csv(int n, bool casing) {
+  std::string csv = std::string("序号,顶部深度_m,底部深度_m,") + (casing ? "外径_mm" : "直径_mm") + ",备注_in\r\n";
+  for (int i = 0; i < n; ++i) {
+    csv += std::to_string(i + 1) + "," + std::to_string(casing ? 0 : 500 * i) + "," + std::to_string(500 * (i + 1)) +
+           "," + std::to_string(660.4 - 60.5 * i) + ",\r\n";
+  }
+  return csv;
+}
+
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t a = text.find(from), b = text.find(to, a);
+  return a == std::string::npos || b == std::string::npos ? "" : text.substr(a, b - a);
+}
+
+// Only the kept part is drawn when the frame is known before drawing; the
+// file and the crop steps told are those of the whole picture drawn and then
+// cropped to its dark pixels: with no line, a few, many (the frame then
+// reaches beyond the drawing area and the picture is searched), simple mode.
+TEST(PrintInf, PictureDrawnAtItsKeptSizeIsTheWholePictureCropped) {
+  test::TempWorkDir dir;
+  struct Case {
+    int holes, casings;
+    bool simple;
+  };
+  for (const Case& c : {Case{0, 0, false}, Case{1, 0, false}, Case{0, 1, true}, Case{3, 2, false},
+                        Case{5, 5, true}, Case{5, 4, false}, Case{8, 8, false}}) {
+    const SectionTable holes = table_of(sections_csv(c.holes, false));
+    const SectionTable casings = table_of(sections_csv(c.casings, true), sections_file::Kind::Casing);
+    std::ostringstream kept_log, whole_log;
+    ConsoleNarrator kept_told(kept_log), whole_told(whole_log);
+    create_info_image(holes, casings, c.simple, {"kept.png", {}, {}}, kept_told);
+    Figure fig(10, 8);
+    fig.set_axes_rect(0.125, 0.11, 0.775, 0.77);
+    fig.set_limits(0, 1, 0, 1, false, false);
+    fig.set_default_families({"SimSun"});
+    draw_info_items(fig, items_of(holes, casings, c.simple), whole_told);
+    fig.save_png("whole.png", 300, true, 0.2);
+    crop_image_by_black_frame("whole.png", "cropped.png", whole_told);
+    const std::string name = std::to_string(c.holes) + "/" + std::to_string(c.casings);
+    EXPECT_EQ(test::read_file("kept.png"), test::read_file("cropped.png")) << name;
+    const std::string steps = between(whole_log.str(), "正在裁剪图片", "裁剪完成");
+    EXPECT_FALSE(steps.empty()) << whole_log.str();
+    EXPECT_EQ(between(kept_log.str(), "正在裁剪图片", "裁剪完成"), steps) << name;
+  }
+}
+
 TEST(PrintInf, CropKeepsTheFrameWithTenWhitePixels) {
   test::TempWorkDir dir;
   RgbaImage img{80, 60, std::vector<std::uint8_t>(80 * 60 * 4, 255)};
