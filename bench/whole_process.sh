@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# One well as a user runs it: the whole program (`well_structure --no-show`)
+# One well as a user runs it: the whole program (with WELL_NO_SHOW=1, which
+# older builds know too, so no window opens)
 # started N times on each example document, each run in a fresh folder.
 # Prints per example the median CPU time (user + sys), the median wall time
 # and the largest peak memory (maximum resident set) of the runs, measured
@@ -36,8 +37,8 @@ run_once() {
   local binary=$1 doc=$2 folder="$work/run"
   rm -rf "$folder" && mkdir -p "$folder"
   cp "$doc" "$folder/well_data.json"
-  if ! (cd "$folder" && /usr/bin/time -f '%U %S %e %M' -o "$work/time.txt" \
-    "$binary" --no-show well_data.json >"$work/console.txt" 2>&1); then
+  if ! (cd "$folder" && WELL_NO_SHOW=1 /usr/bin/time -f '%U %S %e %M' -o "$work/time.txt" \
+    "$binary" well_data.json >"$work/console.txt" 2>&1); then
     echo "$0: $binary failed on $doc:" >&2
     tail -5 "$work/console.txt" >&2
     exit 1

@@ -743,8 +743,7 @@ void Figure::Impl::render_strips(const Frame& f, const PixelRect& region, const 
   const int seams = rows < height ? 2 * kSeamRows : 0;
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
   // Not cleared: every strip is painted white before it is drawn.
-  std::unique_ptr<unsigned char[]> pixels(
-      new (std::nothrow) unsigned char[static_cast<std::size_t>(stride) * (rows + seams)]);
+  const os::PixelMemory pixels = os::allocate_pixel_memory(static_cast<std::size_t>(stride) * (rows + seams));
   if (!pixels) {
     throw Error("内存不足，无法分配 " + std::to_string(width) + "×" + std::to_string(rows) + " 像素的图片条带");
   }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -33,6 +34,16 @@ extern const char* const kTextLineEnd;
 // Opens a file for reading in binary mode (a C stream, for libraries that
 // read through one); nullptr and errno set when it cannot be opened.
 std::FILE* open_for_reading(const std::filesystem::path& path);
+
+// Memory for the pixels of a picture strip, uncleared; null when there is
+// not enough. Large blocks are asked for in the system's large pages where
+// it has them: a fresh page costs a fault when first written, and a strip
+// of millions of pixels would otherwise take thousands of them.
+struct PixelMemoryFree {
+  void operator()(unsigned char* p) const { std::free(p); }
+};
+using PixelMemory = std::unique_ptr<unsigned char[], PixelMemoryFree>;
+PixelMemory allocate_pixel_memory(std::size_t bytes);
 
 // The local calendar time of a moment.
 std::tm local_time(std::time_t moment);

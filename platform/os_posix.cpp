@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,6 +97,20 @@ void keep_freed_memory() {
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
 #endif
+}
+
+PixelMemory allocate_pixel_memory(std::size_t bytes) {
+  // Transparent huge pages are 2 MB where the kernel offers them for the
+  // asking (madvise). Only whole ones inside the block are asked for, so it
+  // takes no more memory than its size.
+  constexpr std::size_t kLargePage = std::size_t{2} << 20;
+  void* block = nullptr;
+  if (bytes < 2 * kLargePage) return PixelMemory(static_cast<unsigned char*>(std::malloc(bytes)));
+  if (::posix_memalign(&block, kLargePage, bytes) != 0) return nullptr;
+#ifdef MADV_HUGEPAGE
+  ::madvise(block, bytes / kLargePage * kLargePage, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
+#endif
+  return PixelMemory(static_cast<unsigned char*>(block));
 }
 
 std::filesystem::path own_executable() { return std::filesystem::read_symlink("/proc/self/exe"); }

@@ -83,6 +83,11 @@ const char* const kTextLineEnd = "\r\n";
 
 std::FILE* open_for_reading(const std::filesystem::path& path) { return _wfopen(path.c_str(), L"rb"); }
 
+PixelMemory allocate_pixel_memory(std::size_t bytes) {
+  // Large pages need a privilege users do not have: ordinary memory.
+  return PixelMemory(static_cast<unsigned char*>(std::malloc(bytes)));
+}
+
 std::tm local_time(std::time_t moment) {
   std::tm tm{};
   localtime_s(&tm, &moment);
