@@ -780,8 +780,7 @@ void Figure::save_png(const std::string& path, double dpi, bool tight, double pa
   const Frame f = impl_->frame(dpi, tight, pad_in, path, kMaxPicturePixels);
   const PixelRect region = kept_region(f, crop, path);
   AtomicFile out(os::from_utf8(path));
-  PngRowWriter png(out, region.right - region.left, region.bottom - region.top, PngRowWriter::Layout::NativeXrgb,
-                   dpi);
+  PngRowWriter png(out, region.right - region.left, region.bottom - region.top, PngRowWriter::Layout::NativeXrgb, dpi);
   impl_->render_strips(f, region, [&](int, int rows, const std::uint8_t* data, std::size_t stride) {
     png.write_rows(data, stride, rows);
   });
@@ -824,19 +823,20 @@ RgbaImage Figure::render_rgba(double dpi, bool tight, double pad_in) const {
   const Frame f = impl_->frame(dpi, tight, pad_in, "memory", kMaxInMemoryPixels);
   RgbaImage image{f.width, f.height, {}};
   image.pixels.resize(static_cast<std::size_t>(f.width) * f.height * 4);
-  impl_->render_strips(f, {0, 0, f.width, f.height}, [&](int top, int rows, const std::uint8_t* data, std::size_t stride) {
-    for (int y = 0; y < rows; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-      std::uint8_t* out = image.pixels.data() + (static_cast<std::size_t>(top) + y) * f.width * 4;
-      for (int x = 0; x < f.width; ++x) {
-        const std::uint32_t px = row[x];  // 0x00RRGGBB in native order
-        out[4 * x] = static_cast<std::uint8_t>(px >> 16);
-        out[4 * x + 1] = static_cast<std::uint8_t>(px >> 8);
-        out[4 * x + 2] = static_cast<std::uint8_t>(px);
-        out[4 * x + 3] = 255;
-      }
-    }
-  });
+  impl_->render_strips(f, {0, 0, f.width, f.height},
+                       [&](int top, int rows, const std::uint8_t* data, std::size_t stride) {
+                         for (int y = 0; y < rows; ++y) {
+                           const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+                           std::uint8_t* out = image.pixels.data() + (static_cast<std::size_t>(top) + y) * f.width * 4;
+                           for (int x = 0; x < f.width; ++x) {
+                             const std::uint32_t px = row[x];  // 0x00RRGGBB in native order
+                             out[4 * x] = static_cast<std::uint8_t>(px >> 16);
+                             out[4 * x + 1] = static_cast<std::uint8_t>(px >> 8);
+                             out[4 * x + 2] = static_cast<std::uint8_t>(px);
+                             out[4 * x + 3] = 255;
+                           }
+                         }
+                       });
   return image;
 }
 

@@ -405,11 +405,18 @@ TEST(CanvasCrop, OutlinePixelsAreTheDrawnRing) {
     if (!ring) continue;
     const RgbaImage img = fig.render_rgba(300, true, 0.05);
     const int mx = (ring->left + ring->right) / 2, my = (ring->top + ring->bottom) / 2;
-    for (const auto& [x, y] : {std::pair{ring->left, my}, {ring->right - 1, my}, {mx, ring->top}, {mx, ring->bottom - 1},
-                               {ring->left, ring->top}, {ring->right - 1, ring->bottom - 1}}) {
+    for (const auto& [x, y] : {std::pair{ring->left, my},
+                               {ring->right - 1, my},
+                               {mx, ring->top},
+                               {mx, ring->bottom - 1},
+                               {ring->left, ring->top},
+                               {ring->right - 1, ring->bottom - 1}}) {
       EXPECT_LT(pixel(img, x, y).r, 50) << x << "," << y;
     }
-    for (const auto& [x, y] : {std::pair{ring->left - 1, my}, {ring->right, my}, {mx, ring->top - 1}, {mx, ring->bottom},
+    for (const auto& [x, y] : {std::pair{ring->left - 1, my},
+                               {ring->right, my},
+                               {mx, ring->top - 1},
+                               {mx, ring->bottom},
                                {ring->left - 1, ring->top - 1}}) {
       EXPECT_EQ(pixel(img, x, y), kWhitePx) << x << "," << y;
     }

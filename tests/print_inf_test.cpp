@@ -184,8 +184,8 @@ TEST(PrintInf, PictureDrawnAtItsKeptSizeIsTheWholePictureCropped) {
     int holes, casings;
     bool simple;
   };
-  for (const Case& c : {Case{0, 0, false}, Case{1, 0, false}, Case{0, 1, true}, Case{3, 2, false},
-                        Case{5, 5, true}, Case{5, 4, false}, Case{8, 8, false}}) {
+  for (const Case& c : {Case{0, 0, false}, Case{1, 0, false}, Case{0, 1, true}, Case{3, 2, false}, Case{5, 5, true},
+                        Case{5, 4, false}, Case{8, 8, false}}) {
     const SectionTable holes = table_of(sections_csv(c.holes, false));
     const SectionTable casings = table_of(sections_csv(c.casings, true), sections_file::Kind::Casing);
     std::ostringstream kept_log, whole_log;
