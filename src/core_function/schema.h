@@ -53,6 +53,7 @@ inline constexpr const char* kTop = "topDepth_m";
 inline constexpr const char* kBottom = "bottomDepth_m";
 inline constexpr const char* kDiameter = "diameter_mm";
 inline constexpr const char* kOd = "od_mm";
+inline constexpr const char* kCementTop = "cementTop_m";
 inline constexpr const char* kNoteIn = "note_in";
 inline constexpr const char* kPorePressure = "porePressure_gcm3";
 inline constexpr const char* kWindow = "pressureWindow_gcm3";

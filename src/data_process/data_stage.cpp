@@ -7,6 +7,8 @@
 
 #include "build_hold.h"
 #include "depth_mapping.h"
+#include "design_check.h"
+#include "design_check_file.h"
 #include "detail_mode.h"
 #include "deviation_extractor.h"
 #include "deviation_file.h"
@@ -140,6 +142,7 @@ std::optional<std::string> WellStructureDataPipeline::run_phases() {
   phase2_map(extractors);
   survey_step();
   print_banner("【第二阶段完成】所有数据已映射");
+  run_design_check();
 
   calculate_and_add_coordinates();
   save_report();
@@ -154,6 +157,7 @@ std::optional<std::string> WellStructureDataPipeline::run_phases() {
   print_line("  - hole_sections.csv (井筒段数据)");
   print_line("  - casing_sections.csv (套管段数据)");
   if (survey_) print_line(std::string("  - ") + survey_file::kFile + " (实钻轨迹数据)");
+  print_line("  - design_check.csv (设计校核)");
   return std::nullopt;
 }
 
@@ -164,7 +168,7 @@ std::optional<std::string> WellStructureDataPipeline::unfinished_outputs() const
   std::string missing;
   for (const char* file : {strata_file::kFile, fluid_file::kFile, deviation_file::kFile,
                            sections_file::mapped_file(sections_file::Kind::Hole),
-                           sections_file::mapped_file(sections_file::Kind::Casing)}) {
+                           sections_file::mapped_file(sections_file::Kind::Casing), design_check_file::kFile}) {
     if (!written_.count(file)) missing += (missing.empty() ? "" : ", ") + std::string(file);
   }
   if (missing.empty()) return std::nullopt;
@@ -281,6 +285,74 @@ void WellStructureDataPipeline::survey_step() {
   written_.insert(survey_file::kFile);
   report_generator_.mark_written(survey_file::kFile);
   log_step("实钻轨迹计算", true, "文件生成成功");
+}
+
+// ---------------------------------------------------------------------------
+// Design check
+
+namespace {
+
+// The findings as rows of design_check.csv, each depth also on the drawing.
+std::vector<design_check_file::Row> finding_rows(const std::vector<design_check::Finding>& findings,
+                                                 const DepthMapping& mapping) {
+  std::vector<design_check_file::Row> rows;
+  for (const auto& f : findings) {
+    std::string entries;
+    for (const auto& e : f.entries) entries += (entries.empty() ? "" : "、") + e;
+    design_check_file::Row row{f.severity, f.check, entries, f.sentence, f.depth_m, std::nullopt};
+    if (f.depth_m) {
+      const double cm = mapping.calculate_mapped_depth(*f.depth_m);
+      if (std::isfinite(cm)) row.mapped_depth_cm = cm;  // no marker for a depth the drawing cannot hold
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// One console line per finding, then how many.
+void tell_findings(const std::vector<design_check_file::Row>& rows, Narrator& narrator) {
+  using design_check_file::Severity;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& r = rows[i];
+    const std::string depth = r.depth_m ? "，" + design_check::shown_number(*r.depth_m) + "m" : "";
+    const std::string text = "设计校核 " + std::to_string(i + 1) + "（" + design_check_file::severity_text(r.severity) +
+                             depth + "）: " + r.sentence;
+    if (r.severity == Severity::Hint)
+      narrator.line("ℹ️ " + text);
+    else
+      narrator.warning(text);
+  }
+  if (rows.empty()) {
+    narrator.progress("设计校核: 未发现问题");
+    return;
+  }
+  int counts[3] = {0, 0, 0};
+  for (const auto& r : rows) ++counts[static_cast<int>(r.severity)];
+  narrator.progress("设计校核: 发现 " + std::to_string(rows.size()) + " 个问题（错误 " + std::to_string(counts[0]) +
+                    "，警告 " + std::to_string(counts[1]) + "，提示 " + std::to_string(counts[2]) + "），已写入 " +
+                    design_check_file::kFile);
+}
+
+}  // namespace
+
+void WellStructureDataPipeline::run_design_check() {
+  context_.interrupt.check();
+  print_step_header("步骤3：设计校核");
+  ConsoleNarrator narrator(out_);
+  try {
+    const auto mapping = DepthMapping::load_stratigraphy_mapping(context_.file(strata_file::kFile), narrator);
+    const auto rows = finding_rows(design_check::check_design(*document_), mapping);
+    tell_findings(rows, narrator);
+    if (!renews(design_check_file::kFile, [&] { design_check_file::write(context_.folder, rows); })) {
+      log_step("设计校核", false, std::string(design_check_file::kFile) + " 未生成");
+      return;
+    }
+    report_generator_.set_design_check(rows);
+    report_generator_.mark_written(design_check_file::kFile);
+    log_step("设计校核", true, "文件生成成功");
+  } catch (const Error& e) {
+    log_step("设计校核", false, e.what());
+  }
 }
 
 // ---------------------------------------------------------------------------

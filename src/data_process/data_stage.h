@@ -4,6 +4,10 @@
 // document is first completed and, when that changes it, written back after
 // a backup copy.
 //
+// After the mapping, the design check (design_check.h) reads the same
+// document and writes its findings to design_check.csv, the report and the
+// console: advice, which never fails the stage.
+//
 // Only the stratigraphy is indispensable: any other extractor that fails is
 // logged and skipped. Phase 2 maps only raw files that this run's phase 1
 // wrote, so an earlier run's file is never taken for this document's.
@@ -64,6 +68,7 @@ class WellStructureDataPipeline {
   void run_stratigraphy_step(const char* name, const char* file_words, const char* file,
                              const std::function<void()>& call);
   void run_optional_step(const OptionalStep& step, const char* verb, const char* missing_suffix);
+  void run_design_check();
   void calculate_and_add_coordinates();
   void read_survey();
   void survey_step();

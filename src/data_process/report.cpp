@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "clock.h"
+#include "design_check.h"
 #include "deviation_file.h"
 #include "document.h"
 #include "files.h"
@@ -14,6 +15,13 @@
 
 namespace well {
 namespace {
+
+// Text in a Markdown table cell: a bar would end the cell.
+std::string table_cell(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '|' ? std::string("\\|") : std::string(1, c);
+  return out;
+}
 
 // A member shown as read, or the fallback text when absent.
 std::string shown(const Json& obj, const char* key, const std::string& fallback) {
@@ -98,6 +106,32 @@ void MarkdownReportGenerator::add_coordinate_calculations_section() {
   for (const auto& c : coordinate_calculations_) add_list_item(c);
 }
 
+void MarkdownReportGenerator::set_design_check(std::vector<design_check_file::Row> findings) {
+  design_check_ = std::move(findings);
+}
+
+void MarkdownReportGenerator::add_design_check_section() {
+  if (!design_check_) return;
+  using namespace design_check_file;
+  if (design_check_->empty()) {
+    add_text("设计校核: 未发现问题");
+    return;
+  }
+  int counts[3] = {0, 0, 0};
+  for (const Row& f : *design_check_) ++counts[static_cast<int>(f.severity)];
+  add_section("设计校核");
+  add_text("共 " + std::to_string(design_check_->size()) + " 项（错误 " + std::to_string(counts[0]) + "，警告 " +
+           std::to_string(counts[1]) + "，提示 " + std::to_string(counts[2]) + "）；有深度的各项在井身结构图绘图区右缘以同一序号的红色标记标出");
+  std::vector<std::vector<std::string>> rows;
+  for (std::size_t i = 0; i < design_check_->size(); ++i) {
+    const Row& f = (*design_check_)[i];
+    rows.push_back({std::to_string(i + 1), severity_text(f.severity), f.check,
+                    f.depth_m ? design_check::shown_number(*f.depth_m) : "—", table_cell(f.sentence),
+                    "`" + f.entries + "`"});
+  }
+  add_table({"序号", "级别", "校核项", "深度(m)", "说明", "涉及条目"}, rows);
+}
+
 void MarkdownReportGenerator::capture_terminal_output(const std::string& output_line) {
   terminal_output_.push_back(output_line);
 }
@@ -177,6 +211,10 @@ std::string MarkdownReportGenerator::generate_report(const Json& well_data, bool
     add_execution_summary(name ? *name : Json("未知"), depth ? *depth : Json(0), type ? *type : Json("未知"));
     add_separator();
   }
+  if (design_check_) {
+    add_design_check_section();
+    add_separator();
+  }
   add_processing_steps();
   add_separator();
   if (detailed && !coordinate_calculations_.empty()) {
@@ -185,7 +223,7 @@ std::string MarkdownReportGenerator::generate_report(const Json& well_data, bool
   }
   std::vector<std::string> files{strata_file::kFile, fluid_file::kFile, deviation_file::kFile,
                                  sections_file::mapped_file(sections_file::Kind::Hole),
-                                 sections_file::mapped_file(sections_file::Kind::Casing)};
+                                 sections_file::mapped_file(sections_file::Kind::Casing), design_check_file::kFile};
   if (!survey_summary_.empty()) {
     add_section("实钻轨迹（测斜数据）");
     for (const auto& item : survey_summary_) add_list_item(item);

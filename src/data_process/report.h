@@ -1,16 +1,19 @@
 // The Markdown report of the data stage, well_structure_report.md: what the
 // stage recorded during its run (successful steps, warnings, errors, the
 // coordinate lines of detail mode) rendered with a summary of the document,
-// an execution summary and the list of generated files with their sizes.
-// Rendering does not clear what was recorded.
+// an execution summary, the findings of the design check ("设计校核", when it
+// ran) and the list of generated files with their sizes. Rendering does not
+// clear what was recorded.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "design_check_file.h"
 #include "json_io.h"
 
 namespace well {
@@ -34,6 +37,8 @@ class MarkdownReportGenerator {
   void add_execution_summary(const Json& well_name, const Json& total_depth, const Json& well_type);
   void add_processing_steps();
   void add_coordinate_calculations_section();
+  // "设计校核: 未发现问题", or the section with the findings' table.
+  void add_design_check_section();
 
   // Records of the run.
   void add_success(const std::string& message);
@@ -41,6 +46,8 @@ class MarkdownReportGenerator {
   void add_error(const std::string& message);
   void add_info(const std::string& message);
   void add_coordinate_calculation(const std::string& calculation);
+  // The design check's findings, numbered as design_check.csv numbers them.
+  void set_design_check(std::vector<design_check_file::Row> findings);
   void capture_terminal_output(const std::string& output_line);
   // A file of the list that this run wrote; one that exists without being
   // marked is shown as left by an earlier run.
@@ -66,6 +73,7 @@ class MarkdownReportGenerator {
   std::vector<std::string> success_steps_, warnings_, errors_, coordinate_calculations_, terminal_output_;
   std::set<std::string> written_;
   std::vector<std::string> survey_summary_;
+  std::optional<std::vector<design_check_file::Row>> design_check_;  // none: the check did not run
 };
 
 }  // namespace well

@@ -16,15 +16,33 @@ bool has_value(const Json& section, const char* name) {
   return v != nullptr && !v->is_null();
 }
 
+// The cement top of a casing as read ("" when none), between the casing's top
+// and its shoe: "wellboreStructure.casingSections[1].cementTop_m 应在套管顶 0m
+// 与套管鞋 1200m 之间，实际为 1300".
+std::string checked_cement_top(const Json& casing, const DocPath& path) {
+  const Json* cement = member(casing, key::kCementTop);
+  if (cement == nullptr || cement->is_null()) return "";
+  const double value = number_or_numeric_text(*cement, path / key::kCementTop);
+  const double top = number_or_numeric_text(casing[key::kTop], path / key::kTop);
+  const double shoe = number_or_numeric_text(casing[key::kBottom], path / key::kBottom);
+  if (value < top || value > shoe) {
+    fail((path / key::kCementTop).text() + " 应在套管顶 " + as_read(casing[key::kTop]) + "m 与套管鞋 " +
+         as_read(casing[key::kBottom]) + "m 之间，实际为 " + as_read(*cement));
+  }
+  return as_read(*cement);
+}
+
 }  // namespace
 
 const SectionKind& hole_section_kind() {
-  static const SectionKind k{key::kHoleSections, key::kDiameter, key::kTop, sections_file::Kind::Hole, "井眼段"};
+  static const SectionKind k{key::kHoleSections, key::kDiameter, key::kTop, sections_file::Kind::Hole, "井眼段",
+                             nullptr};
   return k;
 }
 
 const SectionKind& casing_section_kind() {
-  static const SectionKind k{key::kCasingSections, key::kOd, key::kBottom, sections_file::Kind::Casing, "套管段"};
+  static const SectionKind k{key::kCasingSections, key::kOd, key::kBottom, sections_file::Kind::Casing, "套管段",
+                             key::kCementTop};
   return k;
 }
 
@@ -48,7 +66,8 @@ const Json& SectionsExtractor::extract_sections_data(const Json& data) const {
 
 void SectionsExtractor::export_raw_data(const Json& sections) const {
   if (!sections.is_array()) fail(std::string(kind_->list_key) + "字段应该是一个列表");
-  const auto order = sorted_entries(sections, DocPath(key::kStructure) / kind_->list_key, kind_->sort_key);
+  const DocPath list_path = DocPath(key::kStructure) / kind_->list_key;
+  const auto order = sorted_entries(sections, list_path, kind_->sort_key);
   std::vector<sections_file::RawSection> rows;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const Json& s = sections[order[i]];
@@ -56,7 +75,8 @@ void SectionsExtractor::export_raw_data(const Json& sections) const {
     if (!has_value(s, key::kTop) || !has_value(s, key::kBottom) || !has_value(s, kind_->size_key)) continue;
     const Json* note = member(s, key::kNoteIn);
     rows.push_back({static_cast<int>(i + 1), as_read(s[key::kTop]), as_read(s[key::kBottom]),
-                    as_read(s[kind_->size_key]), note ? raw_cell(*note) : ""});
+                    as_read(s[kind_->size_key]), note ? raw_cell(*note) : "",
+                    kind_->cement_key ? checked_cement_top(s, list_path[order[i]]) : ""});
   }
   sections_file::write_raw(place().folder, kind_->file, rows);
   place().out << "✓ 原始" << kind_->section_word << "数据已导出到 " << sections_file::raw_file(kind_->file) << "\n";
@@ -75,9 +95,11 @@ void SectionsExtractor::map_raw_data() const {
   std::vector<sections_file::MappedSection> mapped;
   for (const auto& s : sections) {
     mapped.push_back({s.top_m, s.bottom_m, s.size_mm, s.note_in, mapping.calculate_mapped_depth(s.top_m),
-                      mapping.calculate_mapped_depth(s.bottom_m)});
+                      mapping.calculate_mapped_depth(s.bottom_m), s.cement_top_m, std::nullopt});
+    if (s.cement_top_m) mapped.back().mapped_cement_top_cm = mapping.calculate_mapped_depth(*s.cement_top_m);
     // A value no cell can hold stops the step here, before the summary line.
-    (void)sections_file::cells_of(kind_->file, static_cast<int>(mapped.size()), mapped.back());
+    (void)sections_file::cells_of(kind_->file, static_cast<int>(mapped.size()), mapped.back(),
+                                  s.cement_top_m.has_value());
   }
   out << "✓ 映射深度计算完成\n";
   sections_file::write_mapped(place().folder, kind_->file, mapped);

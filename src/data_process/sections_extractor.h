@@ -2,6 +2,9 @@
 // extractors. Step 1 copies the sections, sorted (holes by top, casings by
 // bottom), to the raw file in metres and millimetres; step 2 maps tops and
 // bottoms through the stratigraphy column and scales the sizes to 1:20.
+// A casing's cement top (cementTop_m) must be a number between its top and
+// its shoe: any other value fails step 1, naming the entry, before a file
+// is written.
 #pragma once
 
 #include <filesystem>
@@ -19,6 +22,7 @@ struct SectionKind {
   const char* sort_key;      // "topDepth_m" / "bottomDepth_m"
   sections_file::Kind file;  // their files
   const char* section_word;  // "井眼段" / "套管段"
+  const char* cement_key;    // casings: "cementTop_m"; holes: none
 };
 
 const SectionKind& hole_section_kind();

@@ -12,12 +12,14 @@
 
 namespace well::exchange {
 
-enum class Kind { Raw, Mapped };
+// Raw and mapped files of the data stage; a result file (the design check's)
+// is neither.
+enum class Kind { Raw, Mapped, Result };
 
 using Row = std::vector<std::string>;
 
 // Writes header and rows; a failure reads "导出原始CSV文件失败: {reason}"
-// (or 映射 for a mapped file).
+// (映射 for a mapped file, "导出结果CSV文件失败" for a result file).
 void write_rows(const std::filesystem::path& path, Kind kind, const Row& header, const std::vector<Row>& rows);
 
 // A raw file of phase 1: "原始数据文件 {name} 不存在" or

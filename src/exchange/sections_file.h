@@ -2,10 +2,14 @@
 // programme, as the document gives it (depths in metres, sizes in mm) and
 // placed on the drawing (depths through the stratigraphy column, sizes at
 // 1:20). Holes and casings share the layout; their size columns differ
-// (直径 for a hole's diameter, 外径 for a casing's outer diameter).
+// (直径 for a hole's diameter, 外径 for a casing's outer diameter). Casing
+// files gain the cement top (水泥返高, metres and drawn) as their last
+// columns only when some casing has one, so a programme without cement tops
+// keeps its files as they were.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,13 +26,16 @@ const char* mapped_file(Kind kind);  // hole_sections.csv / casing_sections.csv
 struct RawSection {
   int number = 0;  // the section's place in the sorted list, counted from 1
   std::string top_m, bottom_m, size_mm, note_in;
+  std::string cement_top_m;  // casings: "" when none
 };
 void write_raw(const std::filesystem::path& folder, Kind kind, const std::vector<RawSection>& sections);
 
-// A raw file read back: depths and size must be numbers; the note may be absent.
+// A raw file read back: depths and size must be numbers; the note may be
+// absent, and so may the cement top (a cement top given must be a number).
 struct RawSectionValues {
   double top_m = 0, bottom_m = 0, size_mm = 0;
   std::string note_in;
+  std::optional<double> cement_top_m;
 };
 std::vector<RawSectionValues> read_raw_values(const std::filesystem::path& folder, Kind kind);
 
@@ -44,15 +51,18 @@ struct MappedSection {
   double top_m = 0, bottom_m = 0, size_mm = 0;
   std::string note_in;
   double mapped_top_cm = 0, mapped_bottom_cm = 0;
+  std::optional<double> cement_top_m, mapped_cement_top_cm;  // casings with a cement top
 };
 void write_mapped(const std::filesystem::path& folder, Kind kind, const std::vector<MappedSection>& sections);
-// The row's cells as the file will hold them (number: its row number from 1);
-// fails, as writing would, for a value no cell can hold.
-std::vector<std::string> cells_of(Kind kind, int number, const MappedSection& section);
+// The row's cells as the file will hold them (number: its row number from 1;
+// with the cement columns or without); fails, as writing would, for a value
+// no cell can hold.
+std::vector<std::string> cells_of(Kind kind, int number, const MappedSection& section, bool cement_columns = false);
 
 // A mapped file as the trajectory and the drawing read it.
-enum class Col { Top_m, Bottom_m, Note_in, MappedTop_cm, MappedBottom_cm, MappedSize_cm };
-using Table = exchange::TypedTable<Col, 6>;
+// The cement columns are there only when some casing has a cement top (has()).
+enum class Col { Top_m, Bottom_m, Note_in, MappedTop_cm, MappedBottom_cm, MappedSize_cm, CementTop_m, MappedCementTop_cm };
+using Table = exchange::TypedTable<Col, 8>;
 Table read(const std::filesystem::path& folder, Kind kind);
 // A mapped file's table read otherwise (from text, in tests).
 Table table_of(well::Table table, Kind kind);

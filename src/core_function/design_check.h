@@ -1,0 +1,86 @@
+// The design check: what an engineer checks by hand on a well structure
+// diagram, as advice. It reads the parsed document alone (no file, no
+// console, no state) and returns findings, each with a severity, the
+// document entries involved, a sentence and, where it has one, a depth.
+// The checks are a list of rules; a rule reads the document's programme (its
+// lists in depth order, as the drawing takes them) and adds findings. A new
+// rule, one that reads a survey for instance, is one more entry of the list.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "design_check_file.h"
+#include "well_document.h"
+
+namespace well::design_check {
+
+using design_check_file::Severity;
+
+// Thresholds of the rules; README.md says why these values.
+inline constexpr double kMinAnnularClearanceMm = 19.0;  // per side, a casing in its hole
+inline constexpr double kNominalWallMm = 10.0;          // casing wall the next bit must pass inside
+inline constexpr double kMinLinerLapM = 30.0;           // a liner's overlap in the casing above
+inline constexpr double kDepthToleranceM = 1.0;         // DistanceAB and B − A, total depth and deepest section
+
+struct Finding {
+  Severity severity = Severity::Hint;
+  std::string check;                 // the rule's name
+  std::vector<std::string> entries;  // document paths ("wellboreStructure.casingSections[1]")
+  std::string sentence;
+  std::optional<double> depth_m;
+};
+
+// An entry of a depth list: its path, its name for sentences, its depths.
+struct Interval {
+  std::string path;
+  std::string name;  // "地层“馆陶组”", "第2层井筒", "钻井液段（200–1200m）"
+  double top_m = 0, bottom_m = 0;
+};
+struct Section : Interval {
+  int layer = 0;        // from 1, in drawing order
+  double size_mm = 0;   // hole diameter or casing outer diameter
+};
+struct FluidInterval : Interval {
+  std::optional<double> pore, window_min, window_max;  // g/cm³
+};
+// deviationData's values that are given and read as numbers.
+struct Trajectory {
+  std::optional<double> kickoff_m, angle_deg, a_m, b_m, a_vertical_m, distance_ab_m;
+};
+
+// The document as the rules read it. Lists are in the data stage's order
+// (strata, holes and fluid by top, casings by shoe); an entry the data stage
+// leaves out, or whose values are no numbers, is not in them: the data
+// stage reports those itself.
+struct Programme {
+  const WellDocument* document = nullptr;  // for rules that read more of it
+  std::optional<WellType> declared_type;   // none when absent, unknown or unreadable
+  std::optional<double> total_depth_m;     // a JSON number above 0
+  std::vector<Interval> strata;
+  std::vector<FluidInterval> fluid;
+  std::vector<Section> holes, casings;
+  Trajectory trajectory;  // deviated and horizontal wells only
+};
+Programme read_programme(const WellDocument& document);
+
+// A rule adds its findings (their check is set to the rule's name).
+using RuleCheck = std::function<void(const Programme&, std::vector<Finding>&)>;
+struct Rule {
+  std::string name;
+  RuleCheck check;
+};
+// The rules of the system, in the order their findings are listed at one depth.
+const std::vector<Rule>& standard_rules();
+
+// A number as the sentences show it: to 2 places, without trailing zeros
+// (1200, 311.1, 6.35).
+std::string shown_number(double v);
+
+// Every rule over the document; findings ordered by depth, those without one
+// last, then in rule order.
+std::vector<Finding> check_design(const WellDocument& document, const std::vector<Rule>& rules = standard_rules());
+
+}  // namespace well::design_check

@@ -1,0 +1,281 @@
+// The rules of the design check (design_check.h), one function each.
+#include <algorithm>
+#include <cmath>
+
+#include "design_check.h"
+
+namespace well::design_check {
+namespace {
+
+using Findings = std::vector<Finding>;
+
+std::string m(double v) { return shown_number(v) + "m"; }
+std::string mm(double v) { return shown_number(v) + "mm"; }
+std::string g(double v) { return shown_number(v) + " g/cm³"; }
+std::string span(double top, double bottom) { return shown_number(top) + "–" + m(bottom); }
+
+void add(Findings& out, Severity severity, std::vector<std::string> entries, std::string sentence,
+         std::optional<double> depth) {
+  out.push_back({severity, "", std::move(entries), std::move(sentence), depth});
+}
+
+// What a gap or an overlap of a list means for the engineer.
+struct Continuity {
+  Severity gap_severity, overlap_severity;
+  const char* gap_tail;
+  const char* overlap_tail;
+};
+
+// Gaps and overlaps between neighbours of a list in depth order.
+template <typename T>
+void neighbours(const std::vector<T>& list, const Continuity& c, Findings& out) {
+  for (std::size_t i = 1; i < list.size(); ++i) {
+    const Interval &a = list[i - 1], &b = list[i];
+    if (a.top_m >= a.bottom_m || b.top_m >= b.bottom_m) continue;  // the interval rule names those
+    if (b.top_m > a.bottom_m) {
+      add(out, c.gap_severity, {a.path, b.path},
+          a.name + "与" + b.name + "之间缺失 " + m(b.top_m - a.bottom_m) + "（" + span(a.bottom_m, b.top_m) + "）" +
+              c.gap_tail,
+          a.bottom_m);
+    } else if (b.top_m < a.bottom_m) {
+      const double end = std::min(a.bottom_m, b.bottom_m);
+      add(out, c.overlap_severity, {a.path, b.path},
+          a.name + "与" + b.name + "重叠 " + m(end - b.top_m) + "（" + span(b.top_m, end) + "）" + c.overlap_tail,
+          b.top_m);
+    }
+  }
+}
+
+// The strata column is the depth scale: a depth in a gap or an overlap has no one place on it.
+void strata_continuous(const Programme& p, Findings& out) {
+  neighbours(p.strata,
+             {Severity::Error, Severity::Error, "，该段深度在图上无法按地层标定", "，重叠段的深度在图上位置不定"},
+             out);
+}
+
+// A drilled hole has no gap; an overlap is two bit sizes at one depth.
+void holes_continuous(const Programme& p, Findings& out) {
+  neighbours(p.holes, {Severity::Error, Severity::Warning, "，该段没有井眼", "，同一深度有两种钻头尺寸"}, out);
+}
+
+void tops_above_bottoms(const Programme& p, Findings& out) {
+  const auto check = [&](const Interval& i) {
+    if (i.top_m < i.bottom_m) return;
+    add(out, Severity::Error, {i.path}, i.name + "顶深 " + m(i.top_m) + " 不小于底深 " + m(i.bottom_m), i.top_m);
+  };
+  for (const auto& i : p.strata) check(i);
+  for (const auto& i : p.holes) check(i);
+  for (const auto& i : p.casings) check(i);
+  for (const auto& i : p.fluid) check(i);
+}
+
+void casing_in_hole(const Programme& p, Findings& out) {
+  for (const Section& c : p.casings) {
+    const auto n = static_cast<std::size_t>(c.layer);
+    if (n > p.holes.size()) {
+      add(out, Severity::Warning, {c.path},
+          c.name + "（下深 " + m(c.bottom_m) + "）没有对应的第" + std::to_string(n) + "层井筒，图上画不出它所在的井眼",
+          c.bottom_m);
+      continue;
+    }
+    const Section& h = p.holes[n - 1];
+    const double clearance = (h.size_mm - c.size_mm) / 2;
+    if (c.size_mm >= h.size_mm) {
+      add(out, Severity::Error, {c.path, h.path},
+          c.name + "外径 " + mm(c.size_mm) + " 不小于" + h.name + "直径 " + mm(h.size_mm) + "，套管下不进井眼",
+          c.bottom_m);
+    } else if (clearance < kMinAnnularClearanceMm) {
+      add(out, Severity::Warning, {c.path, h.path},
+          c.name + "（外径 " + mm(c.size_mm) + "）在" + h.name + "（直径 " + mm(h.size_mm) + "）中单边环空间隙 " +
+              mm(clearance) + "，小于 " + mm(kMinAnnularClearanceMm) + "：下套管阻力大，水泥环薄，固井质量难保证",
+          c.bottom_m);
+    }
+  }
+}
+
+void bit_passes_casing(const Programme& p, Findings& out) {
+  for (const Section& c : p.casings) {
+    const auto next = static_cast<std::size_t>(c.layer);  // the hole below casing n is hole n + 1
+    if (next >= p.holes.size()) continue;
+    const Section& h = p.holes[next];
+    const double inner = c.size_mm - 2 * kNominalWallMm;
+    if (h.size_mm < inner) continue;
+    add(out, Severity::Error, {h.path, c.path},
+        h.name + "钻头直径 " + mm(h.size_mm) + " 通不过" + c.name + "：外径 " + mm(c.size_mm) + " 按名义壁厚 " +
+            mm(kNominalWallMm) + " 计内径约 " + mm(inner),
+        c.bottom_m);
+  }
+}
+
+void shoe_in_hole(const Programme& p, Findings& out) {
+  for (const Section& c : p.casings) {
+    const auto n = static_cast<std::size_t>(c.layer);
+    if (n > p.holes.size()) continue;  // the clearance rule names a casing without its hole
+    const Section& h = p.holes[n - 1];
+    if (c.bottom_m > h.bottom_m) {
+      add(out, Severity::Error, {c.path, h.path},
+          c.name + "下深 " + m(c.bottom_m) + " 超出" + h.name + "底 " + m(h.bottom_m) + "，套管鞋在未钻开的地层中",
+          c.bottom_m);
+    } else if (c.bottom_m <= h.top_m) {
+      add(out, Severity::Error, {c.path, h.path},
+          c.name + "下深 " + m(c.bottom_m) + " 未进入" + h.name + "（" + span(h.top_m, h.bottom_m) + "），与所在井眼不对应",
+          c.bottom_m);
+    }
+  }
+}
+
+// A casing that does not start at the surface is a liner, hung in the casing above.
+void liner_lap(const Programme& p, Findings& out) {
+  for (std::size_t i = 0; i < p.casings.size(); ++i) {
+    const Section& c = p.casings[i];
+    if (c.top_m <= 0 || c.top_m >= c.bottom_m) continue;
+    if (i == 0) {
+      add(out, Severity::Hint, {c.path}, c.name + "顶深 " + m(c.top_m) + "，不在井口，也没有上层套管可悬挂", c.top_m);
+      continue;
+    }
+    const Section& above = p.casings[i - 1];
+    const std::string liner = c.name + "为尾管，顶深 " + m(c.top_m);
+    if (c.top_m >= above.bottom_m || c.top_m < above.top_m) {
+      add(out, Severity::Error, {c.path, above.path},
+          liner + " 不在" + above.name + "（" + span(above.top_m, above.bottom_m) + "）内，没有重叠段可悬挂和封固",
+          c.top_m);
+    } else if (above.bottom_m - c.top_m < kMinLinerLapM) {
+      add(out, Severity::Warning, {c.path, above.path},
+          liner + "，与" + above.name + "的重叠段仅 " + m(above.bottom_m - c.top_m) + "（" +
+              span(c.top_m, above.bottom_m) + "），短于 " + m(kMinLinerLapM) + "，悬挂和封固不可靠",
+          c.top_m);
+    }
+  }
+}
+
+void fluid_window(const Programme& p, Findings& out) {
+  for (const FluidInterval& f : p.fluid) {
+    if (!f.window_min || !f.window_max || *f.window_min <= *f.window_max) continue;
+    add(out, Severity::Error, {f.path},
+        f.name + "的密度窗口下限 " + g(*f.window_min) + " 高于上限 " + g(*f.window_max), f.top_m);
+  }
+}
+
+void pore_below_window(const Programme& p, Findings& out) {
+  for (const FluidInterval& f : p.fluid) {
+    if (!f.pore || !f.window_min || *f.pore <= *f.window_min) continue;
+    add(out, Severity::Error, {f.path},
+        f.name + "的孔隙压力 " + g(*f.pore) + " 高于密度窗口下限 " + g(*f.window_min) +
+            "：按窗口下限配制的钻井液压不住地层，有溢流风险",
+        f.top_m);
+  }
+}
+
+// The fluid design covers the hole from its top to its deepest bottom.
+void fluid_covers_hole(const Programme& p, Findings& out) {
+  neighbours(p.fluid, {Severity::Warning, Severity::Warning, "，该段没有钻井液设计", "，该段有两个密度设计"}, out);
+  if (p.holes.empty()) return;
+  double hole_top = p.holes.front().top_m, hole_bottom = p.holes.front().bottom_m;
+  for (const Section& h : p.holes) hole_top = std::min(hole_top, h.top_m), hole_bottom = std::max(hole_bottom, h.bottom_m);
+  if (p.fluid.empty()) {
+    add(out, Severity::Warning, {"drillingFluidAndPressure"}, "井眼 " + span(hole_top, hole_bottom) + " 没有钻井液设计",
+        hole_top);
+    return;
+  }
+  double fluid_bottom = p.fluid.front().bottom_m;
+  for (const FluidInterval& f : p.fluid) fluid_bottom = std::max(fluid_bottom, f.bottom_m);
+  const FluidInterval& first = p.fluid.front();
+  if (first.top_m > hole_top) {
+    add(out, Severity::Warning, {first.path},
+        "钻井液设计从 " + m(first.top_m) + " 开始，井眼 " + span(hole_top, first.top_m) + " 没有钻井液设计", hole_top);
+  }
+  if (fluid_bottom < hole_bottom) {
+    add(out, Severity::Warning, {"drillingFluidAndPressure"},
+        "钻井液设计只到 " + m(fluid_bottom) + "，井眼钻到 " + m(hole_bottom) + "，" + span(fluid_bottom, hole_bottom) +
+            " 没有钻井液设计",
+        fluid_bottom);
+  }
+}
+
+const char* const kKickoffPath = "deviationData.kickoffPoint_m";
+const char* const kAPath = "deviationData.targetPointA_m";
+const char* const kBPath = "deviationData.targetPointB_m";
+const char* const kVerticalAPath = "deviationData.targetPointA_verticalDepth_m";
+
+void key_points_in_order(const Programme& p, Findings& out) {
+  const Trajectory& t = p.trajectory;
+  if (t.kickoff_m && t.a_m && *t.kickoff_m >= *t.a_m) {
+    add(out, Severity::Error, {kKickoffPath, kAPath},
+        "造斜点 " + m(*t.kickoff_m) + " 不浅于目标点A " + m(*t.a_m) + "：造斜段长度不为正，轨迹无法构造", *t.kickoff_m);
+  }
+  if (t.a_m && t.b_m && *t.a_m > *t.b_m) {
+    add(out, Severity::Error, {kAPath, kBPath}, "目标点A " + m(*t.a_m) + " 深于目标点B " + m(*t.b_m), *t.b_m);
+  }
+}
+
+void vertical_depth_of_a(const Programme& p, Findings& out) {
+  const Trajectory& t = p.trajectory;
+  if (!t.a_vertical_m) return;
+  if (t.a_m && *t.a_vertical_m > *t.a_m) {
+    add(out, Severity::Error, {kVerticalAPath, kAPath},
+        "A点垂深 " + m(*t.a_vertical_m) + " 大于A点斜深 " + m(*t.a_m) + "：垂深不会超过沿井眼的深度", *t.a_m);
+  }
+  if (t.kickoff_m && *t.a_vertical_m < *t.kickoff_m) {
+    add(out, Severity::Error, {kVerticalAPath, kKickoffPath},
+        "A点垂深 " + m(*t.a_vertical_m) + " 浅于造斜点 " + m(*t.kickoff_m) + "：造斜点以上是直井段，A点不会更浅",
+        *t.kickoff_m);
+  }
+}
+
+void angle_in_range(const Programme& p, Findings& out) {
+  const auto& angle = p.trajectory.angle_deg;
+  if (!angle || (*angle >= 0 && *angle <= 90)) return;
+  add(out, Severity::Error, {"deviationData.deviationAngle_deg"},
+      "井斜角 " + shown_number(*angle) + "° 超出 0–90° 的范围", std::nullopt);
+}
+
+void distance_ab(const Programme& p, Findings& out) {
+  const Trajectory& t = p.trajectory;
+  if (!t.distance_ab_m || !t.a_m || !t.b_m || *t.a_m > *t.b_m) return;
+  const double along = *t.b_m - *t.a_m;
+  if (std::abs(*t.distance_ab_m - along) <= kDepthToleranceM) return;
+  add(out, Severity::Warning, {"deviationData.DistanceAB_m", kAPath, kBPath},
+      "AB点距离 " + m(*t.distance_ab_m) + " 与目标点B、A的深度差 " + m(along) + " 不符（相差 " +
+          m(std::abs(*t.distance_ab_m - along)) + "）",
+      *t.b_m);
+}
+
+void total_depth(const Programme& p, Findings& out) {
+  if (!p.total_depth_m) return;
+  const Section* deepest = nullptr;
+  for (const auto* list : {&p.holes, &p.casings})
+    for (const Section& s : *list)
+      if (deepest == nullptr || s.bottom_m > deepest->bottom_m) deepest = &s;
+  if (deepest == nullptr || std::abs(*p.total_depth_m - deepest->bottom_m) <= kDepthToleranceM) return;
+  add(out, Severity::Warning, {"totalDepth_m", deepest->path},
+      "总深度 " + m(*p.total_depth_m) + " 与最深的" + deepest->name + "底 " + m(deepest->bottom_m) + " 不一致（相差 " +
+          m(std::abs(*p.total_depth_m - deepest->bottom_m)) + "）",
+      std::min(*p.total_depth_m, deepest->bottom_m));
+}
+
+}  // namespace
+
+const std::vector<Rule>& standard_rules() {
+  // A rule on the surveyed path (dogleg severity of surveyStations) belongs
+  // after the trajectory rules, reading programme.document.
+  static const std::vector<Rule> rules = {
+      {"顶深小于底深", tops_above_bottoms},
+      {"地层连续", strata_continuous},
+      {"井筒连续", holes_continuous},
+      {"套管与井筒间隙", casing_in_hole},
+      {"钻头通过上层套管", bit_passes_casing},
+      {"套管鞋位置", shoe_in_hole},
+      {"尾管重叠段", liner_lap},
+      {"钻井液密度窗口", fluid_window},
+      {"孔隙压力与密度窗口", pore_below_window},
+      {"钻井液覆盖井段", fluid_covers_hole},
+      {"轨迹关键点顺序", key_points_in_order},
+      {"A点垂深", vertical_depth_of_a},
+      {"井斜角范围", angle_in_range},
+      {"AB点距离", distance_ab},
+      {"总深度", total_depth},
+  };
+  return rules;
+}
+
+}  // namespace well::design_check
