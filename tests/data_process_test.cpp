@@ -336,7 +336,7 @@ TEST(Report, ConciseReportOfANormalisedStraightWell) {
       "## 处理步骤\n- 地层原始数据提取: 文件生成成功\n---\n"
       "## 生成文件\n- `stratigraphy.csv` (5 bytes)\n- `drilling_fluid_pressure.csv` (未生成)\n"
       "- `deviationData.csv` (未生成)\n- `hole_sections.csv` (7 bytes，之前运行的文件，本次未更新)\n"
-      "- `casing_sections.csv` (未生成)\n---\n"
+      "- `casing_sections.csv` (未生成)\n- `design_check.csv` (未生成)\n---\n"
       "*报告生成完成*\n");
 }
 

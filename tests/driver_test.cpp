@@ -19,8 +19,8 @@ using test::TempWorkDir;
 using test::write_file;
 
 const std::vector<std::string> kDataOutputs = {
-    "stratigraphy.csv",    "drilling_fluid_pressure.csv", "deviationData.csv",      "hole_sections.csv",
-    "casing_sections.csv", "hole_sections_raw.csv",       "casing_sections_raw.csv"};
+    "stratigraphy.csv",    "drilling_fluid_pressure.csv", "deviationData.csv",       "hole_sections.csv",
+    "casing_sections.csv", "design_check.csv",            "hole_sections_raw.csv", "casing_sections_raw.csv"};
 
 // A stand-in stage that writes its files and succeeds, noting the document it was given.
 WellStructurePipeline::StageEntry writer(std::vector<std::string> files, std::vector<std::string>* seen = nullptr) {
@@ -109,7 +109,7 @@ TEST(Driver, DocumentInAnotherFolderGetsItsOutputsBesideIt) {
     EXPECT_EQ(r.status, 0) << r.out;
     std::vector<std::string> expected = {
         "casing_sections.csv",     "casing_sections_raw.csv",     "deviationData.csv",
-        "deviationData_raw.csv",   "drilling_fluid_pressure.csv", "drilling_fluid_pressure_raw.csv",
+        "deviationData_raw.csv",   "design_check.csv",   "drilling_fluid_pressure.csv", "drilling_fluid_pressure_raw.csv",
         "hole_sections.csv",       "hole_sections_raw.csv",       "location.csv",
         "stratigraphy.csv",        "stratigraphy_raw.csv",        "well_info.png",
         "well_structure_plot.png", "well_structure_report.md",    "我的 井.json"};
@@ -179,7 +179,7 @@ TEST(Driver, AllStepsPassWithTheirDocumentsAndSummary) {
   EXPECT_NE(out.find("执行状态: 成功"), std::string::npos);
   EXPECT_NE(out.find("  [成功] well_structure_plot.png (1 bytes)"), std::string::npos);
   EXPECT_EQ(out.find("之前运行留下的文件"), std::string::npos);
-  EXPECT_EQ(p.generated_files().size(), 8u);
+  EXPECT_EQ(p.generated_files().size(), 9u);
 }
 
 TEST(Driver, FailedStepStopsTheRunAndIsLogged) {
@@ -249,14 +249,14 @@ TEST(Driver, MissingInputIsLoggedWithoutDuration) {
   p.set_stage_entry("data_process", writer({"stratigraphy.csv"}));
   EXPECT_FALSE(p.run_pipeline());
   EXPECT_NE(run.out.str().find("[失败] 缺少输出文件: drilling_fluid_pressure.csv, deviationData.csv, "
-                               "hole_sections.csv, casing_sections.csv"),
+                               "hole_sections.csv, casing_sections.csv, design_check.csv"),
             std::string::npos);
 
   DriverRun second;
   WellStructurePipeline q(second.context);
   fake_all_stages(q);
   q.set_stage_entry("data_process", writer({"stratigraphy.csv", "drilling_fluid_pressure.csv", "deviationData.csv",
-                                            "hole_sections.csv", "casing_sections.csv"}));
+                                            "hole_sections.csv", "casing_sections.csv", "design_check.csv"}));
   EXPECT_FALSE(q.run_pipeline());
   const std::string out = second.out.str();
   EXPECT_NE(out.find("[失败] 缺少输入文件: hole_sections_raw.csv, casing_sections_raw.csv"), std::string::npos);

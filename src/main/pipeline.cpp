@@ -5,6 +5,7 @@
 
 #include "Location/location_stage.h"
 #include "data_process/data_stage.h"
+#include "design_check_file.h"
 #include "deviation_file.h"
 #include "files.h"
 #include "fluid_file.h"
@@ -49,7 +50,7 @@ WellStructurePipeline::WellStructurePipeline(const StageContext& context)
   const std::string& doc = context.document;
   const std::string holes = sections_file::mapped_file(Kind::Hole), casings = sections_file::mapped_file(Kind::Casing);
   steps_config_["data_process"] = {{doc},
-                                   {strata_file::kFile, fluid_file::kFile, deviation_file::kFile, holes, casings},
+                                   {strata_file::kFile, fluid_file::kFile, deviation_file::kFile, holes, casings, design_check_file::kFile},
                                    "数据提取和映射",
                                    true,
                                    {survey_file::kFile}};

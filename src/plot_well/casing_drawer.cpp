@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "error.h"
+#include "design_check.h"
 #include "numfmt.h"
 
 namespace well::plot_well {
@@ -88,30 +89,65 @@ void fill_points_along(Figure& ax, double x, double y, Point direction, double t
   ax.scatter(std::move(dots), style);
 }
 
+// The rows of the cement: at or below its top; the deepest row alone when the
+// cement top lies below every sampled point (a cement top at the shoe).
+std::vector<std::size_t> rows_below(const PathTable& t, const std::vector<std::size_t>& depth_sorted,
+                                    double cement_top_m) {
+  std::vector<std::size_t> rows;
+  for (std::size_t r : depth_sorted)
+    if (t.depth_m(r) >= cement_top_m) rows.push_back(r);
+  if (rows.empty()) rows.push_back(depth_sorted.back());
+  return rows;
+}
+
+// Where a note beside a row stands clear of the well: the rightmost of the
+// row's walls (every hole and casing drilled there) and of its fill's outer
+// ends, which run from the inner wall towards +u and from the outer one towards -u.
+std::optional<Point> right_of_row(const PathTable& t, std::size_t row, Point u, double thickness) {
+  std::vector<Point> candidates;
+  for (Side side : {Side::Hole, Side::Casing}) {
+    for (int layer : t.layers(side)) {
+      if (!t.walls_given(row, layer, side)) continue;
+      const Point in = t.inner(row, layer, side), out = t.outer(row, layer, side);
+      candidates.insert(candidates.end(), {in, out, {in.x + thickness * u.x, in.y + thickness * u.y},
+                                           {out.x - thickness * u.x, out.y - thickness * u.y}});
+    }
+  }
+  std::optional<Point> best;
+  for (const Point& p : candidates)
+    if (finite_points({p}) && (!best || p.x > best->x)) best = p;
+  return best;
+}
+
 }  // namespace
 
-void CasingDrawer::draw_hole_and_casing(Figure& ax, const PathTable& location_df) const {
+std::vector<CementNote> CasingDrawer::draw_hole_and_casing(Figure& ax, const PathTable& location_df,
+                                                           const std::vector<std::optional<double>>& cement_tops_m) const {
   const std::vector<int> holes = location_df.layers(Side::Hole), casings = location_df.layers(Side::Casing);
   std::vector<int> layers = holes;
   layers.insert(layers.end(), casings.begin(), casings.end());
   std::sort(layers.begin(), layers.end());
   layers.erase(std::unique(layers.begin(), layers.end()), layers.end());
   const auto casing_colors = color_utils::get_casing_colors(static_cast<int>(casings.size()));
+  std::vector<CementNote> notes;
   std::size_t k = 0;
   for (int n : layers) {
     const bool hole = std::binary_search(holes.begin(), holes.end(), n);
-    if (hole) draw_layer_contour(ax, location_df, n, Side::Hole, std::nullopt, gray(), false);
+    if (hole) draw_layer_contour(ax, location_df, n, Side::Hole, std::nullopt, gray(), false, notes);
     if (std::binary_search(casings.begin(), casings.end(), n)) {
       const color_utils::CasingColor& c = casing_colors[k++];
       const Color edge = color(color_utils::darken_color(c));
-      draw_layer_contour(ax, location_df, n, Side::Casing, c, edge, hole);
+      const auto i = static_cast<std::size_t>(n - 1);
+      const Fill fill{c, i < cement_tops_m.size() ? cement_tops_m[i] : std::nullopt};
+      draw_layer_contour(ax, location_df, n, Side::Casing, fill, edge, hole, notes);
     }
   }
+  return notes;
 }
 
 void CasingDrawer::draw_layer_contour(Figure& ax, const PathTable& t, int layer_num, Side side,
-                                      const std::optional<color_utils::CasingColor>& fill_color, const Color& edge,
-                                      bool in_hole) const {
+                                      const std::optional<Fill>& fill, const Color& edge, bool in_hole,
+                                      std::vector<CementNote>& notes) const {
   const std::string name = "第" + std::to_string(layer_num) + "层" + (side == Side::Hole ? "井筒" : "套管");
   std::vector<std::size_t> rows = rows_with_walls(t, layer_num, side, false);
   if (rows.empty()) {
@@ -136,8 +172,13 @@ void CasingDrawer::draw_layer_contour(Figure& ax, const PathTable& t, int layer_
   outline.push_back(outer[rows.front()]);
   draw_line(ax, outline, outline_style(edge));
 
-  if (fill_color && in_hole) {
-    if (setup_.switch_on("fill")) fill_casing_with_scattered_points(ax, t, layer_num, *fill_color);
+  if (fill && in_hole) {
+    if (fill->cement_top_m) {
+      const auto top = fill_casing_with_scattered_points(ax, t, layer_num, fill->color, fill->cement_top_m);
+      if (top) notes.push_back({*top, "水泥返至 " + design_check::shown_number(*fill->cement_top_m) + "m", color_utils::to_color(fill->color)});
+    } else if (setup_.switch_on("fill")) {
+      fill_casing_with_scattered_points(ax, t, layer_num, fill->color);
+    }
     draw_casing_head_triangle(ax, t, rows, edge, layer_num);
     draw_casing_hanger(ax, t, rows, edge, layer_num);
   }
@@ -194,16 +235,19 @@ void CasingDrawer::draw_casing_hanger(Figure& ax, const PathTable& t, const std:
   }
 }
 
-void CasingDrawer::fill_casing_with_scattered_points(Figure& ax, const PathTable& t, int layer_num,
-                                                     const color_utils::CasingColor& casing_color) const {
+std::optional<Point> CasingDrawer::fill_casing_with_scattered_points(Figure& ax, const PathTable& t, int layer_num,
+                                                                    const color_utils::CasingColor& casing_color,
+                                                                    std::optional<double> cement_top_m) const {
   const std::string layer = "第" + std::to_string(layer_num) + "层";
+  std::optional<Point> top_end;
   try {
     std::vector<std::size_t> rows = rows_with_walls(t, layer_num, Side::Casing, true);
     if (rows.empty()) {
       narrator_.warning(layer + "套管数据不完整，跳过散装点填充");
-      return;
+      return top_end;
     }
     sort_by_depth(t, rows);
+    if (cement_top_m) rows = rows_below(t, rows, *cement_top_m);
     narrator_.progress(layer + "套管选中 " + std::to_string(rows.size()) + " 个点进行散装点填充");
     const Color fill = color(color_utils::lighten_color(casing_color, 0.4));
     for (std::size_t r : rows) {
@@ -215,11 +259,13 @@ void CasingDrawer::fill_casing_with_scattered_points(Figure& ax, const PathTable
       fill_points_along(ax, in.x, in.y, u, thickness, fill, layer + "内侧套管点" + std::to_string(r), narrator_);
       fill_points_along(ax, out.x, out.y, {-u.x, -u.y}, thickness, fill, layer + "外侧套管点" + std::to_string(r),
                         narrator_);
+      if (!top_end) top_end = right_of_row(t, r, u, thickness);
     }
     narrator_.progress(layer + "套管散装点填充完成");
   } catch (const Error& e) {
     narrator_.warning(layer + "套管散装点填充失败: " + e.what());
   }
+  return top_end;
 }
 
 double CasingDrawer::casing_fill_thickness(const PathTable& t, std::size_t row, int layer_num) const {

@@ -2,11 +2,16 @@
 // down and inner wall back up, in grey for holes and the casing's darker
 // colour for casings; for a casing run in its hole, the head triangles at its
 // deepest point, the hanger at its top (none for a casing hung from the
-// surface) and, with the fill switch, scattered points in its annulus.
+// surface) and, with the fill switch, scattered points in its annulus. A
+// casing with a cement top has its annulus filled from the cement top down
+// to its shoe whatever the switch, and a note "水泥返至 {depth}m" is due
+// beside the top of that fill.
 #pragma once
 
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "color_utils.h"
 #include "drawing_support.h"
@@ -15,22 +20,41 @@
 
 namespace well::plot_well {
 
+// A cement top's note: where it stands (left end, middle height), its text and colour.
+struct CementNote {
+  Point at;
+  std::string text;
+  Color color;
+};
+
 class CasingDrawer {
  public:
   CasingDrawer(const PlotSetup& setup, Narrator& narrator) : setup_(setup), narrator_(narrator) {}
 
-  void draw_hole_and_casing(Figure& ax, const location_file::PathTable& location_df) const;
+  // cement_tops_m: the cement top (m) of casing n at n − 1; none, or a casing
+  // beyond the list, fills as the switch says. Returns the notes the cement
+  // tops are due, for the notes drawer to place among the others.
+  std::vector<CementNote> draw_hole_and_casing(Figure& ax, const location_file::PathTable& location_df,
+                                               const std::vector<std::optional<double>>& cement_tops_m = {}) const;
 
  private:
+  // How a casing layer's annulus is filled: its colour, and the cement top when it has one.
+  struct Fill {
+    color_utils::CasingColor color;
+    std::optional<double> cement_top_m;
+  };
   void draw_layer_contour(Figure& ax, const location_file::PathTable& t, int layer_num, location_file::Side side,
-                          const std::optional<color_utils::CasingColor>& fill_color, const Color& edge,
-                          bool in_hole) const;
+                          const std::optional<Fill>& fill, const Color& edge, bool in_hole,
+                          std::vector<CementNote>& notes) const;
   void draw_casing_head_triangle(Figure& ax, const location_file::PathTable& t, const std::vector<std::size_t>& rows,
                                  const Color& edge, int layer_num) const;
   void draw_casing_hanger(Figure& ax, const location_file::PathTable& t, const std::vector<std::size_t>& rows,
                           const Color& edge, int layer_num) const;
-  void fill_casing_with_scattered_points(Figure& ax, const location_file::PathTable& t, int layer_num,
-                                         const color_utils::CasingColor& casing_color) const;
+  // Fills the annulus (below the cement top when given); returns where a note
+  // beside the fill's top row stands clear of the well.
+  std::optional<Point> fill_casing_with_scattered_points(Figure& ax, const location_file::PathTable& t, int layer_num,
+                                                         const color_utils::CasingColor& casing_color,
+                                                         std::optional<double> cement_top_m = std::nullopt) const;
   double casing_fill_thickness(const location_file::PathTable& t, std::size_t row, int layer_num) const;
 
   const PlotSetup& setup_;

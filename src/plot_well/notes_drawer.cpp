@@ -101,17 +101,21 @@ Point clear_right_of_walls(const Figure& ax, Point at, const std::string& text, 
   return at;
 }
 
-}  // namespace
+// Space between the well and a cement note, drawing cm.
+constexpr double kCementNoteGapCm = 0.08;
 
-void draw_hole_and_casing_notes(Figure& ax, const PlotSetup& setup, const sections_file::Table& hole_sections_df,
-                                const sections_file::Table& casing_sections_df, std::optional<double> a_y,
-                                std::optional<double> kickoff_depth, const location_file::PathTable* location) {
-  std::vector<Box> placed;
-  const WallExtent walls(setup.survey ? location : nullptr);
-  if (setup.switch_on("holeLegend") && !hole_sections_df.empty())
-    draw_hole_notes(ax, setup, hole_sections_df, walls, placed);
-  if (!setup.switch_on("casingLegend") || casing_sections_df.empty()) return;
+void draw_cement_notes(Figure& ax, const std::vector<CementNote>& notes, std::vector<Box>& placed) {
+  for (const CementNote& note : notes) {
+    const TextStyle style = text_style(7, true, note.color, HAlign::Left, VAlign::Center);
+    const Point at{note.at.x + kCementNoteGapCm, note.at.y};
+    if (!finite_points({at})) continue;
+    draw_text(ax, place_clear_of(ax, at, note.text, style, placed), note.text, style);
+  }
+}
 
+void draw_casing_notes(Figure& ax, const PlotSetup& setup, const sections_file::Table& casing_sections_df,
+                       std::optional<double> a_y, std::optional<double> kickoff_depth, const WallExtent& walls,
+                       std::vector<Box>& placed) {
   const double w = setup.trajectory_width_cm;
   const double x = kTrajectoryStartCm + (setup.is_straight() ? w * 3 / 4 : w * 2 / 3);
   const auto order = sorted_rows(casing_sections_df, SectionCol::MappedTop_cm);
@@ -131,6 +135,22 @@ void draw_hole_and_casing_notes(Figure& ax, const PlotSetup& setup, const sectio
     const Point at = setup.survey ? clear_right_of_walls(ax, {x, y}, text, style, walls) : Point{x, y};
     draw_text(ax, place_clear_of(ax, at, text, style, placed), text, style);
   }
+}
+
+}  // namespace
+
+void draw_hole_and_casing_notes(Figure& ax, const PlotSetup& setup, const sections_file::Table& hole_sections_df,
+                                const sections_file::Table& casing_sections_df, std::optional<double> a_y,
+                                std::optional<double> kickoff_depth, const location_file::PathTable* location,
+                                const std::vector<CementNote>& cement_notes) {
+  std::vector<Box> placed;
+  const WallExtent walls(setup.survey ? location : nullptr);
+  if (setup.switch_on("holeLegend") && !hole_sections_df.empty())
+    draw_hole_notes(ax, setup, hole_sections_df, walls, placed);
+  // A cement note marks a depth: a casing note, which only names its string, gives way to it.
+  draw_cement_notes(ax, cement_notes, placed);
+  if (setup.switch_on("casingLegend") && !casing_sections_df.empty())
+    draw_casing_notes(ax, setup, casing_sections_df, a_y, kickoff_depth, walls, placed);
 }
 
 double widest_casing_note(const Figure& ax, const sections_file::Table& casings) {

@@ -3,13 +3,17 @@
 // casing's colour, except that a casing running past A is noted level with A
 // (with the kickoff point for a horizontal well). Casing notes that would
 // overlap another note are moved down, one below the other, in depth order;
-// the others stay where they are. The legend lists B, A and the real kickoff
-// point upwards from the bottom of the drawing. With a survey, sections
-// stand where the surveyed path passes their measured depths.
+// the others stay where they are. A cement top's note stands just right of
+// the well, level with the top of its fill, whatever the legend switches; it
+// is placed before the casing notes, which give way to it. The legend lists
+// B, A and the real kickoff point upwards from the bottom of the drawing.
+// With a survey, sections stand where the surveyed path passes their
+// measured depths.
 #pragma once
 
 #include <optional>
 
+#include "casing_drawer.h"
 #include "deviation_file.h"
 #include "drawing_support.h"
 #include "location_file.h"
@@ -25,7 +29,8 @@ inline constexpr double kNoteGapCm = 0.05;
 void draw_hole_and_casing_notes(Figure& ax, const PlotSetup& setup, const sections_file::Table& hole_sections_df,
                                 const sections_file::Table& casing_sections_df, std::optional<double> a_y,
                                 std::optional<double> kickoff_depth,
-                                const location_file::PathTable* location = nullptr);
+                                const location_file::PathTable* location = nullptr,
+                                const std::vector<CementNote>& cement_notes = {});
 
 // The width in drawing cm of the widest casing note, measured on `ax`.
 double widest_casing_note(const Figure& ax, const sections_file::Table& casing_sections_df);

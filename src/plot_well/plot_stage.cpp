@@ -7,6 +7,7 @@
 #include "clock.h"
 #include "depth_mapping.h"
 #include "detail_mode.h"
+#include "finding_markers.h"
 #include "display.h"
 #include "document.h"
 #include "files.h"
@@ -131,6 +132,15 @@ ReportInfo report_info(const PlotSetup& setup, const WellDocument& document, con
   return info;
 }
 
+// The cement top of each casing layer, in the mapped file's order (the
+// layers of location.csv); none where the file has no cement columns.
+std::vector<std::optional<double>> cement_tops(const sections_file::Table& casings) {
+  std::vector<std::optional<double>> tops;
+  if (!casings.has(sections_file::Col::CementTop_m)) return tops;
+  for (std::size_t r = 0; r < casings.row_count(); ++r) tops.push_back(casings.numeric(r, sections_file::Col::CementTop_m));
+  return tops;
+}
+
 }  // namespace
 
 namespace {
@@ -233,6 +243,8 @@ PlotTables StratigraphyPlotter::load_tables(const PlotSetup& setup) const {
                        "读取井筒段数据失败: ", " 个井筒段数据\n", false, out_);
   t.casings = load_table([&] { return sections_file::read(folder, Kind::Casing); },
                          "读取套管段数据失败: ", " 个套管段数据\n", false, out_);
+  t.findings = load_table([&] { return design_check_file::read(folder); }, "读取设计校核结果失败: ",
+                          " 个设计校核问题\n", false, out_);
   return t;
 }
 
@@ -322,15 +334,21 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
   const auto design =
       draw_trajectory_design(ax, setup, tables.deviation, H, virtual_point, draw_virtual_point, narrator);
   if (!design) fail("井眼轨迹数据不完整，无法生成组合图");
+  std::vector<CementNote> cement_notes;
   if (tables.location && !tables.location->empty()) {
-    CasingDrawer(setup, narrator).draw_hole_and_casing(ax, *tables.location);
+    cement_notes = CasingDrawer(setup, narrator).draw_hole_and_casing(ax, *tables.location, cement_tops(tables.casings));
     GuideLineDrawer(setup, narrator).draw_pilot_hole_guide_line(ax, kWellAxisX);
     if (setup.survey) draw_surveyed_path(ax, tables.location->path_points());
   }
   draw_hole_and_casing_notes(ax, setup, tables.holes, tables.casings, design->a_y, design->kickoff_depth,
-                             tables.location ? &*tables.location : nullptr);
+                             tables.location ? &*tables.location : nullptr, cement_notes);
   const double legend_top = draw_depth_legend(ax, setup, tables.deviation, H);
   if (setup.survey) draw_survey_legend(ax, setup, legend_top);
+  try {
+    draw_finding_markers(ax, setup, tables.findings, H);
+  } catch (const Error& e) {
+    narrator.warning(std::string("绘制设计校核标记失败: ") + e.what());
+  }
 
   if (virtual_point) {
     out_ << "✓ 使用基础显示区域:\n"

@@ -2,7 +2,8 @@
 // at true scale (1 drawing cm = 1 cm of paper) and 300 dpi from the tables
 // the earlier stages wrote: the stratigraphy column, the drilling fluid
 // column, the designed well path, and the hole and casing outlines with their
-// notes and depth legend. Any failure ends the stage with "❌ 绘图失败: {e}"
+// notes and depth legend, and the numbered markers of the design check's
+// findings. Any failure ends the stage with "❌ 绘图失败: {e}"
 // and a failed result; the picture is then left as it was.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <optional>
 
 #include "canvas.h"
+#include "design_check_file.h"
 #include "design_drawer.h"
 #include "deviation_file.h"
 #include "drawing_support.h"
@@ -33,6 +35,7 @@ struct PlotTables {
   deviation_file::Table deviation;
   sections_file::Table holes, casings;
   std::optional<location_file::PathTable> location;
+  design_check_file::Table findings;  // empty: no markers
 };
 
 class StratigraphyPlotter {

@@ -5,6 +5,7 @@
 
 #include "build_hold.h"
 #include "color.h"
+#include "finding_markers.h"
 #include "label_placer.h"
 #include "plot_layout.h"
 
@@ -114,7 +115,7 @@ bool is_standard_header(const Item& it) {
 
 // What a standard text is, by where the drawers put it; the lower kinds are
 // placed first, so the most movable (the notes) give way.
-enum class TextKind { Scale, Depth, Formation, Pressure, DepthLegend, Marker, Note };
+enum class TextKind { Scale, Depth, Formation, Pressure, DepthLegend, Marker, Finding, Note };
 
 TextKind kind_of(const Item& it) {
   const Point at = it.points[0];
@@ -122,8 +123,10 @@ TextKind kind_of(const Item& it) {
   if (at.x < 0) return TextKind::Depth;
   if (at.x == kLayerWidthCm / 2) return TextKind::Formation;  // names stand at the column's centre
   if (at.x < kTrajectoryStartCm) return TextKind::Pressure;
+  if (is_finding_marker_text(it.text)) return TextKind::Finding;
   if (it.text_style.halign == HAlign::Right) return TextKind::DepthLegend;
-  if (it.text.rfind("井筒: ", 0) == 0 || it.text.rfind("套管: ", 0) == 0) return TextKind::Note;
+  if (it.text.rfind("井筒: ", 0) == 0 || it.text.rfind("套管: ", 0) == 0 || it.text.rfind("水泥返至 ", 0) == 0)
+    return TextKind::Note;
   return TextKind::Marker;
 }
 
@@ -146,6 +149,10 @@ LabelRequest request_for(const Item& it, const Panels& panels) {
     case TextKind::Pressure:  // stay in the interval's row, between its lines
       r.home = {kLayerWidthCm, 0, kTrajectoryStartCm, panels.height};
       r.max_dx = kDrillingFluidWidthCm, r.max_dy = 0.4, r.dy_cost = 3, r.may_shrink = true;
+      break;
+    case TextKind::Finding:  // a finding's number keeps to its depth, along the right of the trajectory area
+      r.home = {kTrajectoryStartCm, 0, panels.width, panels.height};
+      r.max_dx = panels.width - kTrajectoryStartCm, r.max_dy = 0.6, r.dy_cost = 4, r.right_cost = 1, r.left_cost = 1;
       break;
     default:  // notes keep their side of the well where there is room, smaller where a wide hole leaves little
       r.home = {kTrajectoryStartCm, 0, panels.width, panels.height};
