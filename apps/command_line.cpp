@@ -42,6 +42,7 @@ std::string usage(Program p) {
     text += "                         标注不压线、留白边，PDF 输出为 A4/A3 纸张）\n";
   }
   if (p == Program::Driver) {
+    text += "  --strict               设计校核发现“错误”级问题时，运行以失败结束（退出状态 1）\n";
     text += "  --batch <目录|文件...>  批量处理多口井：目录中的每个 *.json 文档各生成一个输出目录\n";
     text += "  --out <目录>           批量处理的输出目录（默认 well_structure_batch）\n";
     text += "  --jobs <N>             批量处理同时运行的井数（默认为 CPU 核数）\n";
@@ -65,6 +66,7 @@ void add_options(CLI::App& cli, Program p, CommandLine& line, std::vector<std::s
     cli.add_option("--layout", line.layout)->check(CLI::IsMember({"standard", "report"}));
   }
   if (p == Program::Driver) {
+    cli.add_flag("--strict", line.strict);
     cli.add_option("--batch", line.batch)->expected(1, -1);
     cli.add_option("--out", line.out_dir);
     cli.add_option("--jobs", line.jobs)->check(CLI::Range(1, 256));

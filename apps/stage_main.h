@@ -24,6 +24,7 @@ inline StageSettings settings_for(const CommandLine& line) {
   settings.svg = line.svg;
   settings.pdf = line.pdf;
   settings.layout = line.layout == "report" ? Layout::Report : Layout::Standard;
+  settings.strict = line.strict;
   return settings;
 }
 

@@ -173,6 +173,7 @@ std::vector<std::string> worker_arguments(const StageSettings& s) {
   if (s.svg) args.push_back("--svg");
   if (s.pdf) args.push_back("--pdf");
   if (s.layout == Layout::Report) args.insert(args.end(), {"--layout", "report"});
+  if (s.strict) args.push_back("--strict");
   return args;
 }
 
@@ -217,6 +218,7 @@ void run_slot(const BatchOptions& options, std::vector<WellOutcome>& wells, cons
     well.message = result.message;
     well.seconds = std::chrono::duration<double>(Clock::now() - started).count();
     describe_well(folder / schema::kDefaultDocument, well);  // as the run used it: a straight well gains its depth
+    read_findings(folder, well);
     if (worker) {
       try {
         write_result(folder, well, jobs[queue[i]].fingerprint);

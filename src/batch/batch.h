@@ -3,14 +3,17 @@
 // a straight-well rewrite never touches the user's original), and is run
 // there by a worker process: a well that fails, or even crashes its worker,
 // never stops or damages the others. At the end batch_summary.csv and
-// index.html (a gallery of every well) are written into the output folder.
+// index.html (a gallery of every well, with the design check's findings) are
+// written into the output folder.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "design_check_file.h"
 #include "process.h"
 #include "stage.h"
 
@@ -34,6 +37,8 @@ struct WellOutcome {
   enum class Status { Succeeded, Failed, Skipped, Interrupted } status = Status::Interrupted;
   std::string failed_step, message;
   double seconds = 0;
+  // The design check's findings of the run; none when it wrote no result.
+  std::optional<design_check_file::Counts> findings;
 };
 
 const char* status_text(WellOutcome::Status status);

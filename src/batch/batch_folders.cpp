@@ -168,7 +168,8 @@ WellCopy copy_for_batch(const fs::path& document, const StageSettings& settings)
   }
   copy.fingerprint =
       fingerprint_of(copy.bytes + (copy.detail ? "|detail" : "|concise") + (settings.svg ? "|svg" : "") +
-                     (settings.pdf ? "|pdf" : "") + (settings.layout == Layout::Report ? "|report" : ""));
+                     (settings.pdf ? "|pdf" : "") + (settings.layout == Layout::Report ? "|report" : "") +
+                     (settings.strict ? "|strict" : ""));
   return copy;
 }
 
@@ -190,11 +191,27 @@ void make_well_folder(const fs::path& folder, const WellCopy& copy) {
   write_file_atomically(folder / schema::kDefaultDocument, copy.bytes);
 }
 
+namespace {
+
+Json findings_json(const std::optional<design_check_file::Counts>& c) {
+  if (!c) return nullptr;
+  return Json{{"errors", c->errors}, {"warnings", c->warnings}, {"hints", c->hints}};
+}
+
+// A row kept by an earlier version has none.
+std::optional<design_check_file::Counts> findings_of(const Json& j) {
+  if (!j.is_object()) return std::nullopt;
+  return design_check_file::Counts{j.at("errors").get<int>(), j.at("warnings").get<int>(), j.at("hints").get<int>()};
+}
+
+}  // namespace
+
 void write_result(const fs::path& folder, const WellOutcome& well, const std::string& fingerprint) {
   const Json result{{"fingerprint", fingerprint},     {"status", status_text(well.status)},
                     {"wellName", well.well_name},     {"wellType", well.well_type},
                     {"totalDepth", well.total_depth}, {"step", well.failed_step},
-                    {"message", well.message},        {"seconds", well.seconds}};
+                    {"message", well.message},        {"seconds", well.seconds},
+                    {"findings", findings_json(well.findings)}};
   write_text_file(folder / kResultFile, dump_json_pretty(result) + "\n");
 }
 
@@ -216,9 +233,20 @@ std::optional<WellOutcome> earlier_result(const fs::path& folder, const std::str
     well.failed_step = r.at("step").get<std::string>();
     well.message = r.at("message").get<std::string>();
     well.seconds = r.at("seconds").get<double>();
+    well.findings = findings_of(r.value("findings", Json()));
     return well;
   } catch (const std::exception&) {
     return std::nullopt;
+  }
+}
+
+void read_findings(const fs::path& folder, WellOutcome& well) {
+  well.findings.reset();
+  try {
+    if (path_exists(folder / design_check_file::kFile))
+      well.findings = design_check_file::count(design_check_file::read(folder));
+  } catch (const std::exception&) {
+    // Unreadable: the gallery shows no count rather than a wrong one.
   }
 }
 

@@ -32,7 +32,7 @@ std::optional<std::string> input_inside_out(const std::vector<std::string>& inpu
 
 // What a well's folder gets: the document without legendConfig.Key (no batch
 // output holds the access code), whether detail mode is granted, and a
-// fingerprint of both and the pictures wanted, to tell an unchanged well.
+// fingerprint of both, the pictures wanted and --strict, to tell an unchanged well.
 struct WellCopy {
   std::string bytes;
   bool detail = false;
@@ -60,5 +60,9 @@ std::optional<WellOutcome> earlier_result(const std::filesystem::path& folder, c
 // Name, type (the one the run builds, in Chinese) and total depth as the
 // document gives them; fields that cannot be read stay as they were.
 void describe_well(const std::filesystem::path& document, WellOutcome& well);
+
+// The findings of design_check.csv in the folder; none when it has no such
+// file or the file cannot be read.
+void read_findings(const std::filesystem::path& folder, WellOutcome& well);
 
 }  // namespace well::batch

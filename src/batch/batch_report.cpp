@@ -128,16 +128,28 @@ std::string files_cell(const WellOutcome& w, const StageSettings& settings) {
   return cell + "</td>";
 }
 
+// The design check of a well: how many findings, linking to them, by severity.
+std::string findings_cell(const WellOutcome& w) {
+  if (!w.findings) return "<td class=\"findings\">—</td>";
+  const design_check_file::Counts& c = *w.findings;
+  if (c.total() == 0) return "<td class=\"findings\">未发现问题</td>";
+  return "<td class=\"findings\"><a href=\"" + link(w.folder, design_check_file::kFile) + "\">" +
+         std::to_string(c.total()) + " 项</a><br><small" + (c.errors > 0 ? " class=\"message\"" : "") + ">错误 " +
+         std::to_string(c.errors) + "，警告 " + std::to_string(c.warnings) + "，提示 " + std::to_string(c.hints) +
+         "</small></td>";
+}
+
 std::string well_row(const WellOutcome& w, const StageSettings& settings) {
   std::ostringstream row;
   row << "<tr class=\"" << status_class(w.status) << "\" data-name=\"" << html(w.well_name) << "\" data-type=\""
-      << html(w.well_type) << "\" data-depth=\"" << html(w.total_depth) << "\">";
+      << html(w.well_type) << "\" data-depth=\"" << html(w.total_depth) << "\" data-findings=\""
+      << (w.findings ? std::to_string(w.findings->total()) : "") << "\">";
   row << "<td>" << html(w.well_name.empty() ? w.document : w.well_name) << "<br><small>" << html(w.document)
       << "</small></td><td>" << html(w.well_type) << "</td><td>" << html(w.total_depth) << "</td><td>"
       << status_text(w.status);
   if (!w.message.empty())
     row << "<div class=\"message\">" << html(w.failed_step) << ": " << html(w.message) << "</div>";
-  row << "</td>" << picture_cell(w, schema::kPlot, kPlotThumbnail)
+  row << "</td>" << findings_cell(w) << picture_cell(w, schema::kPlot, kPlotThumbnail)
       << picture_cell(w, schema::kInfoImage, kInfoThumbnail) << files_cell(w, settings) << "</tr>\n";
   return row.str();
 }
@@ -153,10 +165,11 @@ std::string neutral(const std::string& cell) {
 
 void write_summary_csv(const std::filesystem::path& out_dir, const std::vector<WellOutcome>& wells) {
   CsvWriter csv(out_dir / kSummaryFile);
-  csv.write_row({"文档", "井名", "井型", "总井深_m", "状态", "失败步骤", "信息", "耗时_s", "输出目录"});
+  csv.write_row({"文档", "井名", "井型", "总井深_m", "状态", "设计校核问题数", "失败步骤", "信息", "耗时_s", "输出目录"});
   for (const auto& w : wells) {
-    std::vector<std::string> row{w.document,    w.well_name, w.well_type,         w.total_depth, status_text(w.status),
-                                 w.failed_step, w.message,   fixed(w.seconds, 2), w.folder};
+    const std::string findings = w.findings ? std::to_string(w.findings->total()) : "";
+    std::vector<std::string> row{w.document, w.well_name,   w.well_type, w.total_depth,       status_text(w.status),
+                                 findings,   w.failed_step, w.message,   fixed(w.seconds, 2), w.folder};
     for (auto& cell : row) cell = neutral(cell);
     csv.write_row(row);
   }
@@ -172,9 +185,10 @@ void write_gallery(const std::filesystem::path& out_dir, const std::vector<WellO
        << "<title>井身结构图 批量处理结果</title>\n"
        << kStyle << "\n</head>\n<body>\n"
        << "<h1>井身结构图 批量处理结果</h1>\n<p>共 " << wells.size() << " 口井，成功 " << wells.size() - failed
-       << "，未成功 " << failed << "。点击表头可按井名、井型或总井深排序。</p>\n"
+       << "，未成功 " << failed << "。点击表头可按井名、井型、总井深或设计校核问题数排序。</p>\n"
        << "<table id=\"wells\">\n<thead><tr><th data-key=\"name\">井名</th><th data-key=\"type\">井型</th>"
-       << "<th data-key=\"depth\" data-numeric>总井深 (m)</th><th>状态</th><th>井身结构图</th><th>井信息图</th>"
+       << "<th data-key=\"depth\" data-numeric>总井深 (m)</th><th>状态</th>"
+       << "<th data-key=\"findings\" data-numeric>设计校核</th><th>井身结构图</th><th>井信息图</th>"
        << "<th>文件</th></tr></thead>\n<tbody>\n";
   for (const auto& w : wells) page << well_row(w, settings);
   page << "</tbody>\n</table>\n";

@@ -1,8 +1,9 @@
 // The two files a batch ends with: batch_summary.csv (one row per document,
 // in the system's CSV form) and index.html, a self-contained gallery page
 // (thumbnails of both pictures linking to the full pictures and vector
-// copies, the failed wells with their messages, sortable by name, type and
-// depth; no external scripts or fonts).
+// copies, the design check's findings linking to design_check.csv, the
+// failed wells with their messages, sortable by name, type, depth and
+// number of findings; no external scripts or fonts).
 #pragma once
 
 #include <filesystem>

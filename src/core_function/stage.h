@@ -32,6 +32,9 @@ struct StageSettings {
   // into its output folders.
   bool detail_granted = false;
   Layout layout = Layout::Standard;
+  // The driver fails a run whose design check found an error (错误); a batch
+  // hands it to every well. The stages themselves never read it.
+  bool strict = false;
   // The date the report layout shows ("2026-12-16"); empty: today's, from the clock.
   std::string date{};
 };

@@ -23,6 +23,8 @@ namespace well {
 namespace {
 
 const std::string kRule60(60, '=');
+// The failed "step" of a run whose steps passed but whose design check found an error, under --strict.
+const char* const kStrictStep = "设计校核";
 
 std::string status_symbol(const std::string& status) {
   if (status == "success") return "[成功]";
@@ -216,8 +218,26 @@ bool WellStructurePipeline::run_pipeline() {
       break;
     }
   }
+  if (success && context_.settings.strict) success = passes_strict_design_check();
   generate_summary_report(success);
   return success;
+}
+
+bool WellStructurePipeline::passes_strict_design_check() {
+  std::string message;
+  try {
+    const int errors = design_check_file::count(design_check_file::read(context_.folder)).errors;
+    if (errors == 0) {
+      out_ << "[成功] 设计校核（--strict）: 没有错误级问题" << std::endl;
+      return true;
+    }
+    message = "设计校核发现 " + std::to_string(errors) + " 个错误级问题（--strict），见 " + design_check_file::kFile;
+  } catch (const Error& e) {
+    message = std::string("无法读取设计校核结果（--strict）: ") + e.what();
+  }
+  log_step("design_check", "error", message);
+  failure_ = {kStrictStep, message};
+  return false;
 }
 
 void WellStructurePipeline::generate_summary_report(bool success) {
@@ -297,7 +317,10 @@ RunOutcome run(const StageContext& context, const std::string& command) {
       return {0, std::nullopt};
     }
     if (!pipeline.run_ended()) {
-      out << "\n井身结构图生成失败！\n请检查错误信息并重试" << std::endl;
+      if (pipeline.failure() && pipeline.failure()->step == kStrictStep)
+        out << "\n井身结构图已生成，但设计校核未通过" << std::endl;
+      else
+        out << "\n井身结构图生成失败！\n请检查错误信息并重试" << std::endl;
       // The cause is the last thing said, not buried above the summary.
       if (const auto& failure = pipeline.failure())
         out << "失败原因（" << failure->step << "）: " << failure->message << std::endl;

@@ -6,7 +6,8 @@
 //
 // A step fails when its stage returns a failed result, or when an output is
 // missing or was not renewed. A data stage failure ends the program at once,
-// without the summary.
+// without the summary. With strict settings, a run whose every step passed
+// still fails when design_check.csv holds an error (错误) finding.
 #pragma once
 
 #include <functional>
@@ -71,6 +72,8 @@ class WellStructurePipeline {
   StageResult run_stage_module(const std::string& step_name, bool pass_json_arg);
   bool check_files_exist(const std::vector<std::string>& files, const std::string& file_type);
   bool check_files_renewed(const std::vector<std::string>& files, const std::map<std::string, FileStamp>& before);
+  // The strict rule after the steps: false (logged, the failure noted) on an error finding.
+  bool passes_strict_design_check();
   void log_step(const std::string& step_name, const std::string& status, const std::string& message = "",
                 double duration = 0);
   void generate_summary_report(bool success);
