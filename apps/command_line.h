@@ -21,7 +21,7 @@ struct CommandLine {
   bool svg = false;             // driver, print_inf, plot_well
   bool pdf = false;
   std::string layout = "standard";  // driver, plot_well: "standard" or "report"
-  bool strict = false;  // driver: a 错误 finding of the design check fails the run
+  bool strict = false;              // driver: a 错误 finding of the design check fails the run
   // Batch runs (driver only).
   std::vector<std::string> batch;  // folders or documents; empty: one well
   std::string out_dir;

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "csv.h"
+#include "json_io.h"
 #include "test_support.h"
 
 namespace well {
@@ -160,6 +161,45 @@ TEST(Batch, EarlierResultsStayUnlessForcedAndSameNamesAreKeptApart) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.out, "目录 empty 中没有 *.json 井数据文档")) << r.out;
   EXPECT_TRUE(contains(r.out, "没有找到要处理的井数据文档"));
+}
+
+// --strict reaches every well; each well's findings are counted in the
+// summary and shown in the gallery, and a rerun keeps them.
+TEST(Batch, StrictReachesEveryWellAndFindingsAreCounted) {
+  TempWorkDir dir;
+  fs::create_directories("wells");
+  write_file("wells/sound.json", read_file(test::source_path("examples/deviated_well.json")));
+  Json faulty = parse_json_text(read_file(test::source_path("examples/deviated_well.json")));
+  faulty["drillingFluidAndPressure"][2]["porePressure_gcm3"] = 1.25;  // above its window's 1.2: an error
+  faulty["deviationData"]["DistanceAB_m"] = 1000;                     // not B − A: a warning
+  write_file("wells/faulty.json", dump_json_pretty(faulty));
+
+  auto r = batch("--batch wells --out out --jobs 1 --strict");
+  EXPECT_EQ(r.status, 1) << r.out;
+  auto rows = summary_rows("out/batch_summary.csv");
+  EXPECT_EQ(rows.at("sound").at("状态"), "成功");
+  EXPECT_EQ(rows.at("sound").at("设计校核问题数"), "0");
+  EXPECT_EQ(rows.at("faulty").at("状态"), "失败");
+  EXPECT_EQ(rows.at("faulty").at("失败步骤"), "设计校核");
+  EXPECT_EQ(rows.at("faulty").at("信息"), "设计校核发现 1 个错误级问题（--strict），见 design_check.csv");
+  EXPECT_EQ(rows.at("faulty").at("设计校核问题数"), "2");
+  const std::string page = read_file("out/index.html");
+  EXPECT_TRUE(contains(page, "<th data-key=\"findings\" data-numeric>设计校核</th>")) << page;
+  EXPECT_TRUE(
+      contains(page, "<a href=\"faulty/design_check.csv\">2 项</a><br><small class=\"message\">错误 1，警告 1，提示 0"))
+      << page;
+  EXPECT_TRUE(contains(page, "<td class=\"findings\">未发现问题</td>"));
+
+  // Unchanged: the rows, findings included, are kept.
+  r = batch("--batch wells --out out --jobs 1 --strict");
+  EXPECT_TRUE(contains(r.out, "✓ 沿用之前的结果 wells/faulty.json: 失败")) << r.out;
+  EXPECT_EQ(summary_rows("out/batch_summary.csv").at("faulty").at("设计校核问题数"), "2");
+  // Without --strict the options differ: the well runs again and the findings are advice.
+  r = batch("--batch wells --out out --jobs 1 --force");
+  EXPECT_EQ(r.status, 0) << r.out;
+  rows = summary_rows("out/batch_summary.csv");
+  EXPECT_EQ(rows.at("faulty").at("状态"), "成功");
+  EXPECT_EQ(rows.at("faulty").at("设计校核问题数"), "2");
 }
 
 // Ctrl+C: the running wells finish, no new one starts, and the summary of

@@ -18,9 +18,10 @@ namespace {
 using test::TempWorkDir;
 using test::write_file;
 
-const std::vector<std::string> kDataOutputs = {
-    "stratigraphy.csv",    "drilling_fluid_pressure.csv", "deviationData.csv",       "hole_sections.csv",
-    "casing_sections.csv", "design_check.csv",            "hole_sections_raw.csv", "casing_sections_raw.csv"};
+const std::vector<std::string> kDataOutputs = {"stratigraphy.csv",      "drilling_fluid_pressure.csv",
+                                               "deviationData.csv",     "hole_sections.csv",
+                                               "casing_sections.csv",   "design_check.csv",
+                                               "hole_sections_raw.csv", "casing_sections_raw.csv"};
 
 // A stand-in stage that writes its files and succeeds, noting the document it was given.
 WellStructurePipeline::StageEntry writer(std::vector<std::string> files, std::vector<std::string>* seen = nullptr) {
@@ -107,12 +108,22 @@ TEST(Driver, DocumentInAnotherFolderGetsItsOutputsBesideIt) {
                                                       : ".." / folder / os::from_utf8("我的 井.json");
     const auto r = test::run_executable("well_structure", {os::to_utf8(document)});
     EXPECT_EQ(r.status, 0) << r.out;
-    std::vector<std::string> expected = {
-        "casing_sections.csv",     "casing_sections_raw.csv",     "deviationData.csv",
-        "deviationData_raw.csv",   "design_check.csv",   "drilling_fluid_pressure.csv", "drilling_fluid_pressure_raw.csv",
-        "hole_sections.csv",       "hole_sections_raw.csv",       "location.csv",
-        "stratigraphy.csv",        "stratigraphy_raw.csv",        "well_info.png",
-        "well_structure_plot.png", "well_structure_report.md",    "我的 井.json"};
+    std::vector<std::string> expected = {"casing_sections.csv",
+                                         "casing_sections_raw.csv",
+                                         "deviationData.csv",
+                                         "deviationData_raw.csv",
+                                         "design_check.csv",
+                                         "drilling_fluid_pressure.csv",
+                                         "drilling_fluid_pressure_raw.csv",
+                                         "hole_sections.csv",
+                                         "hole_sections_raw.csv",
+                                         "location.csv",
+                                         "stratigraphy.csv",
+                                         "stratigraphy_raw.csv",
+                                         "well_info.png",
+                                         "well_structure_plot.png",
+                                         "well_structure_report.md",
+                                         "我的 井.json"};
     expected.insert(expected.end(), c.extra.begin(), c.extra.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(test::folder_entries(dir.path() / folder), expected);

@@ -207,10 +207,14 @@ std::optional<design_check_file::Counts> findings_of(const Json& j) {
 }  // namespace
 
 void write_result(const fs::path& folder, const WellOutcome& well, const std::string& fingerprint) {
-  const Json result{{"fingerprint", fingerprint},     {"status", status_text(well.status)},
-                    {"wellName", well.well_name},     {"wellType", well.well_type},
-                    {"totalDepth", well.total_depth}, {"step", well.failed_step},
-                    {"message", well.message},        {"seconds", well.seconds},
+  const Json result{{"fingerprint", fingerprint},
+                    {"status", status_text(well.status)},
+                    {"wellName", well.well_name},
+                    {"wellType", well.well_type},
+                    {"totalDepth", well.total_depth},
+                    {"step", well.failed_step},
+                    {"message", well.message},
+                    {"seconds", well.seconds},
                     {"findings", findings_json(well.findings)}};
   write_text_file(folder / kResultFile, dump_json_pretty(result) + "\n");
 }

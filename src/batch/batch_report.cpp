@@ -165,7 +165,8 @@ std::string neutral(const std::string& cell) {
 
 void write_summary_csv(const std::filesystem::path& out_dir, const std::vector<WellOutcome>& wells) {
   CsvWriter csv(out_dir / kSummaryFile);
-  csv.write_row({"文档", "井名", "井型", "总井深_m", "状态", "设计校核问题数", "失败步骤", "信息", "耗时_s", "输出目录"});
+  csv.write_row(
+      {"文档", "井名", "井型", "总井深_m", "状态", "设计校核问题数", "失败步骤", "信息", "耗时_s", "输出目录"});
   for (const auto& w : wells) {
     const std::string findings = w.findings ? std::to_string(w.findings->total()) : "";
     std::vector<std::string> row{w.document, w.well_name,   w.well_type, w.total_depth,       status_text(w.status),

@@ -40,8 +40,8 @@ struct Interval {
   double top_m = 0, bottom_m = 0;
 };
 struct Section : Interval {
-  int layer = 0;        // from 1, in drawing order
-  double size_mm = 0;   // hole diameter or casing outer diameter
+  int layer = 0;       // from 1, in drawing order
+  double size_mm = 0;  // hole diameter or casing outer diameter
 };
 struct FluidInterval : Interval {
   std::optional<double> pore, window_min, window_max;  // g/cm³

@@ -49,8 +49,7 @@ void neighbours(const std::vector<T>& list, const Continuity& c, Findings& out) 
 // The strata column is the depth scale: a depth in a gap or an overlap has no one place on it.
 void strata_continuous(const Programme& p, Findings& out) {
   neighbours(p.strata,
-             {Severity::Error, Severity::Error, "，该段深度在图上无法按地层标定", "，重叠段的深度在图上位置不定"},
-             out);
+             {Severity::Error, Severity::Error, "，该段深度在图上无法按地层标定", "，重叠段的深度在图上位置不定"}, out);
 }
 
 // A drilled hole has no gap; an overlap is two bit sizes at one depth.
@@ -118,7 +117,8 @@ void shoe_in_hole(const Programme& p, Findings& out) {
           c.bottom_m);
     } else if (c.bottom_m <= h.top_m) {
       add(out, Severity::Error, {c.path, h.path},
-          c.name + "下深 " + m(c.bottom_m) + " 未进入" + h.name + "（" + span(h.top_m, h.bottom_m) + "），与所在井眼不对应",
+          c.name + "下深 " + m(c.bottom_m) + " 未进入" + h.name + "（" + span(h.top_m, h.bottom_m) +
+              "），与所在井眼不对应",
           c.bottom_m);
     }
   }
@@ -151,8 +151,8 @@ void liner_lap(const Programme& p, Findings& out) {
 void fluid_window(const Programme& p, Findings& out) {
   for (const FluidInterval& f : p.fluid) {
     if (!f.window_min || !f.window_max || *f.window_min <= *f.window_max) continue;
-    add(out, Severity::Error, {f.path},
-        f.name + "的密度窗口下限 " + g(*f.window_min) + " 高于上限 " + g(*f.window_max), f.top_m);
+    add(out, Severity::Error, {f.path}, f.name + "的密度窗口下限 " + g(*f.window_min) + " 高于上限 " + g(*f.window_max),
+        f.top_m);
   }
 }
 
@@ -171,7 +171,8 @@ void fluid_covers_hole(const Programme& p, Findings& out) {
   neighbours(p.fluid, {Severity::Warning, Severity::Warning, "，该段没有钻井液设计", "，该段有两个密度设计"}, out);
   if (p.holes.empty()) return;
   double hole_top = p.holes.front().top_m, hole_bottom = p.holes.front().bottom_m;
-  for (const Section& h : p.holes) hole_top = std::min(hole_top, h.top_m), hole_bottom = std::max(hole_bottom, h.bottom_m);
+  for (const Section& h : p.holes)
+    hole_top = std::min(hole_top, h.top_m), hole_bottom = std::max(hole_bottom, h.bottom_m);
   if (p.fluid.empty()) {
     add(out, Severity::Warning, {"drillingFluidAndPressure"}, "井眼 " + span(hole_top, hole_bottom) + " 没有钻井液设计",
         hole_top);

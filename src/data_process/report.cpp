@@ -121,7 +121,8 @@ void MarkdownReportGenerator::add_design_check_section() {
   for (const Row& f : *design_check_) ++counts[static_cast<int>(f.severity)];
   add_section("设计校核");
   add_text("共 " + std::to_string(design_check_->size()) + " 项（错误 " + std::to_string(counts[0]) + "，警告 " +
-           std::to_string(counts[1]) + "，提示 " + std::to_string(counts[2]) + "）；有深度的各项在井身结构图绘图区右缘以同一序号的红色标记标出");
+           std::to_string(counts[1]) + "，提示 " + std::to_string(counts[2]) +
+           "）；有深度的各项在井身结构图绘图区右缘以同一序号的红色标记标出");
   std::vector<std::vector<std::string>> rows;
   for (std::size_t i = 0; i < design_check_->size(); ++i) {
     const Row& f = (*design_check_)[i];
@@ -221,9 +222,12 @@ std::string MarkdownReportGenerator::generate_report(const Json& well_data, bool
     add_coordinate_calculations_section();
     add_separator();
   }
-  std::vector<std::string> files{strata_file::kFile, fluid_file::kFile, deviation_file::kFile,
+  std::vector<std::string> files{strata_file::kFile,
+                                 fluid_file::kFile,
+                                 deviation_file::kFile,
                                  sections_file::mapped_file(sections_file::Kind::Hole),
-                                 sections_file::mapped_file(sections_file::Kind::Casing), design_check_file::kFile};
+                                 sections_file::mapped_file(sections_file::Kind::Casing),
+                                 design_check_file::kFile};
   if (!survey_summary_.empty()) {
     add_section("实钻轨迹（测斜数据）");
     for (const auto& item : survey_summary_) add_list_item(item);

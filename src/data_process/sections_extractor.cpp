@@ -35,14 +35,14 @@ std::string checked_cement_top(const Json& casing, const DocPath& path) {
 }  // namespace
 
 const SectionKind& hole_section_kind() {
-  static const SectionKind k{key::kHoleSections, key::kDiameter, key::kTop, sections_file::Kind::Hole, "井眼段",
-                             nullptr};
+  static const SectionKind k{key::kHoleSections,        key::kDiameter, key::kTop,
+                             sections_file::Kind::Hole, "井眼段",       nullptr};
   return k;
 }
 
 const SectionKind& casing_section_kind() {
-  static const SectionKind k{key::kCasingSections, key::kOd, key::kBottom, sections_file::Kind::Casing, "套管段",
-                             key::kCementTop};
+  static const SectionKind k{key::kCasingSections,        key::kOd, key::kBottom,
+                             sections_file::Kind::Casing, "套管段", key::kCementTop};
   return k;
 }
 

@@ -35,7 +35,7 @@ std::optional<Severity> severity_of(std::string_view text) {
 std::vector<std::string> cells_of(int number, const Row& row) {
   // An infinite depth fails here, as rounded() refuses it: no file carries one.
   if (row.depth_m) (void)rounded(*row.depth_m, 4);
-  return {std::to_string(number), severity_text(row.severity),       row.check, row.entries, row.sentence,
+  return {std::to_string(number),      severity_text(row.severity),       row.check, row.entries, row.sentence,
           depth_cell(row.depth_m, -1), depth_cell(row.mapped_depth_cm, 4)};
 }
 

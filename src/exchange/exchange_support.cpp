@@ -13,7 +13,9 @@ void write_rows(const std::filesystem::path& path, Kind kind, const Row& header,
     for (const auto& row : rows) writer.write_row(row);
     writer.close();
   } catch (const Error& e) {
-    const char* what = kind == Kind::Raw ? "导出原始CSV文件失败" : kind == Kind::Mapped ? "导出映射CSV文件失败" : "导出结果CSV文件失败";
+    const char* what = kind == Kind::Raw      ? "导出原始CSV文件失败"
+                       : kind == Kind::Mapped ? "导出映射CSV文件失败"
+                                              : "导出结果CSV文件失败";
     fail(std::string(what) + ": " + e.what());
   }
 }

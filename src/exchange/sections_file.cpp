@@ -40,14 +40,15 @@ const KindNames kHole{"hole_sections_raw.csv",
                       "直径",
                       {kTop, kBottom, "直径_mm", kNoteIn},
                       {kTop, kBottom, kNoteIn, kMappedTop, kMappedBottom, "映射直径_cm", kCementTop, kMappedCementTop}};
-const KindNames kCasing{"casing_sections_raw.csv",
-                        "casing_sections.csv",
-                        "外径_mm",
-                        "外径_cm",
-                        "映射外径_cm",
-                        "外径",
-                        {kTop, kBottom, "外径_mm", kNoteIn},
-                        {kTop, kBottom, kNoteIn, kMappedTop, kMappedBottom, "映射外径_cm", kCementTop, kMappedCementTop}};
+const KindNames kCasing{
+    "casing_sections_raw.csv",
+    "casing_sections.csv",
+    "外径_mm",
+    "外径_cm",
+    "映射外径_cm",
+    "外径",
+    {kTop, kBottom, "外径_mm", kNoteIn},
+    {kTop, kBottom, kNoteIn, kMappedTop, kMappedBottom, "映射外径_cm", kCementTop, kMappedCementTop}};
 
 const KindNames& names(Kind kind) { return kind == Kind::Hole ? kHole : kCasing; }
 
@@ -56,7 +57,8 @@ bool any_cement_top(const std::vector<RawSection>& sections) {
 }
 
 bool any_cement_top(const std::vector<MappedSection>& sections) {
-  return std::any_of(sections.begin(), sections.end(), [](const MappedSection& s) { return s.cement_top_m.has_value(); });
+  return std::any_of(sections.begin(), sections.end(),
+                     [](const MappedSection& s) { return s.cement_top_m.has_value(); });
 }
 
 std::string optional_cell(const std::optional<double>& v, int decimals) {
@@ -107,16 +109,16 @@ std::vector<std::string> cells_of(Kind kind, int number, const MappedSection& s,
   const double size_cm = s.size_mm / 10.0;
   // Sizes are drawn at 1:20 while depths follow the stratigraphy column.
   std::vector<std::string> cells{std::to_string(number),
-          real_form(s.top_m),
-          real_form(s.bottom_m),
-          rounded(s.bottom_m - s.top_m, 2),
-          rounded(size_cm, 2),
-          s.note_in,
-          rounded(s.mapped_top_cm, 4),
-          rounded(s.mapped_bottom_cm, 4),
-          rounded(size_cm / 20.0, 4),
-          "由地层" + real_form(s.top_m) + "m-" + real_form(s.bottom_m) + "m映射，" + names(kind).size_word +
-              "缩放比例1:20"};
+                                 real_form(s.top_m),
+                                 real_form(s.bottom_m),
+                                 rounded(s.bottom_m - s.top_m, 2),
+                                 rounded(size_cm, 2),
+                                 s.note_in,
+                                 rounded(s.mapped_top_cm, 4),
+                                 rounded(s.mapped_bottom_cm, 4),
+                                 rounded(size_cm / 20.0, 4),
+                                 "由地层" + real_form(s.top_m) + "m-" + real_form(s.bottom_m) + "m映射，" +
+                                     names(kind).size_word + "缩放比例1:20"};
   if (cement_columns) {
     cells.push_back(optional_cell(s.cement_top_m, -1));
     cells.push_back(optional_cell(s.mapped_cement_top_cm, 4));
@@ -130,8 +132,8 @@ void write_mapped(const std::filesystem::path& folder, Kind kind, const std::vec
   std::vector<exchange::Row> rows;
   for (std::size_t i = 0; i < sections.size(); ++i)
     rows.push_back(cells_of(kind, static_cast<int>(i + 1), sections[i], cement));
-  exchange::Row header{kNumber, kTop, kBottom, kLength, n.size_cm, kNoteIn, kMappedTop, kMappedBottom, n.mapped_size,
-                       kNote};
+  exchange::Row header{kNumber, kTop,       kBottom,       kLength,       n.size_cm,
+                       kNoteIn, kMappedTop, kMappedBottom, n.mapped_size, kNote};
   if (cement) header.insert(header.end(), {kCementTop, kMappedCementTop});
   exchange::write_rows(folder / n.mapped_file, exchange::Kind::Mapped, header, rows);
 }

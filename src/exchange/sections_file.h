@@ -61,7 +61,16 @@ std::vector<std::string> cells_of(Kind kind, int number, const MappedSection& se
 
 // A mapped file as the trajectory and the drawing read it.
 // The cement columns are there only when some casing has a cement top (has()).
-enum class Col { Top_m, Bottom_m, Note_in, MappedTop_cm, MappedBottom_cm, MappedSize_cm, CementTop_m, MappedCementTop_cm };
+enum class Col {
+  Top_m,
+  Bottom_m,
+  Note_in,
+  MappedTop_cm,
+  MappedBottom_cm,
+  MappedSize_cm,
+  CementTop_m,
+  MappedCementTop_cm
+};
 using Table = exchange::TypedTable<Col, 8>;
 Table read(const std::filesystem::path& folder, Kind kind);
 // A mapped file's table read otherwise (from text, in tests).

@@ -51,11 +51,12 @@ WellStructurePipeline::WellStructurePipeline(const StageContext& context)
   using sections_file::Kind;
   const std::string& doc = context.document;
   const std::string holes = sections_file::mapped_file(Kind::Hole), casings = sections_file::mapped_file(Kind::Casing);
-  steps_config_["data_process"] = {{doc},
-                                   {strata_file::kFile, fluid_file::kFile, deviation_file::kFile, holes, casings, design_check_file::kFile},
-                                   "数据提取和映射",
-                                   true,
-                                   {survey_file::kFile}};
+  steps_config_["data_process"] = {
+      {doc},
+      {strata_file::kFile, fluid_file::kFile, deviation_file::kFile, holes, casings, design_check_file::kFile},
+      "数据提取和映射",
+      true,
+      {survey_file::kFile}};
   steps_config_["print_inf"] = {{sections_file::raw_file(Kind::Hole), sections_file::raw_file(Kind::Casing)},
                                 {s::kInfoImage},
                                 "井信息图片生成",

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "error.h"
 #include "design_check.h"
+#include "error.h"
 #include "numfmt.h"
 
 namespace well::plot_well {
@@ -109,7 +109,9 @@ std::optional<Point> right_of_row(const PathTable& t, std::size_t row, Point u, 
     for (int layer : t.layers(side)) {
       if (!t.walls_given(row, layer, side)) continue;
       const Point in = t.inner(row, layer, side), out = t.outer(row, layer, side);
-      candidates.insert(candidates.end(), {in, out, {in.x + thickness * u.x, in.y + thickness * u.y},
+      candidates.insert(candidates.end(), {in,
+                                           out,
+                                           {in.x + thickness * u.x, in.y + thickness * u.y},
                                            {out.x - thickness * u.x, out.y - thickness * u.y}});
     }
   }
@@ -121,8 +123,8 @@ std::optional<Point> right_of_row(const PathTable& t, std::size_t row, Point u, 
 
 }  // namespace
 
-std::vector<CementNote> CasingDrawer::draw_hole_and_casing(Figure& ax, const PathTable& location_df,
-                                                           const std::vector<std::optional<double>>& cement_tops_m) const {
+std::vector<CementNote> CasingDrawer::draw_hole_and_casing(
+    Figure& ax, const PathTable& location_df, const std::vector<std::optional<double>>& cement_tops_m) const {
   const std::vector<int> holes = location_df.layers(Side::Hole), casings = location_df.layers(Side::Casing);
   std::vector<int> layers = holes;
   layers.insert(layers.end(), casings.begin(), casings.end());
@@ -175,7 +177,9 @@ void CasingDrawer::draw_layer_contour(Figure& ax, const PathTable& t, int layer_
   if (fill && in_hole) {
     if (fill->cement_top_m) {
       const auto top = fill_casing_with_scattered_points(ax, t, layer_num, fill->color, fill->cement_top_m);
-      if (top) notes.push_back({*top, "水泥返至 " + design_check::shown_number(*fill->cement_top_m) + "m", color_utils::to_color(fill->color)});
+      if (top)
+        notes.push_back({*top, "水泥返至 " + design_check::shown_number(*fill->cement_top_m) + "m",
+                         color_utils::to_color(fill->color)});
     } else if (setup_.switch_on("fill")) {
       fill_casing_with_scattered_points(ax, t, layer_num, fill->color);
     }
@@ -236,8 +240,8 @@ void CasingDrawer::draw_casing_hanger(Figure& ax, const PathTable& t, const std:
 }
 
 std::optional<Point> CasingDrawer::fill_casing_with_scattered_points(Figure& ax, const PathTable& t, int layer_num,
-                                                                    const color_utils::CasingColor& casing_color,
-                                                                    std::optional<double> cement_top_m) const {
+                                                                     const color_utils::CasingColor& casing_color,
+                                                                     std::optional<double> cement_top_m) const {
   const std::string layer = "第" + std::to_string(layer_num) + "层";
   std::optional<Point> top_end;
   try {

@@ -28,8 +28,7 @@ inline constexpr double kNoteGapCm = 0.05;
 // wandering walls: hole notes to their left, casing notes to their right.
 void draw_hole_and_casing_notes(Figure& ax, const PlotSetup& setup, const sections_file::Table& hole_sections_df,
                                 const sections_file::Table& casing_sections_df, std::optional<double> a_y,
-                                std::optional<double> kickoff_depth,
-                                const location_file::PathTable* location = nullptr,
+                                std::optional<double> kickoff_depth, const location_file::PathTable* location = nullptr,
                                 const std::vector<CementNote>& cement_notes = {});
 
 // The width in drawing cm of the widest casing note, measured on `ax`.

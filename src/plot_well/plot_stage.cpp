@@ -7,10 +7,10 @@
 #include "clock.h"
 #include "depth_mapping.h"
 #include "detail_mode.h"
-#include "finding_markers.h"
 #include "display.h"
 #include "document.h"
 #include "files.h"
+#include "finding_markers.h"
 #include "guide_line.h"
 #include "notes_drawer.h"
 #include "numfmt.h"
@@ -137,7 +137,8 @@ ReportInfo report_info(const PlotSetup& setup, const WellDocument& document, con
 std::vector<std::optional<double>> cement_tops(const sections_file::Table& casings) {
   std::vector<std::optional<double>> tops;
   if (!casings.has(sections_file::Col::CementTop_m)) return tops;
-  for (std::size_t r = 0; r < casings.row_count(); ++r) tops.push_back(casings.numeric(r, sections_file::Col::CementTop_m));
+  for (std::size_t r = 0; r < casings.row_count(); ++r)
+    tops.push_back(casings.numeric(r, sections_file::Col::CementTop_m));
   return tops;
 }
 
@@ -243,8 +244,8 @@ PlotTables StratigraphyPlotter::load_tables(const PlotSetup& setup) const {
                        "读取井筒段数据失败: ", " 个井筒段数据\n", false, out_);
   t.casings = load_table([&] { return sections_file::read(folder, Kind::Casing); },
                          "读取套管段数据失败: ", " 个套管段数据\n", false, out_);
-  t.findings = load_table([&] { return design_check_file::read(folder); }, "读取设计校核结果失败: ",
-                          " 个设计校核问题\n", false, out_);
+  t.findings = load_table([&] { return design_check_file::read(folder); },
+                          "读取设计校核结果失败: ", " 个设计校核问题\n", false, out_);
   return t;
 }
 
@@ -336,7 +337,8 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
   if (!design) fail("井眼轨迹数据不完整，无法生成组合图");
   std::vector<CementNote> cement_notes;
   if (tables.location && !tables.location->empty()) {
-    cement_notes = CasingDrawer(setup, narrator).draw_hole_and_casing(ax, *tables.location, cement_tops(tables.casings));
+    cement_notes =
+        CasingDrawer(setup, narrator).draw_hole_and_casing(ax, *tables.location, cement_tops(tables.casings));
     GuideLineDrawer(setup, narrator).draw_pilot_hole_guide_line(ax, kWellAxisX);
     if (setup.survey) draw_surveyed_path(ax, tables.location->path_points());
   }
