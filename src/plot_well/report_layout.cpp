@@ -152,7 +152,7 @@ LabelRequest request_for(const Item& it, const Panels& panels) {
       break;
     case TextKind::Finding:  // a finding's number keeps to its depth, along the right of the trajectory area
       r.home = {kTrajectoryStartCm, 0, panels.width, panels.height};
-      r.max_dx = panels.width - kTrajectoryStartCm, r.max_dy = 0.6, r.dy_cost = 4, r.right_cost = 1, r.left_cost = 1;
+      r.max_dx = panels.width - kTrajectoryStartCm, r.max_dy = 0.6, r.dy_cost = 4;
       break;
     default:  // notes keep their side of the well where there is room, smaller where a wide hole leaves little
       r.home = {kTrajectoryStartCm, 0, panels.width, panels.height};
