@@ -12,9 +12,11 @@
 
 #include "Location/location_stage.h"
 #include "data_process/data_stage.h"
+#include "depth_mapping.h"
 #include "design_check_file.h"
 #include "files.h"
 #include "main/pipeline.h"
+#include "numfmt.h"
 #include "plot_well/finding_markers.h"
 #include "plot_well/ink_map.h"
 #include "plot_well/plot_stage.h"
@@ -319,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(DesignCheck, PlantedFault, testing::ValuesIn(kRuleCases
 
 TEST(DesignCheck, SoundDocumentsHaveNoFinding) {
   EXPECT_EQ(describe(design_check::check_design(WellDocument(sound()))), "");
-  for (const char* example : {"straight_well", "deviated_well", "horizontal_well"}) {
+  for (const char* example : {"straight_well", "deviated_well", "horizontal_well", "surveyed_well"}) {
     SCOPED_TRACE(example);
     const auto doc = WellDocument::load(test::source_path(std::string("examples/") + example + ".json"));
     EXPECT_EQ(describe(design_check::check_design(doc)), "");
@@ -329,6 +331,24 @@ TEST(DesignCheck, SoundDocumentsHaveNoFinding) {
   straight["wellType"] = "straight well";
   deviation(straight) = {{"kickoffPoint_m", 3500}, {"deviationAngle_deg", 0}, {"targetPointA_m", nullptr}};
   EXPECT_EQ(describe(design_check::check_design(WellDocument(straight))), "");
+}
+
+// With a survey the column is in vertical depth: the fluid design must reach
+// the hole's vertical depth, not its measured one.
+TEST(DesignCheck, WithASurveyTheFluidDesignCoversTheHolesVerticalDepth) {
+  Json doc = parse_json_text(read_file(test::source_path("examples/surveyed_well.json")));
+  fluid(doc, 3)["bottomDepth_m"] = 3300;  // the hole ends at 3500 m measured, 3258.94 m vertical
+  EXPECT_EQ(describe(design_check::check_design(WellDocument(doc))), "");
+  fluid(doc, 3)["bottomDepth_m"] = 3200;
+  auto findings = design_check::check_design(WellDocument(doc));
+  ASSERT_EQ(findings.size(), 1u) << describe(findings);
+  EXPECT_EQ(findings[0].sentence, "钻井液设计只到 3200m，井眼钻到垂深 3258.94m，3200–3258.94m 没有钻井液设计");
+  EXPECT_EQ(findings[0].scale, design_check::DepthScale::Column);
+  doc.erase("surveyStations");
+  fluid(doc, 3)["bottomDepth_m"] = 3300;
+  findings = design_check::check_design(WellDocument(doc));
+  ASSERT_EQ(findings.size(), 1u) << describe(findings);
+  EXPECT_EQ(findings[0].sentence, "钻井液设计只到 3300m，井眼钻到 3500m，3300–3500m 没有钻井液设计");
 }
 
 // Entries the data stage leaves out, or whose values are no numbers, are not
@@ -423,14 +443,16 @@ TEST(DataStageDesignCheck, FindingsInTheFileTheReportAndOneConsoleLineEach) {
       << report;
   EXPECT_TRUE(contains(report, "- 设计校核: 文件生成成功\n"));
   EXPECT_TRUE(contains(report, "- `design_check.csv` ("));
-  EXPECT_TRUE(contains(run.out,
-                       "⚠️ 设计校核 1（错误，1200m）: 钻井液段（1200–3500m）的孔隙压力 1.3 g/cm³ "
-                       "高于密度窗口下限 "
-                       "1.25 g/cm³：按窗口下限配制的钻井液压不住地层，有溢流风险\n"
-                       "⚠️ 设计校核 2（警告，3500m）: AB点距离 1000m 与目标点B、A的深度差 1100m 不符（相差 "
-                       "100m）\n"
-                       "⚠️ 设计校核 3（错误）: 井斜角 95° 超出 0–90° 的范围\n"
-                       "✓ 设计校核: 发现 3 个问题（错误 2，警告 1，提示 0），已写入 design_check.csv\n"))
+  EXPECT_TRUE(
+      contains(run.out,
+               "⚠️ 设计校核 1（错误，1200m）: 钻井液段（1200–3500m）的孔隙压力 1.3 g/cm³ "
+               "高于密度窗口下限 "
+               "1.25 g/cm³：按窗口下限配制的钻井液压不住地层，有溢流风险\n"
+               "⚠️ 设计校核 2（警告，3500m）: AB点距离 1000m 与目标点B、A的深度差 1100m "
+               "不符（相差 "
+               "100m）\n"
+               "⚠️ 设计校核 3（错误）: 井斜角 95° 超出 0–90° 的范围\n"
+               "✓ 设计校核: 发现 3 个问题（错误 2，警告 1，提示 0），已写入 design_check.csv\n"))
       << run.out;
 }
 
@@ -454,6 +476,32 @@ TEST(DataStageDesignCheck, SoundDocumentGetsTheHeaderAndOneReportLine) {
   EXPECT_FALSE(contains(report, "## 设计校核"));
   EXPECT_TRUE(contains(run.out, "✓ 设计校核: 未发现问题\n"));
   EXPECT_FALSE(contains(run.out, "⚠️"));
+}
+
+// A surveyed well's finding at a measured depth is drawn where the surveyed
+// path passes it (its vertical depth through the column); one of the strata
+// at its own depth.
+TEST(DataStageDesignCheck, WithASurveyDepthsAlongTheHoleAreDrawnAtTheirVerticalDepth) {
+  TempWorkDir dir;
+  Json doc = parse_json_text(read_file(test::source_path("examples/surveyed_well.json")));
+  casing(doc, 2)["od_mm"] = 298.5;              // a tight annulus down to the shoe at 2300 m measured
+  doc["stratigraphy"][2]["topDepth_m"] = 1050;  // a gap in the column at 1000 m vertical
+  write_file("well_data.json", dump_json_pretty(doc));
+  const auto run = test::run_stage(data_process::main);
+  ASSERT_TRUE(run.result.ok) << run.out;
+  std::ostringstream unused;
+  ConsoleNarrator narrator(unused);
+  const auto mapping = DepthMapping::load_stratigraphy_mapping("stratigraphy.csv", narrator);
+  const double shoe_tvd = WellDocument(doc).survey()->at(2300).tvd_m;
+  ASSERT_LT(shoe_tvd, 2290.0);
+  const auto table = design_check_file::read(fs::path());
+  ASSERT_EQ(table.row_count(), 2u);
+  EXPECT_EQ(table.text(0, design_check_file::Col::Check), "地层连续");
+  EXPECT_EQ(table.text(0, design_check_file::Col::MappedDepth_cm), rounded(mapping.calculate_mapped_depth(1000), 4));
+  EXPECT_EQ(table.text(1, design_check_file::Col::Check), "套管与井筒间隙");
+  EXPECT_EQ(table.text(1, design_check_file::Col::Depth_m), "2300.0");
+  EXPECT_EQ(table.text(1, design_check_file::Col::MappedDepth_cm),
+            rounded(mapping.calculate_mapped_depth(shoe_tvd), 4));
 }
 
 // design_check.csv is an output of the stage: one it cannot write fails it.

@@ -148,7 +148,16 @@ Programme read_programme(const WellDocument& document) {
   p.casings = read_sections(doc, key::kCasingSections, key::kOd, key::kBottom, "套管");
   if (p.declared_type == WellType::Deviated || p.declared_type == WellType::Horizontal)
     p.trajectory = read_trajectory(document);
+  try {
+    p.survey = document.survey();
+  } catch (const Error&) {
+    // An invalid survey fails the data stage itself.
+  }
   return p;
+}
+
+double column_depth(const Programme& programme, double along_hole_m) {
+  return programme.survey ? programme.survey->at(along_hole_m).tvd_m : along_hole_m;
 }
 
 std::vector<Finding> check_design(const WellDocument& document, const std::vector<Rule>& rules) {

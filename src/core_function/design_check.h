@@ -4,7 +4,7 @@
 // document entries involved, a sentence and, where it has one, a depth.
 // The checks are a list of rules; a rule reads the document's programme (its
 // lists in depth order, as the drawing takes them) and adds findings. A new
-// rule, one that reads a survey for instance, is one more entry of the list.
+// rule, one on the survey's doglegs for instance, is one more entry of the list.
 #pragma once
 
 #include <functional>
@@ -25,12 +25,18 @@ inline constexpr double kNominalWallMm = 10.0;          // casing wall the next 
 inline constexpr double kMinLinerLapM = 30.0;           // a liner's overlap in the casing above
 inline constexpr double kDepthToleranceM = 1.0;         // DistanceAB and B − A, total depth and deepest section
 
+// Which depth a finding gives: one along the hole (sections, key points) or
+// one of the stratigraphy column's scale (strata, fluid intervals). They
+// differ only for a well with a survey, where the column is in vertical depth.
+enum class DepthScale { AlongHole, Column };
+
 struct Finding {
   Severity severity = Severity::Hint;
   std::string check;                 // the rule's name
   std::vector<std::string> entries;  // document paths ("wellboreStructure.casingSections[1]")
   std::string sentence;
   std::optional<double> depth_m;
+  DepthScale scale = DepthScale::AlongHole;
 };
 
 // An entry of a depth list: its path, its name for sentences, its depths.
@@ -62,8 +68,13 @@ struct Programme {
   std::vector<Interval> strata;
   std::vector<FluidInterval> fluid;
   std::vector<Section> holes, casings;
-  Trajectory trajectory;  // deviated and horizontal wells only
+  Trajectory trajectory;             // deviated and horizontal wells only
+  std::optional<SurveyPath> survey;  // the surveyed path, when the document has a valid survey
 };
+
+// A depth along the hole in the column's scale: its vertical depth on the
+// surveyed path, or the depth itself without a survey.
+double column_depth(const Programme& programme, double along_hole_m);
 Programme read_programme(const WellDocument& document);
 
 // A rule adds its findings (their check is set to the rule's name).

@@ -15,8 +15,8 @@ std::string g(double v) { return shown_number(v) + " g/cm³"; }
 std::string span(double top, double bottom) { return shown_number(top) + "–" + m(bottom); }
 
 void add(Findings& out, Severity severity, std::vector<std::string> entries, std::string sentence,
-         std::optional<double> depth) {
-  out.push_back({severity, "", std::move(entries), std::move(sentence), depth});
+         std::optional<double> depth, DepthScale scale = DepthScale::AlongHole) {
+  out.push_back({severity, "", std::move(entries), std::move(sentence), depth, scale});
 }
 
 // What a gap or an overlap of a list means for the engineer.
@@ -24,6 +24,7 @@ struct Continuity {
   Severity gap_severity, overlap_severity;
   const char* gap_tail;
   const char* overlap_tail;
+  DepthScale scale;
 };
 
 // Gaps and overlaps between neighbours of a list in depth order.
@@ -36,12 +37,12 @@ void neighbours(const std::vector<T>& list, const Continuity& c, Findings& out) 
       add(out, c.gap_severity, {a.path, b.path},
           a.name + "与" + b.name + "之间缺失 " + m(b.top_m - a.bottom_m) + "（" + span(a.bottom_m, b.top_m) + "）" +
               c.gap_tail,
-          a.bottom_m);
+          a.bottom_m, c.scale);
     } else if (b.top_m < a.bottom_m) {
       const double end = std::min(a.bottom_m, b.bottom_m);
       add(out, c.overlap_severity, {a.path, b.path},
           a.name + "与" + b.name + "重叠 " + m(end - b.top_m) + "（" + span(b.top_m, end) + "）" + c.overlap_tail,
-          b.top_m);
+          b.top_m, c.scale);
     }
   }
 }
@@ -49,23 +50,27 @@ void neighbours(const std::vector<T>& list, const Continuity& c, Findings& out) 
 // The strata column is the depth scale: a depth in a gap or an overlap has no one place on it.
 void strata_continuous(const Programme& p, Findings& out) {
   neighbours(p.strata,
-             {Severity::Error, Severity::Error, "，该段深度在图上无法按地层标定", "，重叠段的深度在图上位置不定"}, out);
+             {Severity::Error, Severity::Error, "，该段深度在图上无法按地层标定", "，重叠段的深度在图上位置不定",
+              DepthScale::Column},
+             out);
 }
 
 // A drilled hole has no gap; an overlap is two bit sizes at one depth.
 void holes_continuous(const Programme& p, Findings& out) {
-  neighbours(p.holes, {Severity::Error, Severity::Warning, "，该段没有井眼", "，同一深度有两种钻头尺寸"}, out);
+  neighbours(p.holes,
+             {Severity::Error, Severity::Warning, "，该段没有井眼", "，同一深度有两种钻头尺寸", DepthScale::AlongHole},
+             out);
 }
 
 void tops_above_bottoms(const Programme& p, Findings& out) {
-  const auto check = [&](const Interval& i) {
+  const auto check = [&](const Interval& i, DepthScale scale) {
     if (i.top_m < i.bottom_m) return;
-    add(out, Severity::Error, {i.path}, i.name + "顶深 " + m(i.top_m) + " 不小于底深 " + m(i.bottom_m), i.top_m);
+    add(out, Severity::Error, {i.path}, i.name + "顶深 " + m(i.top_m) + " 不小于底深 " + m(i.bottom_m), i.top_m, scale);
   };
-  for (const auto& i : p.strata) check(i);
-  for (const auto& i : p.holes) check(i);
-  for (const auto& i : p.casings) check(i);
-  for (const auto& i : p.fluid) check(i);
+  for (const auto& i : p.strata) check(i, DepthScale::Column);
+  for (const auto& i : p.holes) check(i, DepthScale::AlongHole);
+  for (const auto& i : p.casings) check(i, DepthScale::AlongHole);
+  for (const auto& i : p.fluid) check(i, DepthScale::Column);
 }
 
 void casing_in_hole(const Programme& p, Findings& out) {
@@ -152,7 +157,7 @@ void fluid_window(const Programme& p, Findings& out) {
   for (const FluidInterval& f : p.fluid) {
     if (!f.window_min || !f.window_max || *f.window_min <= *f.window_max) continue;
     add(out, Severity::Error, {f.path}, f.name + "的密度窗口下限 " + g(*f.window_min) + " 高于上限 " + g(*f.window_max),
-        f.top_m);
+        f.top_m, DepthScale::Column);
   }
 }
 
@@ -162,34 +167,42 @@ void pore_below_window(const Programme& p, Findings& out) {
     add(out, Severity::Error, {f.path},
         f.name + "的孔隙压力 " + g(*f.pore) + " 高于密度窗口下限 " + g(*f.window_min) +
             "：按窗口下限配制的钻井液压不住地层，有溢流风险",
-        f.top_m);
+        f.top_m, DepthScale::Column);
   }
 }
 
-// The fluid design covers the hole from its top to its deepest bottom.
+// The fluid design covers the hole from its top to its deepest bottom, both
+// in the column's depths (with a survey: the hole's vertical depths).
 void fluid_covers_hole(const Programme& p, Findings& out) {
-  neighbours(p.fluid, {Severity::Warning, Severity::Warning, "，该段没有钻井液设计", "，该段有两个密度设计"}, out);
+  neighbours(p.fluid,
+             {Severity::Warning, Severity::Warning, "，该段没有钻井液设计", "，该段有两个密度设计", DepthScale::Column},
+             out);
   if (p.holes.empty()) return;
   double hole_top = p.holes.front().top_m, hole_bottom = p.holes.front().bottom_m;
   for (const Section& h : p.holes)
     hole_top = std::min(hole_top, h.top_m), hole_bottom = std::max(hole_bottom, h.bottom_m);
+  hole_top = column_depth(p, hole_top), hole_bottom = column_depth(p, hole_bottom);
+  const std::string hole = p.survey ? "井眼垂深 " : "井眼 ";
+  const auto add_fluid = [&](std::vector<std::string> entries, const std::string& sentence, double depth) {
+    add(out, Severity::Warning, std::move(entries), sentence, depth, DepthScale::Column);
+  };
   if (p.fluid.empty()) {
-    add(out, Severity::Warning, {"drillingFluidAndPressure"}, "井眼 " + span(hole_top, hole_bottom) + " 没有钻井液设计",
-        hole_top);
+    add_fluid({"drillingFluidAndPressure"}, hole + span(hole_top, hole_bottom) + " 没有钻井液设计", hole_top);
     return;
   }
   double fluid_bottom = p.fluid.front().bottom_m;
   for (const FluidInterval& f : p.fluid) fluid_bottom = std::max(fluid_bottom, f.bottom_m);
   const FluidInterval& first = p.fluid.front();
   if (first.top_m > hole_top) {
-    add(out, Severity::Warning, {first.path},
-        "钻井液设计从 " + m(first.top_m) + " 开始，井眼 " + span(hole_top, first.top_m) + " 没有钻井液设计", hole_top);
+    add_fluid({first.path},
+              "钻井液设计从 " + m(first.top_m) + " 开始，" + hole + span(hole_top, first.top_m) + " 没有钻井液设计",
+              hole_top);
   }
   if (fluid_bottom < hole_bottom) {
-    add(out, Severity::Warning, {"drillingFluidAndPressure"},
-        "钻井液设计只到 " + m(fluid_bottom) + "，井眼钻到 " + m(hole_bottom) + "，" + span(fluid_bottom, hole_bottom) +
-            " 没有钻井液设计",
-        fluid_bottom);
+    add_fluid({"drillingFluidAndPressure"},
+              "钻井液设计只到 " + m(fluid_bottom) + "，" + (p.survey ? "井眼钻到垂深 " : "井眼钻到 ") + m(hole_bottom) +
+                  "，" + span(fluid_bottom, hole_bottom) + " 没有钻井液设计",
+              fluid_bottom);
   }
 }
 

@@ -292,16 +292,19 @@ void WellStructureDataPipeline::survey_step() {
 
 namespace {
 
-// The findings as rows of design_check.csv, each depth also on the drawing.
+// The findings as rows of design_check.csv, each depth also on the drawing:
+// through the column, a depth along the hole of a surveyed well at its
+// vertical depth on the surveyed path.
 std::vector<design_check_file::Row> finding_rows(const std::vector<design_check::Finding>& findings,
-                                                 const DepthMapping& mapping) {
+                                                 const DepthMapping& mapping, const std::optional<SurveyPath>& survey) {
   std::vector<design_check_file::Row> rows;
   for (const auto& f : findings) {
     std::string entries;
     for (const auto& e : f.entries) entries += (entries.empty() ? "" : "、") + e;
     design_check_file::Row row{f.severity, f.check, entries, f.sentence, f.depth_m, std::nullopt};
     if (f.depth_m) {
-      const double cm = mapping.calculate_mapped_depth(*f.depth_m);
+      const bool along_hole = survey && f.scale == design_check::DepthScale::AlongHole;
+      const double cm = mapping.calculate_mapped_depth(along_hole ? survey->at(*f.depth_m).tvd_m : *f.depth_m);
       if (std::isfinite(cm)) row.mapped_depth_cm = cm;  // no marker for a depth the drawing cannot hold
     }
     rows.push_back(std::move(row));
@@ -341,7 +344,9 @@ void WellStructureDataPipeline::run_design_check() {
   ConsoleNarrator narrator(out_);
   try {
     const auto mapping = DepthMapping::load_stratigraphy_mapping(context_.file(strata_file::kFile), narrator);
-    const auto rows = finding_rows(design_check::check_design(*document_), mapping);
+    std::optional<SurveyPath> survey;
+    if (survey_) survey.emplace(survey_->stations, survey_->section_azimuth_deg);
+    const auto rows = finding_rows(design_check::check_design(*document_), mapping, survey);
     tell_findings(rows, narrator);
     if (!renews(design_check_file::kFile, [&] { design_check_file::write(context_.folder, rows); })) {
       log_step("设计校核", false, std::string(design_check_file::kFile) + " 未生成");
