@@ -593,7 +593,8 @@ TEST(FindingMarkers, CrowdedMarkersStepLeftAndStayInTheColumn) {
   setup.trajectory_width_cm = 6;
   const auto table = design_check_file::table_of(Table::from_csv(
       parse_csv("序号,级别,校核项,涉及条目,说明,深度_m,映射深度_cm\n1,错误,a,b,c,100,4.0\n2,警告,a,b,c,100,4.0\n"
-                "3,错误,a,b,c,100,4.0\n4,错误,a,b,c,,\n5,提示,a,b,c,9000,25.0\n6,提示,a,b,c,-5,-1.0\n")));
+                "3,错误,a,b,c,100,4.0\n4,错误,a,b,c,,\n5,提示,a,b,c,9000,25.0\n6,提示,a,b,c,-5,-1.0\n"
+                "1e300,错误,a,b,c,1,1.0\n")));
   plot_well::draw_finding_markers(fig, setup, table, 9.5);
   const auto markers = markers_of(fig);
   ASSERT_EQ(markers.size(), 5u);

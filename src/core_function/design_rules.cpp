@@ -270,8 +270,8 @@ void total_depth(const Programme& p, Findings& out) {
 }  // namespace
 
 const std::vector<Rule>& standard_rules() {
-  // A rule on the surveyed path (dogleg severity of surveyStations) belongs
-  // after the trajectory rules, reading programme.document.
+  // A rule on the survey's dogleg severity belongs after the trajectory
+  // rules, reading programme.survey.
   static const std::vector<Rule> rules = {
       {"顶深小于底深", tops_above_bottoms},
       {"地层连续", strata_continuous},

@@ -69,7 +69,8 @@ void draw_finding_markers(Figure& ax, const PlotSetup& setup, const design_check
   for (std::size_t r = 0; r < findings.row_count(); ++r) {
     const auto depth = findings.numeric(r, Col::MappedDepth_cm);
     const auto number = findings.numeric(r, Col::Number);
-    if (!depth || !number || !std::isfinite(*depth)) continue;
+    // A number no finding has (the file edited by hand) gets no marker.
+    if (!depth || !number || !std::isfinite(*depth) || !(*number >= 1 && *number <= 1e6)) continue;
     const std::string text = finding_marker_text(static_cast<int>(*number));
     const Point at = free_place(ax, {right, inside_column(ax, *depth, text, column_height_cm)}, text, placed);
     placed.push_back(ax.measure_text(at, text, style));
