@@ -297,6 +297,29 @@ const RuleCase kRuleCases[] = {
      {"totalDepth_m", "wellboreStructure.holeSections[3]"},
      3500,
      "总深度 3600m 与最深的第4层井筒底 3500m 不一致（相差 100m）"},
+    {"a survey with a sharp build",
+     [](Json& d) {
+       d["surveyStations"] = parse_json_text(
+           R"([{"md_m": 0, "inc_deg": 0, "azi_deg": 0}, {"md_m": 1000, "inc_deg": 0, "azi_deg": 0},
+               {"md_m": 1030, "inc_deg": 10, "azi_deg": 0}, {"md_m": 1060, "inc_deg": 20, "azi_deg": 0},
+               {"md_m": 3500, "inc_deg": 20, "azi_deg": 0}])");
+     },
+     Severity::Warning,
+     "狗腿度",
+     {"surveyStations[1]", "surveyStations[3]"},
+     1030,
+     "测深 1000–1060m 的狗腿度最大 10°/30m（测深 1030m 处），超过 6°/30m：下套管和钻具疲劳需要校核"},
+    {"a survey from its first build, counted as the document counts it",
+     [](Json& d) {
+       d["surveyStations"] = parse_json_text(
+           R"([{"md_m": 1000, "inc_deg": 0, "azi_deg": 0}, {"md_m": 1030, "inc_deg": 7, "azi_deg": 0},
+               {"md_m": 3500, "inc_deg": 7, "azi_deg": 0}])");
+     },
+     Severity::Warning,
+     "狗腿度",
+     {"surveyStations[0]", "surveyStations[1]"},
+     1030,
+     "测深 1000–1030m 的狗腿度最大 7°/30m（测深 1030m 处），超过 6°/30m：下套管和钻具疲劳需要校核"},
 };
 
 class PlantedFault : public testing::TestWithParam<RuleCase> {};

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "design_check.h"
+#include "document.h"
+#include "schema.h"
 
 namespace well::design_check {
 namespace {
@@ -267,11 +269,36 @@ void total_depth(const Programme& p, Findings& out) {
       std::min(*p.total_depth_m, deepest->bottom_m));
 }
 
+// One finding per run of survey intervals steeper than the limit, at the
+// steepest; entries are counted as the document counts its stations.
+void dogleg_severity(const Programme& p, Findings& out) {
+  if (!p.survey) return;
+  const Json* given = member(p.document->json(), schema::key::kSurvey);
+  const auto& points = p.survey->points();
+  const std::size_t tie_in = given && given->is_array() && points.size() > given->size() ? 1 : 0;
+  const auto entry = [&](std::size_t i) { return "surveyStations[" + std::to_string(i - tie_in) + "]"; };
+  for (std::size_t i = 1; i < points.size();) {
+    if (p.survey->dogleg_severity(i) <= kMaxDoglegSeverity) {
+      ++i;
+      continue;
+    }
+    std::size_t steepest = i, end = i;
+    for (; end < points.size() && p.survey->dogleg_severity(end) > kMaxDoglegSeverity; ++end)
+      if (p.survey->dogleg_severity(end) > p.survey->dogleg_severity(steepest)) steepest = end;
+    std::vector<std::string> entries{entry(std::max(i - 1, tie_in))};
+    if (end - 1 != std::max(i - 1, tie_in)) entries.push_back(entry(end - 1));
+    add(out, Severity::Warning, entries,
+        "测深 " + span(points[i - 1].md_m, points[end - 1].md_m) + " 的狗腿度最大 " +
+            shown_number(p.survey->dogleg_severity(steepest)) + "°/30m（测深 " + m(points[steepest].md_m) +
+            " 处），超过 " + shown_number(kMaxDoglegSeverity) + "°/30m：下套管和钻具疲劳需要校核",
+        points[steepest].md_m);
+    i = end;
+  }
+}
+
 }  // namespace
 
 const std::vector<Rule>& standard_rules() {
-  // A rule on the survey's dogleg severity belongs after the trajectory
-  // rules, reading programme.survey.
   static const std::vector<Rule> rules = {
       {"顶深小于底深", tops_above_bottoms},
       {"地层连续", strata_continuous},
@@ -288,6 +315,7 @@ const std::vector<Rule>& standard_rules() {
       {"井斜角范围", angle_in_range},
       {"AB点距离", distance_ab},
       {"总深度", total_depth},
+      {"狗腿度", dogleg_severity},
   };
   return rules;
 }
