@@ -3,8 +3,10 @@
 # older builds know too, so no window opens)
 # started N times on each example document, each run in a fresh folder.
 # Prints per example the median CPU time (user + sys), the median wall time
-# and the largest peak memory (maximum resident set) of the runs, measured
-# by /usr/bin/time. CPU time is the fair figure on a busy machine; wall time
+# and the largest peak memory (maximum resident set) of the runs. CPU and
+# wall time come from bash's own `time` (getrusage, to the millisecond; GNU
+# time rounds to 10 ms, too coarse for a run of 0.15 s), the peak from
+# /usr/bin/time. CPU time is the fair figure on a busy machine; wall time
 # also counts waiting for the other processes.
 # Given a second program, both are run in turns (old, new, old, new, ...),
 # so a load that comes and goes falls on both alike, and the ratios are
@@ -33,17 +35,21 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/well-whole-process.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # One run: "cpu_seconds wall_seconds peak_kb" on stdout; a failed run stops the benchmark.
+# The CPU figure includes /usr/bin/time itself, about a millisecond, alike for both programs.
 run_once() {
-  local binary=$1 doc=$2 folder="$work/run"
+  local binary=$1 doc=$2 folder="$work/run" here=$PWD TIMEFORMAT='%3U %3S %3R' status=0
   rm -rf "$folder" && mkdir -p "$folder"
   cp "$doc" "$folder/well_data.json"
-  if ! (cd "$folder" && WELL_NO_SHOW=1 /usr/bin/time -f '%U %S %e %M' -o "$work/time.txt" \
-    "$binary" well_data.json >"$work/console.txt" 2>&1); then
-    echo "$0: $binary failed on $doc:" >&2
+  cd "$folder"
+  { time WELL_NO_SHOW=1 /usr/bin/time -f '%M' -o "$work/peak.txt" \
+    "$binary" well_data.json >"$work/console.txt" 2>&1; } 2>"$work/time.txt" || status=$?
+  cd "$here"
+  if [ "$status" -ne 0 ]; then
+    echo "$0: $binary failed (exit $status) on $doc:" >&2
     tail -5 "$work/console.txt" >&2
     exit 1
   fi
-  awk '{printf "%.3f %.3f %d\n", $1 + $2, $3, $4}' "$work/time.txt"
+  awk -v peak="$(cat "$work/peak.txt")" '{printf "%.3f %.3f %d\n", $1 + $2, $3, peak}' "$work/time.txt"
 }
 
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }

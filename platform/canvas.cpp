@@ -328,7 +328,11 @@ struct Figure::Impl {
 
   // A text's box in page points and the layout origin that puts it there.
   std::pair<Box, Point> place_text(PangoLayout* layout, Point at, const TextStyle& style, const Box& area) const {
-    const Box b = layout_box(layout, style, default_families());
+    return place_box(layout_box(layout, style, default_families()), at, style, area);
+  }
+
+  // The same for a layout box already known.
+  std::pair<Box, Point> place_box(const Box& b, Point at, const TextStyle& style, const Box& area) const {
     const Point anchor = to_page(at, area);
     const double bx = style.halign == HAlign::Left ? b.x0 : style.halign == HAlign::Center ? (b.x0 + b.x1) / 2 : b.x1;
     const double by = style.valign == VAlign::Top ? b.y0 : style.valign == VAlign::Center ? (b.y0 + b.y1) / 2 : b.y1;
@@ -336,9 +340,19 @@ struct Figure::Impl {
     return {{b.x0 + origin.x, b.y0 + origin.y, b.x1 + origin.x, b.y1 + origin.y}, origin};
   }
 
+  // Labels are measured at many places while they are laid out, and again
+  // for the picture's frame; their layout boxes are kept per text and font.
+  using TextKey = std::tuple<std::string, std::string, double, bool, int>;
+  mutable std::map<TextKey, Box> layout_boxes;
   Box text_box_pt(const std::string& text, Point at, const TextStyle& style) const {
-    LayoutPtr layout = make_layout(measuring_context(), text, style, default_families());
-    return place_text(layout.get(), at, style, area_pt()).first;
+    const auto& fonts = style.families.empty() ? default_families() : style.families;
+    TextKey key{text, join_families(fonts), style.size_pt, style.bold, static_cast<int>(style.halign)};
+    auto known = layout_boxes.find(key);
+    if (known == layout_boxes.end()) {
+      LayoutPtr layout = make_layout(measuring_context(), text, style, default_families());
+      known = layout_boxes.emplace(std::move(key), layout_box(layout.get(), style, default_families())).first;
+    }
+    return place_box(known->second, at, style, area_pt()).first;
   }
 
   void draw_item(cairo_t* cr, PangoContext* pc, const Item& it, const Box& area) const;

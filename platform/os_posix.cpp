@@ -101,14 +101,18 @@ void keep_freed_memory() {
 
 PixelMemory allocate_pixel_memory(std::size_t bytes) {
   // Transparent huge pages are 2 MB where the kernel offers them for the
-  // asking (madvise). Only whole ones inside the block are asked for, so it
-  // takes no more memory than its size.
+  // asking (madvise). A tail in small pages costs a page fault per 4 KB, up
+  // to 512 of them, so the block is rounded up to whole large pages where
+  // that adds at most an eighth to it; otherwise only the whole large pages
+  // inside it are asked for, and it takes no more memory than its size.
   constexpr std::size_t kLargePage = std::size_t{2} << 20;
   void* block = nullptr;
   if (bytes < 2 * kLargePage) return PixelMemory(static_cast<unsigned char*>(std::malloc(bytes)));
-  if (::posix_memalign(&block, kLargePage, bytes) != 0) return nullptr;
+  const std::size_t rounded_up = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+  const std::size_t size = rounded_up - bytes <= bytes / 8 ? rounded_up : bytes;
+  if (::posix_memalign(&block, kLargePage, size) != 0) return nullptr;
 #ifdef MADV_HUGEPAGE
-  ::madvise(block, bytes / kLargePage * kLargePage, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
+  ::madvise(block, size / kLargePage * kLargePage, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
 #endif
   return PixelMemory(static_cast<unsigned char*>(block));
 }

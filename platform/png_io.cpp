@@ -221,22 +221,24 @@ struct PngReader {
   }
 };
 
-// Adds a row's pixels to the sums of the output columns they fall in (four
-// channels and a count per column); column_of maps each source column.
-void box_row(const std::uint8_t* row, int width, const int* column_of, std::uint32_t* sums) {
-  for (int x = 0; x < width; ++x) {
-    std::uint32_t* sum = sums + column_of[x] * 5;
-    const std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
-    sum[0] += p[0], sum[1] += p[1], sum[2] += p[2], sum[3] += p[3], ++sum[4];
-  }
+// The box filter of a thumbnail: each source row is added to per-column sums
+// (a loop the compiler vectorises); when a band of rows is complete, output
+// column k takes the sums of source columns first[k] up to first[k + 1].
+void add_row(const std::uint8_t* row, std::size_t bytes, std::uint32_t* column_sums) {
+  for (std::size_t i = 0; i < bytes; ++i) column_sums[i] += row[i];
 }
 
-void put_means(std::uint32_t* sums, int out_width, std::uint8_t* out_row) {
-  for (int x = 0; x < out_width; ++x) {
-    const std::uint32_t n = std::max<std::uint32_t>(1, sums[x * 5 + 4]);
-    for (int c = 0; c < 4; ++c) out_row[x * 4 + c] = static_cast<std::uint8_t>(sums[x * 5 + c] / n);
+void put_band(std::uint32_t* column_sums, std::size_t bytes, int rows, const int* first, int out_width,
+              std::uint8_t* out_row) {
+  for (int k = 0; k < out_width; ++k) {
+    std::uint32_t sum[4] = {0, 0, 0, 0};
+    for (int x = first[k]; x < first[k + 1]; ++x) {
+      for (int c = 0; c < 4; ++c) sum[c] += column_sums[static_cast<std::size_t>(x) * 4 + c];
+    }
+    const std::uint32_t n = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(rows * (first[k + 1] - first[k])));
+    for (int c = 0; c < 4; ++c) out_row[k * 4 + c] = static_cast<std::uint8_t>(sum[c] / n);
   }
-  std::fill(sums, sums + static_cast<std::ptrdiff_t>(out_width) * 5, 0u);
+  std::fill(column_sums, column_sums + bytes, 0u);
 }
 
 // Nothing with a destructor lives in the frames that libpng may jump out of.
@@ -260,20 +262,24 @@ bool read_header(PngReader& r, int& width, int& height) {
   return width > 0 && height > 0;
 }
 
-bool read_rows(PngReader& r, int width, int height, std::uint8_t* row, std::uint32_t* sums, const int* column_of,
+bool read_rows(PngReader& r, int width, int height, std::uint8_t* row, std::uint32_t* column_sums, const int* first,
                RgbaImage& out) {
   if (setjmp(png_jmpbuf(r.png))) return false;
-  int current = 0;
+  const std::size_t bytes = static_cast<std::size_t>(width) * 4;
+  int current = 0, rows = 0;
   for (int y = 0; y < height; ++y) {
     png_read_row(r.png, row, nullptr);
     const int oy = static_cast<int>(static_cast<long long>(y) * out.height / height);
     if (oy != current) {
-      put_means(sums, out.width, out.pixels.data() + static_cast<std::size_t>(current) * out.width * 4);
-      current = oy;
+      put_band(column_sums, bytes, rows, first, out.width,
+               out.pixels.data() + static_cast<std::size_t>(current) * out.width * 4);
+      current = oy, rows = 0;
     }
-    box_row(row, width, column_of, sums);
+    add_row(row, bytes, column_sums);
+    ++rows;
   }
-  put_means(sums, out.width, out.pixels.data() + static_cast<std::size_t>(current) * out.width * 4);
+  put_band(column_sums, bytes, rows, first, out.width,
+           out.pixels.data() + static_cast<std::size_t>(current) * out.width * 4);
   return true;
 }
 
@@ -292,10 +298,14 @@ RgbaImage read_png_thumbnail(const std::string& path, int max_width) {
   out.height = std::max(1, static_cast<int>(static_cast<long long>(height) * out.width / width));
   out.pixels.assign(static_cast<std::size_t>(out.width) * out.height * 4, 0);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
-  std::vector<std::uint32_t> sums(static_cast<std::size_t>(out.width) * 5);
-  std::vector<int> column_of(static_cast<std::size_t>(width));
-  for (int x = 0; x < width; ++x) column_of[x] = static_cast<int>(static_cast<long long>(x) * out.width / width);
-  if (!read_rows(r, width, height, row.data(), sums.data(), column_of.data(), out)) {
+  std::vector<std::uint32_t> column_sums(static_cast<std::size_t>(width) * 4);
+  // Source column x falls in output column x * out.width / width; the first
+  // source column of output column k is the least x reaching k.
+  std::vector<int> first(static_cast<std::size_t>(out.width) + 1);
+  for (int k = 0; k <= out.width; ++k) {
+    first[k] = static_cast<int>((static_cast<long long>(k) * width + out.width - 1) / out.width);
+  }
+  if (!read_rows(r, width, height, row.data(), column_sums.data(), first.data(), out)) {
     throw Error("cannot read PNG '" + path + "'");
   }
   return out;

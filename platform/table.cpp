@@ -28,10 +28,11 @@ std::string Cell::str() const {
 
 Table Table::read(const std::filesystem::path& path) { return from_csv(read_csv(path), os::to_utf8(path.filename())); }
 
-Table Table::from_csv(const CsvData& data, std::string source) {
+Table Table::from_csv(CsvData data, std::string source) {
   Table t;
   t.source_ = std::move(source);
   t.columns_ = data.header;
+  for (std::size_t c = 0; c < t.columns_.size(); ++c) t.index_.emplace(t.columns_[c], c);
   const std::size_t ncol = data.header.size();
   t.rows_.assign(data.rows.size(), std::vector<Cell>(ncol));
   t.types_.assign(ncol, ColumnType::Text);
@@ -54,10 +55,12 @@ Table Table::from_csv(const CsvData& data, std::string source) {
         all_number ? (all_int && !data.rows.empty() ? ColumnType::Int : ColumnType::Double) : ColumnType::Text;
     t.types_[c] = type;
     for (std::size_t r = 0; r < data.rows.size(); ++r) {
-      const std::string& text = data.rows[r][c];
+      std::string& text = data.rows[r][c];
       Cell& cell = t.rows_[r][c];
-      cell.s = text;
-      if (text.empty() || text == "null") continue;
+      if (text.empty() || text == "null") {
+        cell.s = std::move(text);
+        continue;
+      }
       if (type == ColumnType::Int) {
         cell.kind = Cell::Kind::Int;
         std::from_chars(text.data() + (text[0] == '+' ? 1 : 0), text.data() + text.size(), cell.i);
@@ -67,20 +70,16 @@ Table Table::from_csv(const CsvData& data, std::string source) {
       } else {
         cell.kind = Cell::Kind::Text;
       }
+      cell.s = std::move(text);
     }
   }
   return t;
 }
 
-bool Table::has_column(const std::string& name) const {
-  for (const auto& c : columns_)
-    if (c == name) return true;
-  return false;
-}
+bool Table::has_column(const std::string& name) const { return index_.count(name) != 0; }
 
 std::size_t Table::column_index(const std::string& name) const {
-  for (std::size_t i = 0; i < columns_.size(); ++i)
-    if (columns_[i] == name) return i;
+  if (const auto found = index_.find(name); found != index_.end()) return found->second;
   if (source_.empty()) throw MissingColumn(name);
   throw CsvError(source_ + " 缺少列 " + name);
 }

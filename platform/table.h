@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "csv.h"
@@ -42,7 +43,7 @@ class Table {
   Table() = default;
   static Table read(const std::filesystem::path& path);
   // `source` names the table in messages (its file name).
-  static Table from_csv(const CsvData& data, std::string source = "");
+  static Table from_csv(CsvData data, std::string source = "");
 
   std::size_t row_count() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }
@@ -68,6 +69,7 @@ class Table {
  private:
   std::string source_;
   std::vector<std::string> columns_;
+  std::unordered_map<std::string, std::size_t> index_;  // a name written twice means its first column
   std::vector<ColumnType> types_;
   std::vector<std::vector<Cell>> rows_;
 };

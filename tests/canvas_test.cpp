@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <tuple>
 #include <utility>
 
 #include "png_io.h"
@@ -447,6 +448,71 @@ TEST(Canvas, ChineseLabelsHaveRealGlyphs) {
       ts.bold = bold;
       for (const auto& label : labels) {
         EXPECT_EQ(unknown_glyph_count(label, ts), 0) << label << " bold " << bold;
+      }
+    }
+  }
+}
+
+// Measurements are kept per text and font: asking again, or in another order,
+// gives what a figure measuring for the first time gives.
+TEST(Canvas, MeasuredTextsDependOnTextAndFontOnly) {
+  std::vector<std::pair<std::string, TextStyle>> cases;
+  for (const char* text : {"套管鞋 1200m", "套管鞋 1200m\n第二行", "Φ244.5"}) {
+    for (double size : {8.0, 14.0}) {
+      for (bool bold : {false, true}) {
+        for (HAlign h : {HAlign::Left, HAlign::Right}) {
+          TextStyle ts;
+          ts.size_pt = size, ts.bold = bold, ts.halign = h;
+          cases.emplace_back(text, ts);
+        }
+      }
+    }
+  }
+  TextStyle serif;
+  serif.families = {"Noto Serif CJK SC"};
+  cases.emplace_back("Φ244.5", serif);
+  Figure kept(4, 4);
+  kept.set_limits(0, 10, 0, 10, true, true);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const auto& [text, style] = cases[pass == 0 ? i : cases.size() - 1 - i];
+      Figure fresh(4, 4);
+      fresh.set_limits(0, 10, 0, 10, true, true);
+      const Box a = kept.measure_text({2, 3}, text, style), b = fresh.measure_text({2, 3}, text, style);
+      EXPECT_EQ(std::tie(a.x0, a.y0, a.x1, a.y1), std::tie(b.x0, b.y0, b.x1, b.y1)) << text << " " << style.size_pt;
+    }
+  }
+  // The place moves the box and nothing else.
+  const Box here = kept.measure_text({2, 3}, "Φ244.5", cases.back().second);
+  const Box there = kept.measure_text({6, 7}, "Φ244.5", cases.back().second);
+  EXPECT_NEAR(there.x0 - here.x0, 4, 1e-9);
+  EXPECT_NEAR(there.y1 - here.y1, 4, 1e-9);
+}
+
+// A thumbnail pixel is the mean of the source pixels that fall in it, source
+// column x in x * width / source width, runs of uneven length included.
+TEST(PngIo, ThumbnailIsTheBoxMeanOfItsSourcePixels) {
+  test::TempWorkDir dir;
+  for (const auto& [w, h, max_width] : {std::tuple{7, 5, 3}, {10, 9, 4}, {5, 3, 8}}) {
+    RgbaImage img{w, h, {}};
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        img.pixels.insert(img.pixels.end(), {std::uint8_t(x * 30 + y), std::uint8_t(250 - 7 * y), std::uint8_t(x * y),
+                                             std::uint8_t(200 + x)});
+    write_png("source.png", img, 300);
+    const RgbaImage thumb = read_png_thumbnail("source.png", max_width);
+    const int ow = std::min(w, max_width), oh = std::max(1, h * ow / w);
+    ASSERT_EQ(thumb.width, ow);
+    ASSERT_EQ(thumb.height, oh);
+    for (int j = 0; j < oh; ++j) {
+      for (int k = 0; k < ow; ++k) {
+        for (int c = 0; c < 4; ++c) {
+          int sum = 0, n = 0;
+          for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+              if (x * ow / w == k && y * oh / h == j) sum += img.pixels[(y * w + x) * 4 + c], ++n;
+          EXPECT_EQ(thumb.pixels[(j * ow + k) * 4 + c], sum / n) << w << "x" << h << " at " << k << "," << j;
+        }
       }
     }
   }

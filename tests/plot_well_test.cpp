@@ -287,6 +287,43 @@ TEST(PlotterSetup, LegendSwitchesAndDetailModeNeverEchoTheCode) {
   EXPECT_LACKS(run.out, "not-the-code") << "a wrong key is an access code too";
 }
 
+// location.csv is read once for the virtual point and the walls; a file that
+// cannot be read is reported where each would have used it, and the diagram
+// is still drawn.
+TEST(PlotterSetup, TrajectoryPointsReadOnceAndFailuresReportedInPlace) {
+  const std::string good = vertical_location({{true, 1, 0, 900, 9.0}}, {0, 450, 900});
+  const struct {
+    const char* name;
+    std::optional<std::string> location;
+    std::vector<std::string> in_order;
+  } cases[] = {
+      {"missing",
+       std::nullopt,
+       {"⚠️ 计算虚拟点坐标失败: [Errno 2] No such file or directory: 'location.csv'", "生成地层分层图",
+        "⚠️ 读取轨迹点数据失败: [Errno 2] No such file or directory: 'location.csv'"}},
+      {"ragged",
+       good + "4,插入点\n",
+       {"⚠️ 计算虚拟点坐标失败: ", "生成地层分层图", "⚠️ 读取轨迹点数据失败: "}},
+      {"sound",
+       good,
+       {"从location.csv计算虚拟点坐标: (13.1000, 9.0000)cm", "生成地层分层图", "✓ 成功加载轨迹点数据，共 3 个点"}},
+  };
+  for (const auto& c : cases) {
+    TempWorkDir dir;
+    write_straight_inputs(kStrata);
+    if (c.location) write_file("location.csv", *c.location);
+    const auto run = test::run_stage(main, "well_data.json", StageSettings{});
+    ASSERT_TRUE(run.result.ok) << c.name << "\n" << run.out;
+    std::size_t at = 0;
+    for (const auto& line : c.in_order) {
+      const auto found = run.out.find(line, at);
+      ASSERT_NE(found, std::string::npos) << c.name << ": missing or out of order: " << line << "\n" << run.out;
+      at = found + line.size();
+    }
+    EXPECT_TRUE(std::filesystem::exists("well_structure_plot.png")) << c.name;
+  }
+}
+
 TEST(PlotterSetup, DetailModeFromConfiguredCode) {
   struct Case {
     const char* title;

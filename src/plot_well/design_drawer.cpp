@@ -134,14 +134,13 @@ void draw_virtual_point_marker(Figure& ax, const VirtualPoint& vp, bool draw, Na
 
 }  // namespace
 
-std::optional<VirtualPoint> virtual_point_from_location(const std::filesystem::path& folder, Narrator& narrator) {
+std::optional<VirtualPoint> virtual_point_from_location(const location_file::PathTable& location, Narrator& narrator) {
   try {
-    const auto t = location_file::PathTable::read(folder);
-    if (t.layers(location_file::Side::Hole).empty()) {
+    if (location.layers(location_file::Side::Hole).empty()) {
       narrator.warning("未找到井筒坐标列");
       return std::nullopt;
     }
-    const auto [xs, ys] = t.hole_wall_values([&](const std::string& column, const std::string& why) {
+    const auto [xs, ys] = location.hole_wall_values([&](const std::string& column, const std::string& why) {
       narrator.warning("处理列 " + column + " 时出错: " + why);
     });
     if (xs.empty() || ys.empty()) {

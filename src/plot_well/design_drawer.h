@@ -9,6 +9,7 @@
 
 #include "deviation_file.h"
 #include "drawing_support.h"
+#include "location_file.h"
 #include "narrator.h"
 
 namespace well::plot_well {
@@ -24,7 +25,7 @@ struct DesignResult {
 };
 
 // The virtual point from location.csv: the largest hole wall x and y.
-std::optional<VirtualPoint> virtual_point_from_location(const std::filesystem::path& folder, Narrator& narrator);
+std::optional<VirtualPoint> virtual_point_from_location(const location_file::PathTable& location, Narrator& narrator);
 
 // Draws the design; none when the deviation table lacks what the
 // construction needs ("❌ 井眼轨迹数据不完整").

@@ -377,14 +377,26 @@ StratigraphyPlotter::Diagram StratigraphyPlotter::draw(const WellDocument& docum
   setup.legend_config = legend;
   PlotTables tables = load_tables(setup);
   ConsoleNarrator narrator(out_);
-  const auto virtual_point = virtual_point_from_location(context_.folder, narrator);
-  const bool detail = decide_detail_mode(document);
-  out_ << "\n生成地层分层图、钻井液设计图、井眼轨迹图、井筒和套管...\n";
+  // Read once: both the virtual point and the walls come from it, and a
+  // failure is reported where each would have used it.
+  std::string location_failure;
   try {
     tables.location = location_file::PathTable::read(context_.folder);
-    out_ << "✓ 成功加载轨迹点数据，共 " << tables.location->row_count() << " 个点\n";
   } catch (const Error& e) {
-    out_ << "⚠️ 读取轨迹点数据失败: " << e.what() << "\n";
+    location_failure = e.what();
+  }
+  std::optional<VirtualPoint> virtual_point;
+  if (tables.location) {
+    virtual_point = virtual_point_from_location(*tables.location, narrator);
+  } else {
+    narrator.warning("计算虚拟点坐标失败: " + location_failure);
+  }
+  const bool detail = decide_detail_mode(document);
+  out_ << "\n生成地层分层图、钻井液设计图、井眼轨迹图、井筒和套管...\n";
+  if (tables.location) {
+    out_ << "✓ 成功加载轨迹点数据，共 " << tables.location->row_count() << " 个点\n";
+  } else {
+    out_ << "⚠️ 读取轨迹点数据失败: " << location_failure << "\n";
   }
   Diagram diagram;
   diagram.combined = build_combined_figure(setup, tables, virtual_point, detail);
