@@ -44,8 +44,6 @@ std::vector<std::size_t> depth_order(const Json& list, const char* depth_key) {
   return order;
 }
 
-std::string span_text(double top, double bottom) { return shown_number(top) + "–" + shown_number(bottom) + "m"; }
-
 // Strata the stratigraphy extractor writes: named, with both depths.
 std::vector<Interval> read_strata(const Json& doc) {
   std::vector<Interval> strata;
@@ -73,7 +71,7 @@ std::vector<FluidInterval> read_fluid(const Json& doc) {
     const auto top = number_in(entry, key::kTop), bottom = number_in(entry, key::kBottom);
     if (!top || !bottom || !present(entry, key::kPorePressure) || !present(entry, key::kWindow)) continue;
     FluidInterval interval;
-    static_cast<Interval&>(interval) = {path[i].text(), "钻井液段（" + span_text(*top, *bottom) + "）", *top, *bottom};
+    static_cast<Interval&>(interval) = {path[i].text(), "钻井液段（" + shown_span(*top, *bottom) + "）", *top, *bottom};
     interval.pore = number_in(entry, key::kPorePressure);
     if (const Json* window = member(entry, key::kWindow); window && window->is_object()) {
       interval.window_min = number_in(*window, "min");
@@ -130,6 +128,10 @@ std::string shown_number(double v) {
   const double r = round_to(v, 2);
   if (std::abs(r) < 1e15 && r == std::floor(r)) return int_form(static_cast<std::int64_t>(r));
   return real_form(r);
+}
+
+std::string shown_span(double top_m, double bottom_m) {
+  return shown_number(top_m) + "–" + shown_number(bottom_m) + "m";
 }
 
 Programme read_programme(const WellDocument& document) {

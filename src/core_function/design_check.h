@@ -90,6 +90,8 @@ const std::vector<Rule>& standard_rules();
 // A number as the sentences show it: to 2 places, without trailing zeros
 // (1200, 311.1, 6.35).
 std::string shown_number(double v);
+// A depth range as the sentences show it: "1200–1500m".
+std::string shown_span(double top_m, double bottom_m);
 
 // Every rule over the document; findings ordered by depth, those without one
 // last, then in rule order.

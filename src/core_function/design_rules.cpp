@@ -14,7 +14,6 @@ using Findings = std::vector<Finding>;
 std::string m(double v) { return shown_number(v) + "m"; }
 std::string mm(double v) { return shown_number(v) + "mm"; }
 std::string g(double v) { return shown_number(v) + " g/cm³"; }
-std::string span(double top, double bottom) { return shown_number(top) + "–" + m(bottom); }
 
 void add(Findings& out, Severity severity, std::vector<std::string> entries, std::string sentence,
          std::optional<double> depth, DepthScale scale = DepthScale::AlongHole) {
@@ -37,13 +36,13 @@ void neighbours(const std::vector<T>& list, const Continuity& c, Findings& out) 
     if (a.top_m >= a.bottom_m || b.top_m >= b.bottom_m) continue;  // the interval rule names those
     if (b.top_m > a.bottom_m) {
       add(out, c.gap_severity, {a.path, b.path},
-          a.name + "与" + b.name + "之间缺失 " + m(b.top_m - a.bottom_m) + "（" + span(a.bottom_m, b.top_m) + "）" +
-              c.gap_tail,
+          a.name + "与" + b.name + "之间缺失 " + m(b.top_m - a.bottom_m) + "（" + shown_span(a.bottom_m, b.top_m) +
+              "）" + c.gap_tail,
           a.bottom_m, c.scale);
     } else if (b.top_m < a.bottom_m) {
       const double end = std::min(a.bottom_m, b.bottom_m);
       add(out, c.overlap_severity, {a.path, b.path},
-          a.name + "与" + b.name + "重叠 " + m(end - b.top_m) + "（" + span(b.top_m, end) + "）" + c.overlap_tail,
+          a.name + "与" + b.name + "重叠 " + m(end - b.top_m) + "（" + shown_span(b.top_m, end) + "）" + c.overlap_tail,
           b.top_m, c.scale);
     }
   }
@@ -124,7 +123,7 @@ void shoe_in_hole(const Programme& p, Findings& out) {
           c.bottom_m);
     } else if (c.bottom_m <= h.top_m) {
       add(out, Severity::Error, {c.path, h.path},
-          c.name + "下深 " + m(c.bottom_m) + " 未进入" + h.name + "（" + span(h.top_m, h.bottom_m) +
+          c.name + "下深 " + m(c.bottom_m) + " 未进入" + h.name + "（" + shown_span(h.top_m, h.bottom_m) +
               "），与所在井眼不对应",
           c.bottom_m);
     }
@@ -144,12 +143,13 @@ void liner_lap(const Programme& p, Findings& out) {
     const std::string liner = c.name + "为尾管，顶深 " + m(c.top_m);
     if (c.top_m >= above.bottom_m || c.top_m < above.top_m) {
       add(out, Severity::Error, {c.path, above.path},
-          liner + " 不在" + above.name + "（" + span(above.top_m, above.bottom_m) + "）内，没有重叠段可悬挂和封固",
+          liner + " 不在" + above.name + "（" + shown_span(above.top_m, above.bottom_m) +
+              "）内，没有重叠段可悬挂和封固",
           c.top_m);
     } else if (above.bottom_m - c.top_m < kMinLinerLapM) {
       add(out, Severity::Warning, {c.path, above.path},
           liner + "，与" + above.name + "的重叠段仅 " + m(above.bottom_m - c.top_m) + "（" +
-              span(c.top_m, above.bottom_m) + "），短于 " + m(kMinLinerLapM) + "，悬挂和封固不可靠",
+              shown_span(c.top_m, above.bottom_m) + "），短于 " + m(kMinLinerLapM) + "，悬挂和封固不可靠",
           c.top_m);
     }
   }
@@ -189,21 +189,22 @@ void fluid_covers_hole(const Programme& p, Findings& out) {
     add(out, Severity::Warning, std::move(entries), sentence, depth, DepthScale::Column);
   };
   if (p.fluid.empty()) {
-    add_fluid({"drillingFluidAndPressure"}, hole + span(hole_top, hole_bottom) + " 没有钻井液设计", hole_top);
+    add_fluid({"drillingFluidAndPressure"}, hole + shown_span(hole_top, hole_bottom) + " 没有钻井液设计", hole_top);
     return;
   }
   double fluid_bottom = p.fluid.front().bottom_m;
   for (const FluidInterval& f : p.fluid) fluid_bottom = std::max(fluid_bottom, f.bottom_m);
   const FluidInterval& first = p.fluid.front();
   if (first.top_m > hole_top) {
-    add_fluid({first.path},
-              "钻井液设计从 " + m(first.top_m) + " 开始，" + hole + span(hole_top, first.top_m) + " 没有钻井液设计",
-              hole_top);
+    add_fluid(
+        {first.path},
+        "钻井液设计从 " + m(first.top_m) + " 开始，" + hole + shown_span(hole_top, first.top_m) + " 没有钻井液设计",
+        hole_top);
   }
   if (fluid_bottom < hole_bottom) {
     add_fluid({"drillingFluidAndPressure"},
               "钻井液设计只到 " + m(fluid_bottom) + "，" + (p.survey ? "井眼钻到垂深 " : "井眼钻到 ") + m(hole_bottom) +
-                  "，" + span(fluid_bottom, hole_bottom) + " 没有钻井液设计",
+                  "，" + shown_span(fluid_bottom, hole_bottom) + " 没有钻井液设计",
               fluid_bottom);
   }
 }
@@ -288,7 +289,7 @@ void dogleg_severity(const Programme& p, Findings& out) {
     std::vector<std::string> entries{entry(std::max(i - 1, tie_in))};
     if (end - 1 != std::max(i - 1, tie_in)) entries.push_back(entry(end - 1));
     add(out, Severity::Warning, entries,
-        "测深 " + span(points[i - 1].md_m, points[end - 1].md_m) + " 的狗腿度最大 " +
+        "测深 " + shown_span(points[i - 1].md_m, points[end - 1].md_m) + " 的狗腿度最大 " +
             shown_number(p.survey->dogleg_severity(steepest)) + "°/30m（测深 " + m(points[steepest].md_m) +
             " 处），超过 " + shown_number(kMaxDoglegSeverity) + "°/30m：下套管和钻具疲劳需要校核",
         points[steepest].md_m);
