@@ -153,10 +153,10 @@ class Figure {
   // area), grown by pad_in inches on each side. Writes a pHYs tag for dpi.
   // With crop, only those pixels of that picture are allocated, drawn and
   // written; they are the whole picture's pixels where no stroke crosses an
-  // edge of the crop. Raises std::runtime_error on failure (e.g. a picture
-  // too large).
+  // edge of the crop. With a thumbnail, fills it from the same pixels.
+  // Raises std::runtime_error on failure (e.g. a picture too large).
   void save_png(const std::string& path, double dpi, bool tight, double pad_in,
-                const std::optional<PixelRect>& crop = std::nullopt) const;
+                const std::optional<PixelRect>& crop = std::nullopt, Thumbnail* thumbnail = nullptr) const;
   // The size in pixels (width, height) of the picture save_png would write
   // without a crop; nothing is drawn.
   std::pair<int, int> picture_size(double dpi, bool tight, double pad_in) const;

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -38,6 +39,7 @@ struct PngRowWriter::Impl {
   png_structp png = nullptr;
   png_infop info = nullptr;
   int height = 0, written = 0;
+  Thumbnail* thumbnail = nullptr;
   char message[256] = {};
   std::exception_ptr write_error;  // the file's own failure, raised as it is
 
@@ -69,12 +71,14 @@ struct PngRowWriter::Impl {
   }
 };
 
-PngRowWriter::PngRowWriter(AtomicFile& out, int width, int height, Layout layout, double dpi)
+PngRowWriter::PngRowWriter(AtomicFile& out, int width, int height, Layout layout, double dpi, Thumbnail* thumbnail)
     : impl_(std::make_unique<Impl>()) {
   Impl& w = *impl_;
   w.out = &out;
   w.height = height;
   if (width <= 0 || height <= 0) throw Error("cannot write an empty PNG '" + os::to_utf8(out.target()) + "'");
+  w.thumbnail = thumbnail;
+  if (thumbnail) thumbnail->begin(width, height, layout);
   w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, Impl::on_error, Impl::on_warning);
   w.info = w.png ? png_create_info_struct(w.png) : nullptr;
   if (!w.info) throw Error("cannot write PNG '" + os::to_utf8(out.target()) + "': out of memory");
@@ -112,6 +116,7 @@ void PngRowWriter::write_rows(const std::uint8_t* rows, std::size_t stride, int 
   if (setjmp(png_jmpbuf(w.png))) w.fail();
   for (int i = 0; i < count; ++i) png_write_row(w.png, rows + static_cast<std::size_t>(i) * stride);
   w.written += count;
+  if (w.thumbnail) w.thumbnail->add_rows(rows, stride, count);
 }
 
 void PngRowWriter::finish() {
@@ -159,7 +164,7 @@ void write_png_rows(const std::string& path, int width, int height, bool opaque,
   out.commit();
 }
 
-void write_png(const std::string& path, const RgbaImage& image, double dpi) {
+void write_png(const std::string& path, const RgbaImage& image, double dpi, Thumbnail* thumbnail) {
   if (image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
     throw Error("cannot write PNG '" + path + "': pixel buffer does not match the size");
   }
@@ -168,7 +173,7 @@ void write_png(const std::string& path, const RgbaImage& image, double dpi) {
   for (std::size_t i = 3; i < image.pixels.size() && opaque; i += 4) opaque = image.pixels[i] == 255;
   AtomicFile out(os::from_utf8(path));
   PngRowWriter png(out, image.width, image.height,
-                   opaque ? PngRowWriter::Layout::RgbaOpaque : PngRowWriter::Layout::Rgba, dpi);
+                   opaque ? PngRowWriter::Layout::RgbaOpaque : PngRowWriter::Layout::Rgba, dpi, thumbnail);
   png.write_rows(image.pixels.data(), static_cast<std::size_t>(image.width) * 4, image.height);
   png.finish();
   out.commit();
@@ -221,26 +226,6 @@ struct PngReader {
   }
 };
 
-// The box filter of a thumbnail: each source row is added to per-column sums
-// (a loop the compiler vectorises); when a band of rows is complete, output
-// column k takes the sums of source columns first[k] up to first[k + 1].
-void add_row(const std::uint8_t* row, std::size_t bytes, std::uint32_t* column_sums) {
-  for (std::size_t i = 0; i < bytes; ++i) column_sums[i] += row[i];
-}
-
-void put_band(std::uint32_t* column_sums, std::size_t bytes, int rows, const int* first, int out_width,
-              std::uint8_t* out_row) {
-  for (int k = 0; k < out_width; ++k) {
-    std::uint32_t sum[4] = {0, 0, 0, 0};
-    for (int x = first[k]; x < first[k + 1]; ++x) {
-      for (int c = 0; c < 4; ++c) sum[c] += column_sums[static_cast<std::size_t>(x) * 4 + c];
-    }
-    const std::uint32_t n = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(rows * (first[k + 1] - first[k])));
-    for (int c = 0; c < 4; ++c) out_row[k * 4 + c] = static_cast<std::uint8_t>(sum[c] / n);
-  }
-  std::fill(column_sums, column_sums + bytes, 0u);
-}
-
 // Nothing with a destructor lives in the frames that libpng may jump out of.
 bool read_header(PngReader& r, int& width, int& height) {
   if (setjmp(png_jmpbuf(r.png))) return false;
@@ -262,24 +247,12 @@ bool read_header(PngReader& r, int& width, int& height) {
   return width > 0 && height > 0;
 }
 
-bool read_rows(PngReader& r, int width, int height, std::uint8_t* row, std::uint32_t* column_sums, const int* first,
-               RgbaImage& out) {
+bool read_rows(PngReader& r, int height, std::uint8_t* row, Thumbnail& thumbnail) {
   if (setjmp(png_jmpbuf(r.png))) return false;
-  const std::size_t bytes = static_cast<std::size_t>(width) * 4;
-  int current = 0, rows = 0;
   for (int y = 0; y < height; ++y) {
     png_read_row(r.png, row, nullptr);
-    const int oy = static_cast<int>(static_cast<long long>(y) * out.height / height);
-    if (oy != current) {
-      put_band(column_sums, bytes, rows, first, out.width,
-               out.pixels.data() + static_cast<std::size_t>(current) * out.width * 4);
-      current = oy, rows = 0;
-    }
-    add_row(row, bytes, column_sums);
-    ++rows;
+    thumbnail.add_rows(row, 0, 1);
   }
-  put_band(column_sums, bytes, rows, first, out.width,
-           out.pixels.data() + static_cast<std::size_t>(current) * out.width * 4);
   return true;
 }
 
@@ -293,22 +266,94 @@ RgbaImage read_png_thumbnail(const std::string& path, int max_width) {
   r.info = r.png ? png_create_info_struct(r.png) : nullptr;
   int width = 0, height = 0;
   if (!r.info || !read_header(r, width, height)) throw Error("cannot read PNG '" + path + "'");
-  RgbaImage out;
-  out.width = std::max(1, std::min(width, max_width));
-  out.height = std::max(1, static_cast<int>(static_cast<long long>(height) * out.width / width));
-  out.pixels.assign(static_cast<std::size_t>(out.width) * out.height * 4, 0);
+  Thumbnail thumbnail(max_width);
+  thumbnail.begin(width, height, PngRowWriter::Layout::Rgba);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
-  std::vector<std::uint32_t> column_sums(static_cast<std::size_t>(width) * 4);
+  if (!read_rows(r, height, row.data(), thumbnail)) throw Error("cannot read PNG '" + path + "'");
+  return thumbnail.image();
+}
+
+// ---------------------------------------------------------------------------
+// Thumbnail
+//
+// A box filter: each source row is added to per-column sums of its bytes as
+// they are (a loop the compiler vectorises); when a band of rows is complete,
+// output column k takes the sums of source columns first[k] up to
+// first[k + 1], and only then are the bytes of the layout put in RGBA order.
+
+struct Thumbnail::Impl {
+  int max_width = 1;
+  int width = 0, height = 0;
+  PngRowWriter::Layout layout = PngRowWriter::Layout::Rgba;
+  RgbaImage out, done;
+  std::vector<std::uint32_t> column_sums;
+  std::vector<int> first;
+  int next_row = 0, band = 0, band_rows = 0;
+
+  // Where each RGBA channel sits among a pixel's four bytes; -1: opaque.
+  std::array<int, 4> channels() const {
+    switch (layout) {
+      case PngRowWriter::Layout::RgbaOpaque:
+        return {0, 1, 2, -1};
+      case PngRowWriter::Layout::NativeXrgb:
+        if constexpr (std::endian::native == std::endian::little) return {2, 1, 0, -1};
+        return {1, 2, 3, -1};
+      default:
+        return {0, 1, 2, 3};
+    }
+  }
+
+  void put_band() {
+    const std::array<int, 4> from = channels();
+    std::uint8_t* out_row = out.pixels.data() + static_cast<std::size_t>(band) * out.width * 4;
+    for (int k = 0; k < out.width; ++k) {
+      std::uint32_t sum[4] = {0, 0, 0, 0};
+      for (int x = first[k]; x < first[k + 1]; ++x) {
+        for (int c = 0; c < 4; ++c) sum[c] += column_sums[static_cast<std::size_t>(x) * 4 + c];
+      }
+      const auto n = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(band_rows * (first[k + 1] - first[k])));
+      for (int c = 0; c < 4; ++c) out_row[k * 4 + c] = from[c] < 0 ? 255 : static_cast<std::uint8_t>(sum[from[c]] / n);
+    }
+    std::fill(column_sums.begin(), column_sums.end(), 0u);
+  }
+
+  void add_row(const std::uint8_t* row) {
+    const int oy = static_cast<int>(static_cast<long long>(next_row) * out.height / height);
+    if (oy != band) put_band(), band = oy, band_rows = 0;
+    std::uint32_t* sums = column_sums.data();
+    const std::size_t bytes = column_sums.size();
+    for (std::size_t i = 0; i < bytes; ++i) sums[i] += row[i];
+    ++band_rows;
+    if (++next_row == height) put_band(), done = std::move(out);
+  }
+};
+
+Thumbnail::Thumbnail(int max_width) : impl_(std::make_unique<Impl>()) { impl_->max_width = std::max(1, max_width); }
+
+Thumbnail::~Thumbnail() = default;
+
+void Thumbnail::begin(int width, int height, PngRowWriter::Layout layout) {
+  Impl& t = *impl_;
+  t.width = width, t.height = height, t.layout = layout;
+  t.done = RgbaImage{};
+  t.out.width = std::max(1, std::min(width, t.max_width));
+  t.out.height = std::max(1, static_cast<int>(static_cast<long long>(height) * t.out.width / std::max(1, width)));
+  t.out.pixels.assign(static_cast<std::size_t>(t.out.width) * t.out.height * 4, 0);
+  t.column_sums.assign(static_cast<std::size_t>(std::max(0, width)) * 4, 0u);
   // Source column x falls in output column x * out.width / width; the first
   // source column of output column k is the least x reaching k.
-  std::vector<int> first(static_cast<std::size_t>(out.width) + 1);
-  for (int k = 0; k <= out.width; ++k) {
-    first[k] = static_cast<int>((static_cast<long long>(k) * width + out.width - 1) / out.width);
+  t.first.resize(static_cast<std::size_t>(t.out.width) + 1);
+  for (int k = 0; k <= t.out.width; ++k) {
+    t.first[k] = static_cast<int>((static_cast<long long>(k) * width + t.out.width - 1) / t.out.width);
   }
-  if (!read_rows(r, width, height, row.data(), column_sums.data(), first.data(), out)) {
-    throw Error("cannot read PNG '" + path + "'");
-  }
-  return out;
+  t.next_row = 0, t.band = 0, t.band_rows = 0;
 }
+
+void Thumbnail::add_rows(const std::uint8_t* rows, std::size_t stride, int count) {
+  Impl& t = *impl_;
+  for (int i = 0; i < count && t.next_row < t.height; ++i) t.add_row(rows + static_cast<std::size_t>(i) * stride);
+}
+
+const RgbaImage& Thumbnail::image() const { return impl_->done; }
 
 }  // namespace well

@@ -20,6 +20,8 @@
 
 namespace well {
 
+class Thumbnail;
+
 struct RgbaImage {
   int width = 0, height = 0;
   std::vector<std::uint8_t> pixels;  // RGBA, 4 bytes per pixel, row-major
@@ -30,7 +32,8 @@ struct RgbaImage {
 RgbaImage read_png(const std::string& path);
 // Writes RGBA with a pHYs tag of dpi dots per inch in both directions; a
 // picture whose alpha is 255 throughout is written without alpha channel.
-void write_png(const std::string& path, const RgbaImage& image, double dpi);
+// With a thumbnail, fills it from the same pixels.
+void write_png(const std::string& path, const RgbaImage& image, double dpi, Thumbnail* thumbnail = nullptr);
 // A picture no wider than max_width, each of its pixels the mean of the
 // source pixels it covers; read row by row, so a picture of any size fits.
 RgbaImage read_png_thumbnail(const std::string& path, int max_width);
@@ -56,7 +59,9 @@ class PngRowWriter {
     RgbaOpaque,  // 4 bytes R, G, B and an ignored fourth byte
     NativeXrgb,  // 32-bit words 0x00RRGGBB in native byte order (cairo's RGB24)
   };
-  PngRowWriter(AtomicFile& out, int width, int height, Layout layout, double dpi);
+  // With a thumbnail, the rows also go into it, as the file will give them
+  // back (opaque layouts with alpha 255); it is complete after finish().
+  PngRowWriter(AtomicFile& out, int width, int height, Layout layout, double dpi, Thumbnail* thumbnail = nullptr);
   ~PngRowWriter();
   PngRowWriter(const PngRowWriter&) = delete;
   PngRowWriter& operator=(const PngRowWriter&) = delete;
@@ -65,6 +70,29 @@ class PngRowWriter {
   void write_rows(const std::uint8_t* rows, std::size_t stride, int count);
   // After the last row; raises if rows are missing.
   void finish();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A reduced copy of a picture, made from its rows as they come top to
+// bottom: no wider than max_width, each pixel the mean of the source pixels
+// it covers (RGBA), the same whether the rows come from a file or from the
+// drawing that writes it.
+class Thumbnail {
+ public:
+  explicit Thumbnail(int max_width);
+  ~Thumbnail();
+  Thumbnail(const Thumbnail&) = delete;
+  Thumbnail& operator=(const Thumbnail&) = delete;
+
+  // Starts over for a picture of this size whose rows come in this layout.
+  void begin(int width, int height, PngRowWriter::Layout layout);
+  // The next count rows, stride bytes apart; rows past the last are ignored.
+  void add_rows(const std::uint8_t* rows, std::size_t stride, int count);
+  // The reduced picture, once every row was added; empty before.
+  const RgbaImage& image() const;
 
  private:
   struct Impl;

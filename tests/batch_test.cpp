@@ -11,6 +11,7 @@
 
 #include "csv.h"
 #include "json_io.h"
+#include "png_io.h"
 #include "test_support.h"
 
 namespace well {
@@ -95,6 +96,14 @@ TEST(Batch, EveryDocumentGetsARowAFolderAndAnHonestStatus) {
     EXPECT_EQ(rows.at(good).at("状态"), "成功");
     for (const char* f : {"well_structure_plot.png", "well_structure_plot.pdf", "well_info.png", "thumb_plot.png"})
       EXPECT_TRUE(fs::exists(fs::path("out") / good / f)) << f;
+    // Made while the pictures were written, the thumbnails are those of the files.
+    for (const auto& [picture, thumbnail] :
+         {std::pair{"well_structure_plot.png", "thumb_plot.png"}, {"well_info.png", "thumb_info.png"}}) {
+      const RgbaImage thumb = read_png(os::to_utf8(fs::path("out") / good / thumbnail));
+      EXPECT_EQ(thumb.width, 480) << thumbnail;
+      EXPECT_EQ(thumb.pixels, read_png_thumbnail(os::to_utf8(fs::path("out") / good / picture), 480).pixels)
+          << thumbnail;
+    }
   }
   EXPECT_EQ(rows.at("horizontal_well").at("井名"), "胜利-平3井");
   EXPECT_EQ(rows.at("horizontal_well").at("井型"), "水平井");

@@ -518,6 +518,48 @@ TEST(PngIo, ThumbnailIsTheBoxMeanOfItsSourcePixels) {
   }
 }
 
+// A thumbnail filled while a picture is written equals the one read back
+// from the file, in every layout the writers take: alpha kept, alpha ignored,
+// and cairo's native words with a junk top byte, in strips of uneven height.
+TEST(PngIo, ThumbnailWhileWritingIsTheThumbnailOfTheFile) {
+  test::TempWorkDir dir;
+  const int w = 11, h = 9;
+  RgbaImage img{w, h, {}};
+  std::vector<std::uint32_t> words;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t r = x * 23 + y, g = 250 - 9 * y, b = x * y * 3, a = 180 + x;
+      img.pixels.insert(img.pixels.end(), {r, g, b, a});
+      words.push_back(0x5A000000u | std::uint32_t{r} << 16 | std::uint32_t{g} << 8 | b);
+    }
+  }
+  RgbaImage opaque = img;
+  for (std::size_t i = 3; i < opaque.pixels.size(); i += 4) opaque.pixels[i] = 255;
+  for (const int max_width : {4, 20}) {
+    SCOPED_TRACE(max_width);
+    for (const RgbaImage* source : {&img, &opaque}) {
+      Thumbnail thumbnail(max_width);
+      write_png("whole.png", *source, 300, &thumbnail);
+      const RgbaImage back = read_png_thumbnail("whole.png", max_width);
+      EXPECT_EQ(thumbnail.image().pixels, back.pixels);
+      EXPECT_EQ(std::tie(thumbnail.image().width, thumbnail.image().height), std::tie(back.width, back.height));
+    }
+    Thumbnail thumbnail(max_width);
+    {
+      AtomicFile out("native.png");
+      PngRowWriter png(out, w, h, PngRowWriter::Layout::NativeXrgb, 300, &thumbnail);
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(words.data());
+      png.write_rows(bytes, w * 4, 4);
+      EXPECT_TRUE(thumbnail.image().pixels.empty()) << "complete before the last row";
+      png.write_rows(bytes + 4 * w * 4, w * 4, h - 4);
+      png.finish();
+      out.commit();
+    }
+    EXPECT_EQ(thumbnail.image().pixels, read_png_thumbnail("native.png", max_width).pixels);
+    EXPECT_EQ(read_png("native.png").pixels, opaque.pixels);
+  }
+}
+
 TEST(PngIo, RoundTripsAndCrops) {
   test::TempWorkDir dir;
   RgbaImage img{3, 2, {}};

@@ -149,8 +149,8 @@ std::string well_row(const WellOutcome& w, const StageSettings& settings) {
       << status_text(w.status);
   if (!w.message.empty())
     row << "<div class=\"message\">" << html(w.failed_step) << ": " << html(w.message) << "</div>";
-  row << "</td>" << findings_cell(w) << picture_cell(w, schema::kPlot, kPlotThumbnail)
-      << picture_cell(w, schema::kInfoImage, kInfoThumbnail) << files_cell(w, settings) << "</tr>\n";
+  row << "</td>" << findings_cell(w) << picture_cell(w, schema::kPlot, schema::kPlotThumbnail)
+      << picture_cell(w, schema::kInfoImage, schema::kInfoThumbnail) << files_cell(w, settings) << "</tr>\n";
   return row.str();
 }
 

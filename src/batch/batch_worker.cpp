@@ -6,27 +6,13 @@
 #include "files.h"
 #include "json_io.h"
 #include "main/pipeline.h"
-#include "png_io.h"
 #include "schema.h"
 
 namespace well::batch {
 namespace {
 
+// The gallery's thumbnails: wide enough to read the diagram's columns.
 constexpr int kThumbnailWidth = 480;
-
-// Thumbnails of the pictures a run made; a picture that cannot be read has none.
-void write_thumbnails(const std::filesystem::path& folder, std::ostream& log) {
-  for (const auto& [picture, thumbnail] :
-       {std::pair{schema::kPlot, kPlotThumbnail}, {schema::kInfoImage, kInfoThumbnail}}) {
-    try {
-      const std::filesystem::path from = folder / picture;
-      if (path_exists(from))
-        write_png(os::to_utf8(folder / thumbnail), read_png_thumbnail(os::to_utf8(from), kThumbnailWidth), 300);
-    } catch (const std::exception& e) {
-      log << "⚠️ 无法生成缩略图 " << thumbnail << ": " << e.what() << "\n";
-    }
-  }
-}
 
 JobResult run_job(const std::filesystem::path& folder, const StageSettings& settings) {
   const auto started = std::chrono::steady_clock::now();
@@ -38,7 +24,6 @@ JobResult run_job(const std::filesystem::path& folder, const StageSettings& sett
   const driver::RunOutcome outcome = driver::run(context, "well_structure");
   result.status = outcome.status;
   if (outcome.failure) result.step = outcome.failure->step, result.message = outcome.failure->message;
-  if (outcome.status == 0) write_thumbnails(folder, log);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return result;
 }
@@ -74,6 +59,7 @@ int run_worker(std::istream& jobs, std::ostream& results, const StageSettings& s
       const Json job = parse_json_text(line);
       StageSettings job_settings = settings;
       job_settings.detail_granted = job.value("detail", false);
+      job_settings.thumbnail_width = kThumbnailWidth;
       result = run_job(os::from_utf8(job.at("folder").get<std::string>()), job_settings);
     } catch (const std::exception& e) {
       result = {1, "批处理", e.what(), 0};

@@ -2,7 +2,8 @@
 // the font set-up is paid once per worker. Each job is a line naming a well's
 // folder and whether detail mode is granted (the copy there has no access
 // code to compare); the worker runs the whole program there (console into run.log),
-// writes thumbnails of the pictures, and answers with one result line.
+// with thumbnails of the pictures made as they are written, and answers with
+// one result line.
 #pragma once
 
 #include <filesystem>
@@ -26,9 +27,6 @@ std::string encode_job(const std::filesystem::path& folder, bool detail);
 std::string encode_result(const JobResult& result);
 std::optional<JobResult> decode_result(const std::string& line);
 
-// Names of the thumbnails written beside the pictures.
-inline constexpr const char* kPlotThumbnail = "thumb_plot.png";
-inline constexpr const char* kInfoThumbnail = "thumb_info.png";
 inline constexpr const char* kRunLog = "run.log";
 
 // Reads jobs until the input ends; returns the exit status of the worker.

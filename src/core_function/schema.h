@@ -26,6 +26,9 @@ inline constexpr const char* kInfoImageSvg = "well_info.svg";
 inline constexpr const char* kInfoImagePdf = "well_info.pdf";
 inline constexpr const char* kPlotSvg = "well_structure_plot.svg";
 inline constexpr const char* kPlotPdf = "well_structure_plot.pdf";
+// Reduced copies of the two pictures, written when the settings ask.
+inline constexpr const char* kInfoThumbnail = "thumb_info.png";
+inline constexpr const char* kPlotThumbnail = "thumb_plot.png";
 
 // ---------------------------------------------------------------------------
 // Document keys

@@ -14,6 +14,7 @@
 #include "guide_line.h"
 #include "notes_drawer.h"
 #include "numfmt.h"
+#include "picture_thumbnail.h"
 #include "png_io.h"
 #include "schema.h"
 #include "strata_drawer.h"
@@ -427,8 +428,9 @@ void StratigraphyPlotter::run() const {
     out_ << "\n绘图完成！\n";
     return;
   }
+  PictureThumbnail thumbnail(context_, schema::kPlotThumbnail);
   try {
-    fig.save_png(os::to_utf8(context_.file(schema::kPlot)), kPlotDpi, true, 0.0);
+    fig.save_png(os::to_utf8(context_.file(schema::kPlot)), kPlotDpi, true, 0.0, std::nullopt, thumbnail.filler());
   } catch (const PictureTooLarge& e) {
     // The height was checked before drawing: what is left is the width, set
     // by the notes beside the hole and casing walls.
@@ -436,6 +438,8 @@ void StratigraphyPlotter::run() const {
   }
   out_ << "✓ 组合图已保存到 " << schema::kPlot << "\n"
        << "  图形尺寸: " << fixed(combined.width_cm, 3) << "cm × " << fixed(combined.height_cm, 3) << "cm\n";
+  ConsoleNarrator narrator(out_);
+  thumbnail.write(narrator);
   if (context_.settings.svg) save_vector_copy(fig, schema::kPlotSvg, false);
   if (context_.settings.pdf) save_vector_copy(fig, schema::kPlotPdf, true);
   offer_for_display(fig, document);
@@ -445,8 +449,9 @@ void StratigraphyPlotter::run() const {
 // The report picture, its vector copies at true scale, and its PDF on paper.
 void StratigraphyPlotter::save_report(const Diagram& diagram) const {
   const Figure& fig = *diagram.report.figure;
+  PictureThumbnail thumbnail(context_, schema::kPlotThumbnail);
   try {
-    fig.save_png(os::to_utf8(context_.file(schema::kPlot)), kPlotDpi, false, 0.0);
+    fig.save_png(os::to_utf8(context_.file(schema::kPlot)), kPlotDpi, false, 0.0, std::nullopt, thumbnail.filler());
   } catch (const PictureTooLarge& e) {
     fail(std::string(e.what()) + "（图宽由 wellboreStructure 中井筒段和套管段的直径决定，请检查 diameter_mm）");
   }
@@ -454,6 +459,8 @@ void StratigraphyPlotter::save_report(const Diagram& diagram) const {
   out_ << "✓ 组合图已保存到 " << schema::kPlot << "（报告版式）\n"
        << "  图形尺寸: " << fixed(width_cm, 3) << "cm × " << fixed(height_cm, 3) << "cm（含 "
        << real_form(kReportMarginCm) << "cm 白边）\n";
+  ConsoleNarrator narrator(out_);
+  thumbnail.write(narrator);
   const ReportFigure& r = diagram.report;
   out_ << "✓ 标注避让: " << r.moved << " 个标注移开以免压线或重叠";
   if (r.shrunk > 0) out_ << "，" << r.shrunk << " 个缩小字号";

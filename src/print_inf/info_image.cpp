@@ -13,6 +13,7 @@
 #include "files.h"
 #include "json_io.h"
 #include "numfmt.h"
+#include "picture_thumbnail.h"
 #include "png_io.h"
 #include "process.h"
 #include "schema.h"
@@ -319,11 +320,11 @@ void create_info_image(const SectionTable& holes, const SectionTable& casings, b
   std::optional<PixelRect> crop = crop_before_drawing(fig, narrator);
   if (crop) {
     // Only the kept pixels are drawn, straight into the file.
-    fig.save_png(os::to_utf8(outputs.png), kDpi, true, kPadIn, crop);
+    fig.save_png(os::to_utf8(outputs.png), kDpi, true, kPadIn, crop, outputs.thumbnail);
   } else {
     // Drawn whole in memory, cropped there and encoded once.
     FramedPicture framed = crop_to_black_frame(fig.render_rgba(kDpi, true, kPadIn), narrator, kMarginPixels);
-    write_png(os::to_utf8(outputs.png), framed.image, kDpi);
+    write_png(os::to_utf8(outputs.png), framed.image, kDpi, outputs.thumbnail);
     crop = framed.crop;
   }
   narrator.line("裁剪完成，已保存到: " + os::to_utf8(outputs.png.filename()));
@@ -353,10 +354,12 @@ StageResult main(const StageContext& context) {
     out << "井筒数据: " << holes.size() << " 层\n";
     out << "套管数据: " << casings.size() << " 层\n";
     out << "\n生成信息图片...\n";
-    InfoOutputs outputs{context.file(schema::kInfoImage), std::nullopt, std::nullopt};
+    PictureThumbnail thumbnail(context, schema::kInfoThumbnail);
+    InfoOutputs outputs{context.file(schema::kInfoImage), std::nullopt, std::nullopt, thumbnail.filler()};
     if (context.settings.svg) outputs.svg = context.file(schema::kInfoImageSvg);
     if (context.settings.pdf) outputs.pdf = context.file(schema::kInfoImagePdf);
     create_info_image(holes, casings, simple, outputs, narrator);
+    thumbnail.write(narrator);
     out << "\n完成！\n";
     return StageResult::success();
   } catch (const std::exception& e) {

@@ -83,6 +83,7 @@ void draw_info_items(Figure& fig, const std::vector<InfoItem>& items, Narrator& 
 struct InfoOutputs {
   std::filesystem::path png;
   std::optional<std::filesystem::path> svg, pdf;
+  Thumbnail* thumbnail = nullptr;  // filled from the PNG's pixels when given
 };
 
 // Draws the entries, renders them at 300 dpi in memory, crops the picture to
