@@ -1,6 +1,7 @@
 #include "png_io.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "deflate.h"
 #include "error.h"
 #include "files.h"
 
@@ -27,47 +29,59 @@ std::uint32_t big_endian32(const unsigned char* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
+void put_big_endian32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // PngRowWriter
 
-// libpng reports errors through longjmp: every member that calls libpng sets
-// the jump target first, and nothing with a destructor lives in its frame.
+// Written by hand rather than through libpng: the pictures are encoded with
+// RowDeflater, several times faster than zlib's fastest level on diagrams and
+// about as small. The file holds IHDR, pHYs, IDAT chunks and IEND.
 struct PngRowWriter::Impl {
   AtomicFile* out = nullptr;
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  int height = 0, written = 0;
+  int width = 0, height = 0, written = 0;
+  Layout layout = Layout::Rgba;
   Thumbnail* thumbnail = nullptr;
-  char message[256] = {};
-  std::exception_ptr write_error;  // the file's own failure, raised as it is
+  std::unique_ptr<RowDeflater> deflater;
 
-  ~Impl() { png_destroy_write_struct(&png, &info); }
-
-  [[noreturn]] void fail() const {
-    if (write_error) std::rethrow_exception(write_error);
-    throw Error("cannot write PNG '" + os::to_utf8(out->target()) + "': " + message);
+  void chunk(const char* type, const std::uint8_t* data, std::size_t size) {
+    std::uint8_t head[8];
+    put_big_endian32(head, static_cast<std::uint32_t>(size));
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(0L, head + 4, 4);
+    if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size));
+    std::uint8_t tail[4];
+    put_big_endian32(tail, static_cast<std::uint32_t>(crc));
+    out->write(head, 8);
+    if (size > 0) out->write(data, size);
+    out->write(tail, 4);
   }
 
-  static void on_error(png_structp png, png_const_charp msg) {
-    auto* self = static_cast<Impl*>(png_get_error_ptr(png));
-    std::snprintf(self->message, sizeof self->message, "%s", msg);
-    longjmp(png_jmpbuf(png), 1);
-  }
-  static void on_warning(png_structp, png_const_charp) {}
-  static void on_flush(png_structp) {}
-  // An exception must not cross libpng's C frames: it is kept and raised
-  // again once back in our own frame.
-  static void on_write(png_structp png, png_bytep data, png_size_t size) {
-    auto* self = static_cast<Impl*>(png_get_io_ptr(png));
-    try {
-      self->out->write(data, size);
-      return;
-    } catch (...) {
-      self->write_error = std::current_exception();
+  // One row in the file's byte order, after its filter byte (none).
+  void encode(const std::uint8_t* from) {
+    std::uint8_t* to = deflater->row();
+    *to++ = 0;
+    switch (layout) {
+      case Layout::Rgba:
+        std::memcpy(to, from, static_cast<std::size_t>(width) * 4);
+        break;
+      case Layout::RgbaOpaque:
+        for (int x = 0; x < width; ++x, from += 4, to += 3) to[0] = from[0], to[1] = from[1], to[2] = from[2];
+        break;
+      case Layout::NativeXrgb:
+        for (int x = 0; x < width; ++x, from += 4, to += 3) {
+          std::uint32_t word;
+          std::memcpy(&word, from, 4);
+          to[0] = static_cast<std::uint8_t>(word >> 16), to[1] = static_cast<std::uint8_t>(word >> 8);
+          to[2] = static_cast<std::uint8_t>(word);
+        }
+        break;
     }
-    png_error(png, "write failed");
+    deflater->add_row();
   }
 };
 
@@ -75,35 +89,31 @@ PngRowWriter::PngRowWriter(AtomicFile& out, int width, int height, Layout layout
     : impl_(std::make_unique<Impl>()) {
   Impl& w = *impl_;
   w.out = &out;
-  w.height = height;
+  w.width = width, w.height = height, w.layout = layout;
   if (width <= 0 || height <= 0) throw Error("cannot write an empty PNG '" + os::to_utf8(out.target()) + "'");
+  const int channels = layout == Layout::Rgba ? 4 : 3;
+  if (static_cast<long long>(width) * channels + 1 > 0x7FFFFFFF || height > 0x7FFFFFFF)
+    throw Error("cannot write PNG '" + os::to_utf8(out.target()) + "': picture too large");
   w.thumbnail = thumbnail;
   if (thumbnail) thumbnail->begin(width, height, layout);
-  w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, Impl::on_error, Impl::on_warning);
-  w.info = w.png ? png_create_info_struct(w.png) : nullptr;
-  if (!w.info) throw Error("cannot write PNG '" + os::to_utf8(out.target()) + "': out of memory");
-  if (setjmp(png_jmpbuf(w.png))) w.fail();
-  png_set_write_fn(w.png, &w, Impl::on_write, Impl::on_flush);
-  png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               layout == Layout::Rgba ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  const auto per_metre = static_cast<png_uint_32>(std::lround(dpi / 0.0254));
-  png_set_pHYs(w.png, w.info, per_metre, per_metre, PNG_RESOLUTION_METER);
-  // Measured on the example diagrams: level 2 without row filters encodes
-  // them over twice as fast as level 3 with sub/up filters, and smaller.
-  png_set_compression_level(w.png, 2);
-  png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_buffer_size(w.png, 1 << 18);  // fewer, larger IDAT chunks and writes
-  png_write_info(w.png, w.info);
-  if (layout == Layout::RgbaOpaque) png_set_filler(w.png, 0, PNG_FILLER_AFTER);
-  if (layout == Layout::NativeXrgb) {
-    if constexpr (std::endian::native == std::endian::little) {
-      png_set_bgr(w.png);  // bytes B, G, R, unused
-      png_set_filler(w.png, 0, PNG_FILLER_AFTER);
-    } else {
-      png_set_filler(w.png, 0, PNG_FILLER_BEFORE);  // bytes unused, R, G, B
-    }
-  }
+  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  out.write(kSignature, 8);
+  std::uint8_t header[13];
+  put_big_endian32(header, static_cast<std::uint32_t>(width));
+  put_big_endian32(header + 4, static_cast<std::uint32_t>(height));
+  header[8] = 8;                      // bits per channel
+  header[9] = channels == 4 ? 6 : 2;  // RGBA or RGB
+  header[10] = header[11] = header[12] = 0;
+  w.chunk("IHDR", header, 13);
+  std::uint8_t phys[9];
+  const auto per_metre = static_cast<std::uint32_t>(std::lround(dpi / 0.0254));
+  put_big_endian32(phys, per_metre);
+  put_big_endian32(phys + 4, per_metre);
+  phys[8] = 1;  // the unit is the metre
+  w.chunk("pHYs", phys, 9);
+  w.deflater =
+      std::make_unique<RowDeflater>(static_cast<std::size_t>(width) * channels + 1, channels,
+                                    [&w](const std::uint8_t* data, std::size_t size) { w.chunk("IDAT", data, size); });
 }
 
 PngRowWriter::~PngRowWriter() = default;
@@ -113,8 +123,7 @@ void PngRowWriter::write_rows(const std::uint8_t* rows, std::size_t stride, int 
   if (count < 0 || count > w.height - w.written) {
     throw Error("cannot write PNG '" + os::to_utf8(w.out->target()) + "': more rows than the picture has");
   }
-  if (setjmp(png_jmpbuf(w.png))) w.fail();
-  for (int i = 0; i < count; ++i) png_write_row(w.png, rows + static_cast<std::size_t>(i) * stride);
+  for (int i = 0; i < count; ++i) w.encode(rows + static_cast<std::size_t>(i) * stride);
   w.written += count;
   if (w.thumbnail) w.thumbnail->add_rows(rows, stride, count);
 }
@@ -122,8 +131,8 @@ void PngRowWriter::write_rows(const std::uint8_t* rows, std::size_t stride, int 
 void PngRowWriter::finish() {
   Impl& w = *impl_;
   if (w.written != w.height) throw Error("cannot write PNG '" + os::to_utf8(w.out->target()) + "': rows missing");
-  if (setjmp(png_jmpbuf(w.png))) w.fail();
-  png_write_end(w.png, w.info);
+  w.deflater->finish();
+  w.chunk("IEND", nullptr, 0);
 }
 
 // ---------------------------------------------------------------------------
