@@ -14,6 +14,7 @@ constexpr std::size_t kWindow = 32768;
 constexpr int kMinMatch = 3, kMaxMatch = 258;
 constexpr std::size_t kBlockTokens = 1 << 15;  // symbols per block, each with its own codes
 constexpr std::size_t kFlushBytes = 1 << 18;   // output handed on in pieces of this size
+constexpr int kHashBits = 15;
 
 // A token: a literal byte, or a match (flag, length - 3, distance - 1).
 constexpr std::uint32_t kMatch = 1u << 31;
@@ -160,7 +161,11 @@ struct RowDeflater::Impl {
   std::size_t row_bytes;
   int pixel_bytes;
   Sink sink;
-  std::vector<std::uint8_t> current, previous;
+  // The stream's last bytes: at least the window before the row being added.
+  std::vector<std::uint8_t> window;
+  std::size_t fill = 0;                 // bytes in the window
+  std::int64_t base = 0;                // the stream offset of window[0]
+  std::vector<std::int64_t> last_seen;  // stream offset of the last place each hash of 4 bytes was seen
   bool has_previous = false, finished = false;
   std::vector<std::uint32_t> tokens;
   std::vector<std::uint8_t> out;
@@ -209,17 +214,31 @@ struct RowDeflater::Impl {
   }
 
   // The row's tokens: the longer of the match with the row above and the
-  // match with the pixel before, else a literal.
-  void tokenize(const std::uint8_t* row, const std::uint8_t* above) {
+  // match with the pixel before; where neither gives one, a match with the
+  // last place the next four bytes were seen (text repeats its glyphs);
+  // else a literal. Matches end with the row.
+  void tokenize(std::size_t start) {
+    const std::uint8_t* row = window.data() + start;
     const std::size_t n = row_bytes, px = static_cast<std::size_t>(pixel_bytes);
-    const bool up = above && n <= kWindow;
+    const bool up = has_previous && n <= kWindow;
     for (std::size_t i = 0; i < n;) {
       std::size_t best = 0;
       std::uint32_t distance = 0;
-      if (up) best = match_length(row + i, above + i, n - i), distance = static_cast<std::uint32_t>(n);
-      if (i >= px && best < n - i) {
+      if (up) best = match_length(row + i, row + i - n, n - i), distance = static_cast<std::uint32_t>(n);
+      if (start + i >= px && best < n - i) {
         const std::size_t l = match_length(row + i, row + i - px, n - i);
         if (l > best) best = l, distance = static_cast<std::uint32_t>(px);
+      }
+      if (best < kMinMatch && i + 4 <= n) {
+        std::uint32_t four;
+        std::memcpy(&four, row + i, 4);
+        std::int64_t& seen = last_seen[(four * 2654435761u) >> (32 - kHashBits)];
+        const std::int64_t here = base + static_cast<std::int64_t>(start + i);
+        if (seen >= base && here - seen <= static_cast<std::int64_t>(kWindow)) {
+          const std::size_t l = match_length(row + i, window.data() + (seen - base), n - i);
+          if (l > best) best = l, distance = static_cast<std::uint32_t>(here - seen);
+        }
+        seen = here;
       }
       if (best >= kMinMatch) {
         const std::size_t taken = best - best % kMaxMatch + (best % kMaxMatch >= kMinMatch ? best % kMaxMatch : 0);
@@ -324,8 +343,8 @@ RowDeflater::RowDeflater(std::size_t row_bytes, int pixel_bytes, Sink sink) : im
   d.row_bytes = row_bytes;
   d.pixel_bytes = std::max(1, pixel_bytes);
   d.sink = std::move(sink);
-  d.current.resize(row_bytes);
-  d.previous.resize(row_bytes);
+  d.window.resize(kWindow + std::max<std::size_t>(4 * row_bytes, 1 << 16));
+  d.last_seen.assign(std::size_t{1} << kHashBits, -1);
   d.tokens.reserve(kBlockTokens + row_bytes);
   d.out.reserve(kFlushBytes + 4096);
   d.out.push_back(0x78);  // deflate, 32 KB window
@@ -334,13 +353,24 @@ RowDeflater::RowDeflater(std::size_t row_bytes, int pixel_bytes, Sink sink) : im
 
 RowDeflater::~RowDeflater() = default;
 
-std::uint8_t* RowDeflater::row() { return impl_->current.data(); }
+std::uint8_t* RowDeflater::row() {
+  Impl& d = *impl_;
+  if (d.window.size() - d.fill < d.row_bytes) {
+    // Keep the last window's worth, which holds the row above.
+    const std::size_t keep = std::min(d.fill, kWindow);
+    std::memmove(d.window.data(), d.window.data() + d.fill - keep, keep);
+    d.base += static_cast<std::int64_t>(d.fill - keep);
+    d.fill = keep;
+  }
+  return d.window.data() + d.fill;
+}
 
 void RowDeflater::add_row() {
   Impl& d = *impl_;
-  d.adler = adler32_of(d.adler, d.current.data(), d.row_bytes);
-  d.tokenize(d.current.data(), d.has_previous ? d.previous.data() : nullptr);
-  std::swap(d.current, d.previous);
+  std::uint8_t* added = row();
+  d.adler = adler32_of(d.adler, added, d.row_bytes);
+  d.tokenize(d.fill);
+  d.fill += d.row_bytes;
   d.has_previous = true;
   if (d.tokens.size() >= kBlockTokens) d.block(false);
   if (d.out.size() >= kFlushBytes) d.hand_on();

@@ -65,6 +65,8 @@ TEST(RowDeflater, ZlibInflatesEveryKindOfRowBackExactly) {
        [&](int y, std::size_t i) { return std::uint8_t(i % 5000 < 3 ? noise[i + y] : 255); }, 0.05},
       {"one byte a row", 1, 3, 500, [](int y, std::size_t) { return std::uint8_t(y % 7); }, 1.1},
       {"a single row", 3 * 5 + 1, 3, 1, [](int, std::size_t i) { return std::uint8_t(i * 9); }, 4.0},
+      {"glyphs repeated along the row, not above", 3 * 400 + 1, 3, 100,
+       [&](int y, std::size_t i) { return noise[i % 53 + 60 * y]; }, 0.3},
       {"mixed: noise after repeats", 3 * 300 + 1, 3, 120,
        [&](int y, std::size_t i) { return y % 3 ? std::uint8_t(i / 30) : noise[y * 1000 + i]; }, 0.6},
   };

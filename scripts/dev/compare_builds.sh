@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs two builds of the program side by side on the same documents and lists
 # every difference in what they leave: the files of the run folder byte for
-# byte (the report with its two times masked), the exit status and the
-# console text (times and durations masked). For checking that a change
-# keeps the outputs it should keep.
+# byte (the report with its two times masked, the PNG pictures by their
+# pixels and resolution), the exit status and the console text (times and
+# durations masked). For checking that a change keeps the outputs it should keep.
 #   scripts/dev/compare_builds.sh <old well_structure> <new well_structure> [document...]
+# The pictures are read by png_pixels from the build beside the new program
+# (or PNG_PIXELS=<path>).
 # Without documents: the examples, the test fixtures and the kept fuzz inputs.
 # Varied documents beyond those (seeded, so the same every time):
 #   <build>/tests/generate_documents 300 /tmp/docs && scripts/dev/compare_builds.sh old new /tmp/docs/*.json
@@ -18,9 +20,11 @@ if [ ${#documents[@]} -eq 0 ]; then
   mapfile -t documents < <(ls "$repo"/examples/*.json "$repo"/tests/data/*/*/well_data.json \
     "$repo"/tests/data/fuzz/document/*.json 2>/dev/null)
 fi
+png_pixels=${PNG_PIXELS:-$(dirname "$new")/tests/png_pixels}
+[ -x "$png_pixels" ] || { echo "compare_builds: $png_pixels not found: build the tests, or set PNG_PIXELS" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/well-compare-builds.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mask() { sed -E 's/[0-9]{2}:[0-9]{2}:[0-9]{2}/HH:MM:SS/g; s/[0-9]{4}-[0-9]{2}-[0-9]{2}/YYYY-MM-DD/g; s/[0-9]+\.[0-9]+(秒|s\))/N\1/g'; }
+mask() { sed -E 's/[0-9]{2}:[0-9]{2}:[0-9]{2}/HH:MM:SS/g; s/[0-9]{4}-[0-9]{2}-[0-9]{2}/YYYY-MM-DD/g; s/[0-9]+\.[0-9]+(秒|s\))/N\1/g; s/\([0-9]+ bytes\)/(N bytes)/g'; }
 differ=0
 for doc in "${documents[@]}"; do
   for side in old new; do
@@ -35,6 +39,10 @@ for doc in "${documents[@]}"; do
     [ -f "$work/$side/well_structure_report.md" ] &&
       mask <"$work/$side/well_structure_report.md" >"$work/$side/report.masked" &&
       rm "$work/$side/well_structure_report.md"
+    for png in "$work/$side"/*.png; do
+      [ -f "$png" ] || continue
+      "$png_pixels" "$png" | sed "s|$work/$side/||" >"$png.pixels" && rm "$png"
+    done
   done
   if ! out=$(diff -r "$work/old" "$work/new" 2>&1); then
     differ=$((differ + 1))
