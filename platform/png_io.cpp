@@ -65,6 +65,7 @@ struct PngRowWriter::Impl {
   void encode(const std::uint8_t* from) {
     std::uint8_t* to = deflater->row();
     *to++ = 0;
+    const int width = this->width;  // a local: the stores below could alias the member
     switch (layout) {
       case Layout::Rgba:
         std::memcpy(to, from, static_cast<std::size_t>(width) * 4);
@@ -73,11 +74,19 @@ struct PngRowWriter::Impl {
         for (int x = 0; x < width; ++x, from += 4, to += 3) to[0] = from[0], to[1] = from[1], to[2] = from[2];
         break;
       case Layout::NativeXrgb:
-        for (int x = 0; x < width; ++x, from += 4, to += 3) {
-          std::uint32_t word;
-          std::memcpy(&word, from, 4);
-          to[0] = static_cast<std::uint8_t>(word >> 16), to[1] = static_cast<std::uint8_t>(word >> 8);
-          to[2] = static_cast<std::uint8_t>(word);
+        if constexpr (std::endian::native == std::endian::little) {
+          // Word 0xXXRRGGBB: byte-swapped and shifted, its first three bytes
+          // are R, G, B; stored four at a time, the fourth overwritten by the
+          // next pixel, the last pixel byte by byte.
+          for (int x = 0; x + 1 < width; ++x, from += 4, to += 3) {
+            std::uint32_t word;
+            std::memcpy(&word, from, 4);
+            word = __builtin_bswap32(word) >> 8;
+            std::memcpy(to, &word, 4);
+          }
+          to[0] = from[2], to[1] = from[1], to[2] = from[0];
+        } else {
+          for (int x = 0; x < width; ++x, from += 4, to += 3) to[0] = from[1], to[1] = from[2], to[2] = from[3];
         }
         break;
     }
@@ -123,9 +132,13 @@ void PngRowWriter::write_rows(const std::uint8_t* rows, std::size_t stride, int 
   if (count < 0 || count > w.height - w.written) {
     throw Error("cannot write PNG '" + os::to_utf8(w.out->target()) + "': more rows than the picture has");
   }
-  for (int i = 0; i < count; ++i) w.encode(rows + static_cast<std::size_t>(i) * stride);
+  // Row by row, so that the thumbnail reads each row while it is still in the cache.
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t* row = rows + static_cast<std::size_t>(i) * stride;
+    w.encode(row);
+    if (w.thumbnail) w.thumbnail->add_rows(row, stride, 1);
+  }
   w.written += count;
-  if (w.thumbnail) w.thumbnail->add_rows(rows, stride, count);
 }
 
 void PngRowWriter::finish() {
