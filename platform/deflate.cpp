@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <numeric>
 #include <vector>
 
 namespace well {
@@ -155,6 +154,31 @@ std::uint32_t adler32_of(std::uint32_t adler, const std::uint8_t* p, std::size_t
   return s2 << 16 | s1;
 }
 
+// The code lengths of both codes as one list, run-length coded as (symbol,
+// extra value): 16 repeats the previous length 3-6 times, 17 and 18 give
+// 3-10 and 11-138 zeros.
+std::vector<std::pair<std::uint8_t, std::uint8_t>> length_runs(const std::vector<std::uint8_t>& all) {
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> runs;
+  for (std::size_t i = 0; i < all.size();) {
+    std::size_t run = 1;
+    while (i + run < all.size() && all[i + run] == all[i]) ++run;
+    if (all[i] == 0 && run >= 3) {
+      const std::size_t r = std::min<std::size_t>(run, 138);
+      runs.emplace_back(r >= 11 ? 18 : 17, static_cast<std::uint8_t>(r >= 11 ? r - 11 : r - 3));
+      i += r;
+    } else if (all[i] != 0 && run >= 4) {
+      runs.emplace_back(all[i], 0);
+      const std::size_t r = std::min<std::size_t>(run - 1, 6);
+      runs.emplace_back(16, static_cast<std::uint8_t>(r - 3));
+      i += 1 + r;
+    } else {
+      runs.emplace_back(all[i], 0);
+      ++i;
+    }
+  }
+  return runs;
+}
+
 }  // namespace
 
 struct RowDeflater::Impl {
@@ -173,7 +197,7 @@ struct RowDeflater::Impl {
   int bit_count = 0;
   std::uint32_t adler = 1;
 
-  // At most 32 bits at a time; out has room for the next four bytes.
+  // At most 32 bits at a time; whole words go out as they fill.
   void put(std::uint32_t value, int count) {
     bits |= static_cast<std::uint64_t>(value) << bit_count;
     bit_count += count;
@@ -270,28 +294,9 @@ void RowDeflater::Impl::block(bool last) {
   std::size_t hlit = 286, hdist = 30;
   while (hlit > 257 && lengths[hlit - 1] == 0) --hlit;
   while (hdist > 1 && lengths[286 + hdist - 1] == 0) --hdist;
-  // The two length lists as one, run-length coded: 16 repeats the previous
-  // length 3-6 times, 17 and 18 give 3-10 and 11-138 zeros.
   std::vector<std::uint8_t> all(lengths.begin(), lengths.begin() + hlit);
   all.insert(all.end(), lengths.begin() + 286, lengths.begin() + 286 + hdist);
-  std::vector<std::pair<std::uint8_t, std::uint8_t>> runs;  // symbol, extra value
-  for (std::size_t i = 0; i < all.size();) {
-    std::size_t run = 1;
-    while (i + run < all.size() && all[i + run] == all[i]) ++run;
-    if (all[i] == 0 && run >= 3) {
-      const std::size_t r = std::min<std::size_t>(run, 138);
-      runs.emplace_back(r >= 11 ? 18 : 17, static_cast<std::uint8_t>(r >= 11 ? r - 11 : r - 3));
-      i += r;
-    } else if (all[i] != 0 && run >= 4) {
-      runs.emplace_back(all[i], 0);
-      const std::size_t r = std::min<std::size_t>(run - 1, 6);
-      runs.emplace_back(16, static_cast<std::uint8_t>(r - 3));
-      i += 1 + r;
-    } else {
-      runs.emplace_back(all[i], 0);
-      ++i;
-    }
-  }
+  const std::vector<std::pair<std::uint8_t, std::uint8_t>> runs = length_runs(all);
   std::vector<std::uint32_t> cl_counts(19, 0);
   for (const auto& [symbol, extra] : runs) ++cl_counts[symbol];
   std::array<std::uint8_t, 19> cl_lengths{};

@@ -305,7 +305,7 @@ RgbaImage read_png_thumbnail(const std::string& path, int max_width) {
 
 struct Thumbnail::Impl {
   int max_width = 1;
-  int width = 0, height = 0;
+  int height = 0;
   PngRowWriter::Layout layout = PngRowWriter::Layout::Rgba;
   RgbaImage out, done;
   std::vector<std::uint32_t> column_sums;
@@ -356,7 +356,7 @@ Thumbnail::~Thumbnail() = default;
 
 void Thumbnail::begin(int width, int height, PngRowWriter::Layout layout) {
   Impl& t = *impl_;
-  t.width = width, t.height = height, t.layout = layout;
+  t.height = height, t.layout = layout;
   t.done = RgbaImage{};
   t.out.width = std::max(1, std::min(width, t.max_width));
   t.out.height = std::max(1, static_cast<int>(static_cast<long long>(height) * t.out.width / std::max(1, width)));
