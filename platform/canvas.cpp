@@ -790,10 +790,10 @@ static PixelRect kept_region(const Frame& f, const std::optional<PixelRect>& cro
 }
 
 void Figure::save_png(const std::string& path, double dpi, bool tight, double pad_in,
-                      const std::optional<PixelRect>& crop, Thumbnail* thumbnail) const {
+                      const std::optional<PixelRect>& crop, Thumbnail* thumbnail, Durability durability) const {
   const Frame f = impl_->frame(dpi, tight, pad_in, path, kMaxPicturePixels);
   const PixelRect region = kept_region(f, crop, path);
-  AtomicFile out(os::from_utf8(path));
+  AtomicFile out(os::from_utf8(path), durability);
   PngRowWriter png(out, region.right - region.left, region.bottom - region.top, PngRowWriter::Layout::NativeXrgb, dpi,
                    thumbnail);
   impl_->render_strips(f, region, [&](int, int rows, const std::uint8_t* data, std::size_t stride) {

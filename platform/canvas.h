@@ -156,7 +156,8 @@ class Figure {
   // edge of the crop. With a thumbnail, fills it from the same pixels.
   // Raises std::runtime_error on failure (e.g. a picture too large).
   void save_png(const std::string& path, double dpi, bool tight, double pad_in,
-                const std::optional<PixelRect>& crop = std::nullopt, Thumbnail* thumbnail = nullptr) const;
+                const std::optional<PixelRect>& crop = std::nullopt, Thumbnail* thumbnail = nullptr,
+                Durability durability = Durability::EachFile) const;
   // The size in pixels (width, height) of the picture save_png would write
   // without a crop; nothing is drawn.
   std::pair<int, int> picture_size(double dpi, bool tight, double pad_in) const;

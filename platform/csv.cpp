@@ -44,7 +44,8 @@ std::string csv_field(const std::string& field) {
   return out + "\"";
 }
 
-CsvWriter::CsvWriter(const std::filesystem::path& path) : file_(path), buffer_("\xEF\xBB\xBF") {}
+CsvWriter::CsvWriter(const std::filesystem::path& path, Durability durability)
+    : file_(path, durability), buffer_("\xEF\xBB\xBF") {}
 
 void CsvWriter::write_row(const std::vector<std::string>& fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -36,7 +36,7 @@ std::string csv_field(const std::string& field);
 class CsvWriter {
  public:
   // Starts the new file beside the target; raises Error when it cannot.
-  explicit CsvWriter(const std::filesystem::path& path);
+  explicit CsvWriter(const std::filesystem::path& path, Durability durability = Durability::EachFile);
   void write_row(const std::vector<std::string>& fields);
   // Puts the complete file in place; raises Error when it could not be
   // written. A writer destroyed without close() leaves the target as it was.

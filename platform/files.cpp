@@ -64,7 +64,7 @@ fs::path temporary_beside(const fs::path& target) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
+AtomicFile::AtomicFile(fs::path target, Durability durability) : target_(std::move(target)), durability_(durability) {
   // A directory in the final place would take the rename; say so before writing.
   std::error_code ec;
   if (fs::is_directory(target_, ec)) throw os::error_at(EISDIR, target_);
@@ -97,7 +97,10 @@ void AtomicFile::write(const void* data, std::size_t size) {
 
 void AtomicFile::commit(const std::optional<fs::path>& keep_permissions_of) {
   try {
-    file_->sync_and_close();
+    if (durability_ == Durability::EachFile)
+      file_->sync_and_close();
+    else
+      file_->close_for_later_flush();
   } catch (const os::OsError& e) {
     throw os::error_at(e.code, target_);
   }
@@ -111,8 +114,8 @@ void AtomicFile::commit(const std::optional<fs::path>& keep_permissions_of) {
   committed_ = true;
 }
 
-void write_file_atomically(const fs::path& target, std::string_view bytes) {
-  AtomicFile file(target);
+void write_file_atomically(const fs::path& target, std::string_view bytes, Durability durability) {
+  AtomicFile file(target, durability);
   file.write(bytes);
   file.commit();
 }
@@ -128,8 +131,8 @@ void replace_file_atomically(const fs::path& link_or_target, const std::string& 
   file.commit(target);
 }
 
-void write_text_file(const fs::path& path, const std::string& text) {
-  write_file_atomically(path, to_platform_text(text));
+void write_text_file(const fs::path& path, const std::string& text, Durability durability) {
+  write_file_atomically(path, to_platform_text(text), durability);
 }
 
 void copy_file_with_mtime(const fs::path& from, const fs::path& to) {

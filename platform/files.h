@@ -31,10 +31,16 @@ std::optional<std::uintmax_t> file_size_of(const std::filesystem::path& path);
 // Reads a whole file as bytes ("[Errno 2] No such file or directory: 'x'").
 std::string read_file_bytes(const std::filesystem::path& path);
 
+// When a written file reaches the storage device: before it takes its final
+// name (EachFile), or later with many others through one os::FileSystemFlush
+// (Together), which the writer must make before it counts on the files: a
+// crash before it may leave any of them incomplete under its final name.
+enum class Durability { EachFile, Together };
+
 class AtomicFile {
  public:
   // Creates the temporary file beside the target.
-  explicit AtomicFile(std::filesystem::path target);
+  explicit AtomicFile(std::filesystem::path target, Durability durability = Durability::EachFile);
   // Removes the temporary file unless committed.
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
@@ -42,7 +48,8 @@ class AtomicFile {
 
   void write(const void* data, std::size_t size);
   void write(std::string_view bytes) { write(bytes.data(), bytes.size()); }
-  // Flushes to storage and moves the file over the target. With
+  // Flushes to storage (or leaves that to a FileSystemFlush) and moves the
+  // file over the target. With
   // keep_permissions_of, the new file takes that file's permissions.
   void commit(const std::optional<std::filesystem::path>& keep_permissions_of = std::nullopt);
 
@@ -52,18 +59,21 @@ class AtomicFile {
   std::filesystem::path target_;
   std::filesystem::path temp_;
   std::optional<os::NewFile> file_;
+  Durability durability_;
   bool committed_ = false;
 };
 
 // Writes bytes through an AtomicFile.
-void write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+void write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                           Durability durability = Durability::EachFile);
 
 // Replaces a document in place: follows a symbolic link to the file it names
 // and keeps that file's permissions.
 void replace_file_atomically(const std::filesystem::path& link_or_target, const std::string& bytes);
 
 // Writes a text file (UTF-8, no byte-order mark, platform line ends).
-void write_text_file(const std::filesystem::path& path, const std::string& text);
+void write_text_file(const std::filesystem::path& path, const std::string& text,
+                     Durability durability = Durability::EachFile);
 
 // Copies bytes and modification time, replacing an existing target. Fails
 // when source and target are the same file.

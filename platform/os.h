@@ -71,10 +71,33 @@ class NewFile {
   void write(const void* data, std::size_t size);
   // Flushes to the storage device and closes.
   void sync_and_close();
+  // Closes without a flush of its own where a FileSystemFlush can flush it
+  // later together with other files; where none can (Windows), flushes
+  // first as sync_and_close does.
+  void close_for_later_flush();
 
  private:
   std::filesystem::path path_;
   std::intptr_t handle_;
+};
+
+// The files written on the file system that holds `folder` from construction
+// on, flushed to the storage device together by one call (POSIX syncfs),
+// which raises the error of any of their writes that failed since. Where
+// there is no such flush (Windows: it needs administrator rights) each file
+// was flushed as it closed, and flush() does nothing.
+class FileSystemFlush {
+ public:
+  explicit FileSystemFlush(const std::filesystem::path& folder);
+  ~FileSystemFlush();
+  FileSystemFlush(const FileSystemFlush&) = delete;
+  FileSystemFlush& operator=(const FileSystemFlush&) = delete;
+
+  void flush();
+
+ private:
+  std::filesystem::path folder_;
+  std::intptr_t handle_ = -1;
 };
 
 // Moves `from` over `to` in one step, replacing `to`.

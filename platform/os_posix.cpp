@@ -63,6 +63,25 @@ void NewFile::sync_and_close() {
   if (::close(fd) != 0) throw error_at(errno, path_);
 }
 
+void NewFile::close_for_later_flush() {
+  const int fd = static_cast<int>(handle_);
+  handle_ = -1;
+  if (::close(fd) != 0) throw error_at(errno, path_);
+}
+
+FileSystemFlush::FileSystemFlush(const std::filesystem::path& folder) : folder_(folder) {
+  // The error of a write is reported to descriptors opened before it failed.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw error_at(errno, folder);
+  handle_ = fd;
+}
+
+FileSystemFlush::~FileSystemFlush() { ::close(static_cast<int>(handle_)); }
+
+void FileSystemFlush::flush() {
+  if (::syncfs(static_cast<int>(handle_)) != 0) throw error_at(errno, folder_);
+}
+
 void replace(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) throw error_at(errno, to);
 }

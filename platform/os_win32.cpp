@@ -134,6 +134,14 @@ void NewFile::sync_and_close() {
   if (!CloseHandle(h)) throw error_at(last_error(), path_);
 }
 
+// Flushing a whole volume needs administrator rights: each file is flushed
+// as it closes instead.
+void NewFile::close_for_later_flush() { sync_and_close(); }
+
+FileSystemFlush::FileSystemFlush(const std::filesystem::path& folder) : folder_(folder) {}
+FileSystemFlush::~FileSystemFlush() = default;
+void FileSystemFlush::flush() {}
+
 void replace(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     throw error_at(last_error(), to);

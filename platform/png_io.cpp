@@ -186,14 +186,15 @@ void write_png_rows(const std::string& path, int width, int height, bool opaque,
   out.commit();
 }
 
-void write_png(const std::string& path, const RgbaImage& image, double dpi, Thumbnail* thumbnail) {
+void write_png(const std::string& path, const RgbaImage& image, double dpi, Thumbnail* thumbnail,
+               Durability durability) {
   if (image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
     throw Error("cannot write PNG '" + path + "': pixel buffer does not match the size");
   }
   if (image.width <= 0 || image.height <= 0) throw Error("cannot write an empty PNG '" + path + "'");
   bool opaque = true;
   for (std::size_t i = 3; i < image.pixels.size() && opaque; i += 4) opaque = image.pixels[i] == 255;
-  AtomicFile out(os::from_utf8(path));
+  AtomicFile out(os::from_utf8(path), durability);
   PngRowWriter png(out, image.width, image.height,
                    opaque ? PngRowWriter::Layout::RgbaOpaque : PngRowWriter::Layout::Rgba, dpi, thumbnail);
   png.write_rows(image.pixels.data(), static_cast<std::size_t>(image.width) * 4, image.height);

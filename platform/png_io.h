@@ -33,7 +33,8 @@ RgbaImage read_png(const std::string& path);
 // Writes RGBA with a pHYs tag of dpi dots per inch in both directions; a
 // picture whose alpha is 255 throughout is written without alpha channel.
 // With a thumbnail, fills it from the same pixels.
-void write_png(const std::string& path, const RgbaImage& image, double dpi, Thumbnail* thumbnail = nullptr);
+void write_png(const std::string& path, const RgbaImage& image, double dpi, Thumbnail* thumbnail = nullptr,
+               Durability durability = Durability::EachFile);
 // A picture no wider than max_width, each of its pixels the mean of the
 // source pixels it covers; read row by row, so a picture of any size fits.
 RgbaImage read_png_thumbnail(const std::string& path, int max_width);

@@ -170,5 +170,32 @@ TEST(Files, CopyKeepsBytesAndTimeAndRefusesSelfCopy) {
 #endif
 }
 
+TEST(Files, WrittenWithEitherDurabilityTheFileIsWholeAndNoTemporaryStays) {
+  namespace fs = std::filesystem;
+  test::TempWorkDir dir;
+  fs::create_directory("out");
+  os::FileSystemFlush flush("out");  // before the writes, as a batch well opens it
+  for (const Durability durability : {Durability::EachFile, Durability::Together}) {
+    test::write_file("out/a.csv", "old");
+    write_text_file("out/a.csv", "new\n", durability);
+    EXPECT_EQ(test::read_file("out/a.csv"), std::string("new") + kTextLineEnd);
+    {
+      AtomicFile abandoned("out/b.csv", durability);
+      abandoned.write("never committed");
+    }
+    EXPECT_FALSE(fs::exists("out/b.csv"));
+    EXPECT_EQ(std::distance(fs::directory_iterator("out"), fs::directory_iterator()), 1) << "no temporary file left";
+  }
+  EXPECT_NO_THROW(flush.flush());
+#ifndef _WIN32  // Windows flushes each file as it closes and has nothing to open here
+  try {
+    os::FileSystemFlush missing("missing");
+    ADD_FAILURE() << "a missing folder was taken";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "[Errno 2] No such file or directory: 'missing'");
+  }
+#endif
+}
+
 }  // namespace
 }  // namespace well

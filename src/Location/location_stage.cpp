@@ -96,7 +96,7 @@ void WellTrajectoryGenerator::generate() const {
     const std::vector<TrajectoryPoint> points = survey_trajectory_points(drawing, section_ends);
     out << "✓ 实钻轨迹（最小曲率法）: " << survey->points().size() << " 个测点，视平移方位 "
         << fixed(survey->section_azimuth_deg(), 2) << "°，水平比例 " << fixed(drawing.scale_cm_per_m(), 6) << "cm/m\n";
-    save_trajectory_points_to_csv(folder, points, walls, trajectory_narrator);
+    save_trajectory_points_to_csv(folder, points, walls, trajectory_narrator, context_.settings.durability);
     out << "\n轨迹点生成完成！\n";
     return;
   }
@@ -111,7 +111,7 @@ void WellTrajectoryGenerator::generate() const {
                                                             kTotalHeightCm, trajectory_narrator)
                                  : deviated_well_parameters(deviation, type == WellType::Horizontal);
   const TrajectoryPath path = generate_trajectory_points(parameters, type, key_depths, trajectory_narrator);
-  save_trajectory_points_to_csv(folder, path.points, walls, trajectory_narrator);
+  save_trajectory_points_to_csv(folder, path.points, walls, trajectory_narrator, context_.settings.durability);
   out << "\n轨迹点生成完成！\n";
 }
 

@@ -114,14 +114,14 @@ PathRow WallLayout::predicted_bottom_row(const PathRow& last, const PathRow& pre
 }
 
 void save_trajectory_points_to_csv(const std::filesystem::path& folder, const std::vector<TrajectoryPoint>& points,
-                                   const WallLayout& walls, TrajectoryNarrator& narrator) {
+                                   const WallLayout& walls, TrajectoryNarrator& narrator, Durability durability) {
   std::vector<PathRow> rows;
   rows.reserve(points.size() + 1);
   for (const auto& point : points) rows.push_back(walls.row(point));
   if (points.size() >= 2) {
     rows.push_back(WallLayout::predicted_bottom_row(rows.back(), rows[rows.size() - 2]));
   }
-  location_file::write(folder, walls.hole_layers(), walls.casing_layers(), rows);
+  location_file::write(folder, walls.hole_layers(), walls.casing_layers(), rows, durability);
   narrator.bottom_predicted(points.size() >= 2);
   narrator.points_saved(location_file::kFile, points.size());
 }

@@ -47,6 +47,7 @@ class WallLayout {
 // Writes location.csv into the folder (points, then the predicted bottom when
 // there are two or more points); prints what it wrote.
 void save_trajectory_points_to_csv(const std::filesystem::path& folder, const std::vector<TrajectoryPoint>& points,
-                                   const WallLayout& walls, TrajectoryNarrator& narrator);
+                                   const WallLayout& walls, TrajectoryNarrator& narrator,
+                                   Durability durability = Durability::EachFile);
 
 }  // namespace well

@@ -99,7 +99,7 @@ bool prepare_well(const fs::path& document, const fs::path& folder, bool force, 
     case FolderState::Absent:
       break;
   }
-  make_well_folder(folder, copy);
+  make_well_folder(folder, copy, Durability::Together);  // flushed with all the others
   return true;
 }
 
@@ -282,6 +282,8 @@ bool write_reports(const BatchOptions& options, const std::vector<WellOutcome>& 
 std::vector<std::size_t> prepare_wells(const BatchOptions& options, const std::vector<fs::path>& documents,
                                        std::vector<WellOutcome>& wells, std::vector<WellJob>& jobs, std::ostream& out) {
   const std::vector<std::string> names = folder_names(documents, out);
+  // The wells' folders are flushed together, once, before any of them runs.
+  os::FileSystemFlush flush(options.out_dir);
   std::vector<std::size_t> queue;
   for (std::size_t i = 0; i < documents.size(); ++i) {
     WellOutcome& well = wells[i];
@@ -303,6 +305,17 @@ std::vector<std::size_t> prepare_wells(const BatchOptions& options, const std::v
       well.message = e.what();
       out << "❌ " << well.document << ": " << e.what() << "\n";
     }
+  }
+  try {
+    flush.flush();
+  } catch (const std::exception& e) {
+    for (const std::size_t i : queue) {
+      wells[i].status = WellOutcome::Status::Failed;
+      wells[i].failed_step = "准备输出目录";
+      wells[i].message = e.what();
+    }
+    out << "❌ 无法写入输出目录 " << os::to_utf8(options.out_dir) << ": " << e.what() << "\n";
+    queue.clear();
   }
   return queue;
 }

@@ -183,12 +183,12 @@ FolderState folder_state(const fs::path& folder) {
   return fs::exists(fs::symlink_status(folder / kResultFile, ec)) ? FolderState::Finished : FolderState::Unfinished;
 }
 
-void make_well_folder(const fs::path& folder, const WellCopy& copy) {
+void make_well_folder(const fs::path& folder, const WellCopy& copy, Durability durability) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) throw os::error_at(ec.value(), folder);
-  write_file_atomically(folder / kMarkerFile, to_platform_text(kMarkerText));
-  write_file_atomically(folder / schema::kDefaultDocument, copy.bytes);
+  write_file_atomically(folder / kMarkerFile, to_platform_text(kMarkerText), durability);
+  write_file_atomically(folder / schema::kDefaultDocument, copy.bytes, durability);
 }
 
 namespace {

@@ -48,8 +48,9 @@ enum class FolderState {
 };
 FolderState folder_state(const std::filesystem::path& folder);
 
-// Makes the folder with its marker and the document's copy.
-void make_well_folder(const std::filesystem::path& folder, const WellCopy& copy);
+// Makes the folder with its marker and the document's copy; with
+// Durability::Together the caller flushes them.
+void make_well_folder(const std::filesystem::path& folder, const WellCopy& copy, Durability durability);
 
 // The finished run's row, kept in the folder.
 void write_result(const std::filesystem::path& folder, const WellOutcome& well, const std::string& fingerprint);

@@ -16,14 +16,25 @@ constexpr int kThumbnailWidth = 480;
 
 JobResult run_job(const std::filesystem::path& folder, const StageSettings& settings) {
   const auto started = std::chrono::steady_clock::now();
-  // One well at a time, in the well's folder: the stages get it in their
-  // context, the process's working directory stays where it is.
-  std::ofstream log(folder / kRunLog, std::ios::binary | std::ios::trunc);
-  const StageContext context{folder, os::to_utf8(folder / schema::kDefaultDocument), settings, log, log, Interrupt()};
+  // The well's files are flushed together once it has run, not one by one:
+  // the batch counts the well finished only after its answer.
+  os::FileSystemFlush flush(folder);
   JobResult result;
-  const driver::RunOutcome outcome = driver::run(context, "well_structure");
-  result.status = outcome.status;
-  if (outcome.failure) result.step = outcome.failure->step, result.message = outcome.failure->message;
+  {
+    // One well at a time, in the well's folder: the stages get it in their
+    // context, the process's working directory stays where it is.
+    std::ofstream log(folder / kRunLog, std::ios::binary | std::ios::trunc);
+    const StageContext context{folder, os::to_utf8(folder / schema::kDefaultDocument), settings, log, log, Interrupt()};
+    const driver::RunOutcome outcome = driver::run(context, "well_structure");
+    result.status = outcome.status;
+    if (outcome.failure) result.step = outcome.failure->step, result.message = outcome.failure->message;
+  }
+  try {
+    flush.flush();
+  } catch (const std::exception& e) {
+    // Files that never reached the disk: whatever the run said, the well failed.
+    result = {1, "批处理", std::string("输出文件未能写入磁盘: ") + e.what(), 0};
+  }
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return result;
 }
@@ -60,6 +71,7 @@ int run_worker(std::istream& jobs, std::ostream& results, const StageSettings& s
       StageSettings job_settings = settings;
       job_settings.detail_granted = job.value("detail", false);
       job_settings.thumbnail_width = kThumbnailWidth;
+      job_settings.durability = Durability::Together;
       result = run_job(os::from_utf8(job.at("folder").get<std::string>()), job_settings);
     } catch (const std::exception& e) {
       result = {1, "批处理", e.what(), 0};

@@ -25,6 +25,7 @@ class PictureThumbnail {
 
  private:
   std::filesystem::path path_;
+  Durability durability_;
   std::optional<Thumbnail> thumbnail_;
 };
 

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "files.h"
 #include "os.h"
 #include "process.h"
 
@@ -40,6 +41,9 @@ struct StageSettings {
   // Above 0, each picture also gets a thumbnail this many pixels wide at
   // most, made from its pixels as they are written (a batch's gallery).
   int thumbnail_width = 0;
+  // When the files written reach the disk: a batch has each well's files
+  // flushed together once the well is done (Durability::Together).
+  Durability durability = Durability::EachFile;
 };
 
 struct StageContext {

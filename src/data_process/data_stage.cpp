@@ -134,7 +134,8 @@ std::optional<std::string> WellStructureDataPipeline::run_phases() {
 
   // One parsed document for every extractor: what each reads cannot depend
   // on whether the straight-well write-back succeeded in between.
-  const Extractors extractors(context_.document_path(), document_->json(), {context_.folder, out_});
+  const Extractors extractors(context_.document_path(), document_->json(),
+                              {context_.folder, out_, context_.settings.durability});
   print_banner("【第一阶段】原始数据提取");
   phase1_extract(extractors);
   print_banner("【第一阶段完成】所有原始数据已提取");
@@ -281,7 +282,8 @@ void WellStructureDataPipeline::survey_step() {
   } catch (const Error& e) {
     fail(std::string("测斜数据无效: ") + e.what());
   }
-  report_generator_.set_survey_summary(write_survey(context_.folder, path, survey_->given));
+  report_generator_.set_survey_summary(
+      write_survey(context_.folder, path, survey_->given, context_.settings.durability));
   written_.insert(survey_file::kFile);
   report_generator_.mark_written(survey_file::kFile);
   log_step("实钻轨迹计算", true, "文件生成成功");
@@ -348,7 +350,8 @@ void WellStructureDataPipeline::run_design_check() {
     if (survey_) survey.emplace(survey_->stations, survey_->section_azimuth_deg);
     const auto rows = finding_rows(design_check::check_design(*document_), mapping, survey);
     tell_findings(rows, narrator);
-    if (!renews(design_check_file::kFile, [&] { design_check_file::write(context_.folder, rows); })) {
+    if (!renews(design_check_file::kFile,
+                [&] { design_check_file::write(context_.folder, rows, context_.settings.durability); })) {
       log_step("设计校核", false, std::string(design_check_file::kFile) + " 未生成");
       return;
     }
@@ -571,7 +574,7 @@ bool WellStructureDataPipeline::save_report() {
   if (!should_generate_report_) return true;
   try {
     const std::string report = report_generator_.generate_report(document_->json(), detailed_report_);
-    write_text_file(context_.file(schema::kReport), report);
+    write_text_file(context_.file(schema::kReport), report, context_.settings.durability);
     const std::string report_type = detailed_report_ ? "详细" : "简洁";
     out_ << "✓ " << report_type << "Markdown报告已保存: " << schema::kReport << "\n";
     report_generator_.add_success(report_type + "报告已保存到 " + schema::kReport);

@@ -191,7 +191,7 @@ void DeviationDataExtractor::export_raw_data(const Json& deviation_data) const {
     const Json* value = member(deviation_data, kParameters[i].key);
     if (is_given(value)) rows.push_back({static_cast<Parameter>(i), as_read(*value)});
   }
-  deviation_file::write_raw(place().folder, rows);
+  deviation_file::write_raw(place().folder, rows, place().durability);
   place().out << "✓ 原始井斜数据已导出到 " << deviation_file::kRawFile << "\n";
   place().out << "  总共导出 " << rows.size() << " 个参数\n";
 }
@@ -227,7 +227,7 @@ void DeviationDataExtractor::map_raw_data() const {
   add(depth_row(kRealKickoff, m[kRealKickoff], cm[kRealKickoff], ""));
   add(distance_row(m, direct, ab_cm, narrator));
 
-  deviation_file::write_mapped(place().folder, rows);
+  deviation_file::write_mapped(place().folder, rows, place().durability);
   out << "✓ 映射后的井斜数据已导出到 " << deviation_file::kFile << "\n";
   out << "  总共导出 " << rows.size() << " 个参数\n";
 }

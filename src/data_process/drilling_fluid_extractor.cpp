@@ -53,7 +53,7 @@ void DrillingFluidExtractor::export_raw_data(const Json& data) const {
   } catch (const Error& e) {
     fail(std::string("导出原始CSV文件失败: ") + e.what());
   }
-  fluid_file::write_raw(place().folder, rows);
+  fluid_file::write_raw(place().folder, rows, place().durability);
   place().out << "✓ 原始钻井液数据已导出到 " << fluid_file::kRawFile << "\n";
   place().out << "  总共导出 " << data.size() << " 个深度段\n";
 }
@@ -71,7 +71,7 @@ void DrillingFluidExtractor::map_raw_data() const {
     iv.mapped_bottom_cm = mapping.calculate_mapped_depth(iv.bottom_m);
   }
   out << "✓ 映射深度计算完成\n";
-  fluid_file::write_mapped(place().folder, intervals);
+  fluid_file::write_mapped(place().folder, intervals, place().durability);
   out << "✓ 映射后的钻井液数据已导出到 " << fluid_file::kFile << "\n";
   out << "  总共导出 " << intervals.size() << " 个深度段\n";
 }

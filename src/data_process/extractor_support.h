@@ -15,10 +15,12 @@
 
 namespace well {
 
-// The folder of the fixed-name files and the console of a data stage run.
+// The folder of the fixed-name files, the console of a data stage run and
+// when the files written reach the disk.
 struct ExtractorPlace {
   std::filesystem::path folder;
   std::ostream& out;
+  Durability durability = Durability::EachFile;
 };
 
 // The three step operations every extractor offers, framed alike: step 1

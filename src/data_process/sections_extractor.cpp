@@ -78,7 +78,7 @@ void SectionsExtractor::export_raw_data(const Json& sections) const {
                     as_read(s[kind_->size_key]), note ? raw_cell(*note) : "",
                     kind_->cement_key ? checked_cement_top(s, list_path[order[i]]) : ""});
   }
-  sections_file::write_raw(place().folder, kind_->file, rows);
+  sections_file::write_raw(place().folder, kind_->file, rows, place().durability);
   place().out << "✓ 原始" << kind_->section_word << "数据已导出到 " << sections_file::raw_file(kind_->file) << "\n";
   place().out << "  总共导出 " << sections.size() << " 个" << kind_->section_word << "\n";
 }
@@ -102,7 +102,7 @@ void SectionsExtractor::map_raw_data() const {
                                   s.cement_top_m.has_value());
   }
   out << "✓ 映射深度计算完成\n";
-  sections_file::write_mapped(place().folder, kind_->file, mapped);
+  sections_file::write_mapped(place().folder, kind_->file, mapped, place().durability);
   out << "✓ 映射后的" << kind_->section_word << "数据已导出到 " << sections_file::mapped_file(kind_->file) << "\n";
   out << "  总共导出 " << sections.size() << " 个" << kind_->section_word << "\n";
 }

@@ -82,7 +82,7 @@ void StratigraphyExtractor::export_raw_data(const Json& stratigraphy) const {
     rows.push_back({static_cast<int>(i + 1), as_read(layer[schema::key::kName]), as_read(layer[schema::key::kTop]),
                     as_read(layer[schema::key::kBottom])});
   }
-  strata_file::write_raw(place().folder, rows);
+  strata_file::write_raw(place().folder, rows, place().durability);
   place().out << "✓ 原始地层数据已导出到 " << strata_file::kRawFile << "\n";
   place().out << "  总共导出 " << stratigraphy.size() << " 个地层\n";
 }
@@ -107,7 +107,7 @@ void StratigraphyExtractor::map_raw_data() const {
   }
   out << "✓ 映射深度计算完成\n";
 
-  strata_file::write_mapped(place().folder, layers);
+  strata_file::write_mapped(place().folder, layers, place().durability);
   out << "\n✓ 映射后的地层数据已导出到 " << strata_file::kFile << "\n";
   out << "  总共导出 " << layers.size() << " 个地层\n";
   out << "  实际映射厚度总计: " << fixed(compensated_sum(mapped), 4) << "cm\n";

@@ -24,7 +24,8 @@ void check_survey_in_column(const SurveyPath& path, const DepthMapping& column) 
   }
 }
 
-std::vector<std::string> write_survey(const std::filesystem::path& folder, const SurveyPath& path, std::size_t given) {
+std::vector<std::string> write_survey(const std::filesystem::path& folder, const SurveyPath& path, std::size_t given,
+                                      Durability durability) {
   const auto& points = path.points();
   std::vector<survey_file::Row> rows;
   rows.reserve(points.size());
@@ -35,7 +36,7 @@ std::vector<std::string> write_survey(const std::filesystem::path& folder, const
                     path.dogleg_severity(i)});
     if (path.dogleg_severity(i) > path.dogleg_severity(steepest)) steepest = i;
   }
-  survey_file::write(folder, rows);
+  survey_file::write(folder, rows, durability);
   const SurveyPoint& td = points.back();
   std::vector<std::string> lines{
       "测点数: " + std::to_string(given) + (points.size() > given ? "（另在井口 0m 处补一个垂直的连接点）" : ""),

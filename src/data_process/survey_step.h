@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "depth_mapping.h"
+#include "files.h"
 #include "survey.h"
 
 namespace well {
@@ -17,6 +18,7 @@ namespace well {
 void check_survey_in_column(const SurveyPath& path, const DepthMapping& column);
 
 // Writes survey.csv; returns the report's lines. `given`: the stations of the document.
-std::vector<std::string> write_survey(const std::filesystem::path& folder, const SurveyPath& path, std::size_t given);
+std::vector<std::string> write_survey(const std::filesystem::path& folder, const SurveyPath& path, std::size_t given,
+                                      Durability durability = Durability::EachFile);
 
 }  // namespace well

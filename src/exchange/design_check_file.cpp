@@ -39,11 +39,11 @@ std::vector<std::string> cells_of(int number, const Row& row) {
           depth_cell(row.depth_m, -1), depth_cell(row.mapped_depth_cm, 4)};
 }
 
-void write(const std::filesystem::path& folder, const std::vector<Row>& rows) {
+void write(const std::filesystem::path& folder, const std::vector<Row>& rows, Durability durability) {
   std::vector<exchange::Row> cells;
   for (std::size_t i = 0; i < rows.size(); ++i) cells.push_back(cells_of(static_cast<int>(i + 1), rows[i]));
   const exchange::Row header(kNames.begin(), kNames.end());
-  exchange::write_rows(folder / kFile, exchange::Kind::Result, header, cells);
+  exchange::write_rows(folder / kFile, exchange::Kind::Result, header, cells, durability);
 }
 
 Table read(const std::filesystem::path& folder) { return Table(well::Table::read(folder / kFile), kNames); }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files.h"
 #include "typed_table.h"
 
 namespace well::design_check_file {
@@ -31,7 +32,8 @@ struct Row {
   std::optional<double> depth_m, mapped_depth_cm;
 };
 // Rows are numbered from 1 in the order given.
-void write(const std::filesystem::path& folder, const std::vector<Row>& rows);
+void write(const std::filesystem::path& folder, const std::vector<Row>& rows,
+           Durability durability = Durability::EachFile);
 // The row's cells as the file will hold them; fails, as writing would, for a
 // depth no cell can hold (infinite or not a number).
 std::vector<std::string> cells_of(int number, const Row& row);

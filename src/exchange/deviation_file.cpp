@@ -25,10 +25,11 @@ std::optional<Parameter> parameter_named(const std::string& text) {
 
 }  // namespace
 
-void write_raw(const std::filesystem::path& folder, const std::vector<RawParameter>& parameters) {
+void write_raw(const std::filesystem::path& folder, const std::vector<RawParameter>& parameters,
+               Durability durability) {
   std::vector<exchange::Row> rows;
   for (const auto& p : parameters) rows.push_back({name(p.parameter), p.value, kParameters[p.parameter].unit});
-  exchange::write_rows(folder / kRawFile, exchange::Kind::Raw, {kName, kValue, kUnit}, rows);
+  exchange::write_rows(folder / kRawFile, exchange::Kind::Raw, {kName, kValue, kUnit}, rows, durability);
 }
 
 RawValues read_raw(const std::filesystem::path& folder) {
@@ -59,10 +60,12 @@ std::vector<std::string> cells_of(const MappedParameter& p) {
           p.note.value_or(kNull)};
 }
 
-void write_mapped(const std::filesystem::path& folder, const std::vector<MappedParameter>& parameters) {
+void write_mapped(const std::filesystem::path& folder, const std::vector<MappedParameter>& parameters,
+                  Durability durability) {
   std::vector<exchange::Row> rows;
   for (const auto& p : parameters) rows.push_back(cells_of(p));
-  exchange::write_rows(folder / kFile, exchange::Kind::Mapped, {kName, kValue_m, kDirect, kMapped, kUnit, kNote}, rows);
+  exchange::write_rows(folder / kFile, exchange::Kind::Mapped, {kName, kValue_m, kDirect, kMapped, kUnit, kNote}, rows,
+                       durability);
 }
 
 Table read(const std::filesystem::path& folder) { return Table(well::Table::read(folder / kFile), kNames); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "typed_table.h"
 
 namespace well::deviation_file {
@@ -46,7 +47,8 @@ struct RawParameter {
   Parameter parameter;
   std::string value;
 };
-void write_raw(const std::filesystem::path& folder, const std::vector<RawParameter>& parameters);
+void write_raw(const std::filesystem::path& folder, const std::vector<RawParameter>& parameters,
+               Durability durability = Durability::EachFile);
 
 // The raw file read back by name: a row with an empty value counts as absent;
 // any other value must be a number.
@@ -64,7 +66,8 @@ struct MappedParameter {
   std::optional<double> value_m, direct_cm, mapped_cm;
   std::optional<std::string> note;
 };
-void write_mapped(const std::filesystem::path& folder, const std::vector<MappedParameter>& parameters);
+void write_mapped(const std::filesystem::path& folder, const std::vector<MappedParameter>& parameters,
+                  Durability durability = Durability::EachFile);
 // The row's cells as the file will hold them; fails, as writing would, for a
 // value no cell can hold (infinite or not a number).
 std::vector<std::string> cells_of(const MappedParameter& parameter);

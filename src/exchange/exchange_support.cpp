@@ -6,9 +6,10 @@
 
 namespace well::exchange {
 
-void write_rows(const std::filesystem::path& path, Kind kind, const Row& header, const std::vector<Row>& rows) {
+void write_rows(const std::filesystem::path& path, Kind kind, const Row& header, const std::vector<Row>& rows,
+                Durability durability) {
   try {
-    CsvWriter writer(path);
+    CsvWriter writer(path, durability);
     writer.write_row(header);
     for (const auto& row : rows) writer.write_row(row);
     writer.close();

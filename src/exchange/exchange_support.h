@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "table.h"
 
 namespace well::exchange {
@@ -20,7 +21,8 @@ using Row = std::vector<std::string>;
 
 // Writes header and rows; a failure reads "导出原始CSV文件失败: {reason}"
 // (映射 for a mapped file, "导出结果CSV文件失败" for a result file).
-void write_rows(const std::filesystem::path& path, Kind kind, const Row& header, const std::vector<Row>& rows);
+void write_rows(const std::filesystem::path& path, Kind kind, const Row& header, const std::vector<Row>& rows,
+                Durability durability = Durability::EachFile);
 
 // A raw file of phase 1: "原始数据文件 {name} 不存在" or
 // "读取原始CSV文件失败: {e}"; messages carry no file name before the row.

@@ -21,12 +21,13 @@ const Table::Names kNames = {kPore, kMin, kMax, kMappedTop, kMappedBottom};
 
 }  // namespace
 
-void write_raw(const std::filesystem::path& folder, const std::vector<RawInterval>& intervals) {
+void write_raw(const std::filesystem::path& folder, const std::vector<RawInterval>& intervals, Durability durability) {
   std::vector<exchange::Row> rows;
   for (const auto& i : intervals) {
     rows.push_back({std::to_string(i.number), i.top_m, i.bottom_m, i.pore_pressure, i.window_min, i.window_max});
   }
-  exchange::write_rows(folder / kRawFile, exchange::Kind::Raw, {kNumber, kTop, kBottom, kPore, kMin, kMax}, rows);
+  exchange::write_rows(folder / kRawFile, exchange::Kind::Raw, {kNumber, kTop, kBottom, kPore, kMin, kMax}, rows,
+                       durability);
 }
 
 std::vector<Interval> read_raw(const std::filesystem::path& folder) {
@@ -40,7 +41,7 @@ std::vector<Interval> read_raw(const std::filesystem::path& folder) {
   return intervals;
 }
 
-void write_mapped(const std::filesystem::path& folder, const std::vector<Interval>& intervals) {
+void write_mapped(const std::filesystem::path& folder, const std::vector<Interval>& intervals, Durability durability) {
   std::vector<exchange::Row> rows;
   for (std::size_t i = 0; i < intervals.size(); ++i) {
     const auto& iv = intervals[i];
@@ -50,7 +51,8 @@ void write_mapped(const std::filesystem::path& folder, const std::vector<Interva
                     "由地层" + real_form(iv.top_m) + "m-" + real_form(iv.bottom_m) + "m映射"});
   }
   exchange::write_rows(folder / kFile, exchange::Kind::Mapped,
-                       {kNumber, kTop, kBottom, kThickness, kPore, kMin, kMax, kMappedTop, kMappedBottom, kNote}, rows);
+                       {kNumber, kTop, kBottom, kThickness, kPore, kMin, kMax, kMappedTop, kMappedBottom, kNote}, rows,
+                       durability);
 }
 
 Table read(const std::filesystem::path& folder) { return Table(well::Table::read(folder / kFile), kNames); }

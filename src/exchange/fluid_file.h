@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "typed_table.h"
 
 namespace well::fluid_file {
@@ -19,7 +20,8 @@ struct RawInterval {
   int number = 0;  // the interval's place in depth order, counted from 1
   std::string top_m, bottom_m, pore_pressure, window_min, window_max;
 };
-void write_raw(const std::filesystem::path& folder, const std::vector<RawInterval>& intervals);
+void write_raw(const std::filesystem::path& folder, const std::vector<RawInterval>& intervals,
+               Durability durability = Durability::EachFile);
 
 // An interval in numbers: the raw file read back, and a row of the mapped file.
 struct Interval {
@@ -28,7 +30,8 @@ struct Interval {
 };
 // Every value of the raw file must be a number.
 std::vector<Interval> read_raw(const std::filesystem::path& folder);
-void write_mapped(const std::filesystem::path& folder, const std::vector<Interval>& intervals);
+void write_mapped(const std::filesystem::path& folder, const std::vector<Interval>& intervals,
+                  Durability durability = Durability::EachFile);
 
 // The mapped file as a drawing reads it.
 enum class Col { PorePressure, WindowMin, WindowMax, MappedTop_cm, MappedBottom_cm };

@@ -66,8 +66,8 @@ std::vector<std::string> cells(std::size_t index, const PathRow& r) {
 }  // namespace
 
 void write(const std::filesystem::path& folder, std::size_t hole_layers, std::size_t casing_layers,
-           const std::vector<PathRow>& rows) {
-  CsvWriter writer(folder / kFile);
+           const std::vector<PathRow>& rows, Durability durability) {
+  CsvWriter writer(folder / kFile, durability);
   writer.write_row(header(hole_layers, casing_layers));
   for (std::size_t i = 0; i < rows.size(); ++i) writer.write_row(cells(i, rows[i]));
   writer.close();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "files.h"
 #include "table.h"
 
 namespace well::location_file {
@@ -38,7 +39,7 @@ struct PathRow {
 // rows numbered from 1. Coordinates to 4 places, depth and angle to 2,
 // direction to 6.
 void write(const std::filesystem::path& folder, std::size_t hole_layers, std::size_t casing_layers,
-           const std::vector<PathRow>& rows);
+           const std::vector<PathRow>& rows, Durability durability = Durability::EachFile);
 
 enum class Side { Hole, Casing };
 

@@ -71,7 +71,8 @@ std::string optional_cell(const std::optional<double>& v, int decimals) {
 const char* raw_file(Kind kind) { return names(kind).raw_file; }
 const char* mapped_file(Kind kind) { return names(kind).mapped_file; }
 
-void write_raw(const std::filesystem::path& folder, Kind kind, const std::vector<RawSection>& sections) {
+void write_raw(const std::filesystem::path& folder, Kind kind, const std::vector<RawSection>& sections,
+               Durability durability) {
   const KindNames& n = names(kind);
   const bool cement = any_cement_top(sections);
   exchange::Row header{kNumber, kTop, kBottom, n.size_mm, kNoteIn};
@@ -81,7 +82,7 @@ void write_raw(const std::filesystem::path& folder, Kind kind, const std::vector
     rows.push_back({std::to_string(s.number), s.top_m, s.bottom_m, s.size_mm, s.note_in});
     if (cement) rows.back().push_back(s.cement_top_m);
   }
-  exchange::write_rows(folder / n.raw_file, exchange::Kind::Raw, header, rows);
+  exchange::write_rows(folder / n.raw_file, exchange::Kind::Raw, header, rows, durability);
 }
 
 std::vector<RawSectionValues> read_raw_values(const std::filesystem::path& folder, Kind kind) {
@@ -126,7 +127,8 @@ std::vector<std::string> cells_of(Kind kind, int number, const MappedSection& s,
   return cells;
 }
 
-void write_mapped(const std::filesystem::path& folder, Kind kind, const std::vector<MappedSection>& sections) {
+void write_mapped(const std::filesystem::path& folder, Kind kind, const std::vector<MappedSection>& sections,
+                  Durability durability) {
   const KindNames& n = names(kind);
   const bool cement = any_cement_top(sections);
   std::vector<exchange::Row> rows;
@@ -135,7 +137,7 @@ void write_mapped(const std::filesystem::path& folder, Kind kind, const std::vec
   exchange::Row header{kNumber, kTop,       kBottom,       kLength,       n.size_cm,
                        kNoteIn, kMappedTop, kMappedBottom, n.mapped_size, kNote};
   if (cement) header.insert(header.end(), {kCementTop, kMappedCementTop});
-  exchange::write_rows(folder / n.mapped_file, exchange::Kind::Mapped, header, rows);
+  exchange::write_rows(folder / n.mapped_file, exchange::Kind::Mapped, header, rows, durability);
 }
 
 Table table_of(well::Table table, Kind kind) { return Table(std::move(table), names(kind).mapped); }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "typed_table.h"
 
 namespace well::sections_file {
@@ -28,7 +29,8 @@ struct RawSection {
   std::string top_m, bottom_m, size_mm, note_in;
   std::string cement_top_m;  // casings: "" when none
 };
-void write_raw(const std::filesystem::path& folder, Kind kind, const std::vector<RawSection>& sections);
+void write_raw(const std::filesystem::path& folder, Kind kind, const std::vector<RawSection>& sections,
+               Durability durability = Durability::EachFile);
 
 // A raw file read back: depths and size must be numbers; the note may be
 // absent, and so may the cement top (a cement top given must be a number).
@@ -53,7 +55,8 @@ struct MappedSection {
   double mapped_top_cm = 0, mapped_bottom_cm = 0;
   std::optional<double> cement_top_m, mapped_cement_top_cm;  // casings with a cement top
 };
-void write_mapped(const std::filesystem::path& folder, Kind kind, const std::vector<MappedSection>& sections);
+void write_mapped(const std::filesystem::path& folder, Kind kind, const std::vector<MappedSection>& sections,
+                  Durability durability = Durability::EachFile);
 // The row's cells as the file will hold them (number: its row number from 1;
 // with the cement columns or without); fails, as writing would, for a value
 // no cell can hold.

@@ -21,10 +21,10 @@ const Table::Names kNames = {kName, kTop, kBottom, kMappedThickness, kMappedTop,
 
 }  // namespace
 
-void write_raw(const std::filesystem::path& folder, const std::vector<RawLayer>& layers) {
+void write_raw(const std::filesystem::path& folder, const std::vector<RawLayer>& layers, Durability durability) {
   std::vector<exchange::Row> rows;
   for (const auto& l : layers) rows.push_back({std::to_string(l.number), l.name, l.top_m, l.bottom_m});
-  exchange::write_rows(folder / kRawFile, exchange::Kind::Raw, {kNumber, kName, kTop, kBottom}, rows);
+  exchange::write_rows(folder / kRawFile, exchange::Kind::Raw, {kNumber, kName, kTop, kBottom}, rows, durability);
 }
 
 std::vector<RawLayerValues> read_raw(const std::filesystem::path& folder) {
@@ -37,7 +37,7 @@ std::vector<RawLayerValues> read_raw(const std::filesystem::path& folder) {
   return layers;
 }
 
-void write_mapped(const std::filesystem::path& folder, const std::vector<MappedLayer>& layers) {
+void write_mapped(const std::filesystem::path& folder, const std::vector<MappedLayer>& layers, Durability durability) {
   std::vector<exchange::Row> rows;
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const auto& l = layers[i];
@@ -47,7 +47,7 @@ void write_mapped(const std::filesystem::path& folder, const std::vector<MappedL
   }
   exchange::write_rows(folder / kFile, exchange::Kind::Mapped,
                        {kNumber, kName, kTop, kBottom, kThickness, kMappedThickness, kMappedTop, kMappedBottom, kNote},
-                       rows);
+                       rows, durability);
 }
 
 Table read(const std::filesystem::path& folder) { return Table(well::Table::read(folder / kFile), kNames); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "typed_table.h"
 
 namespace well::strata_file {
@@ -19,7 +20,8 @@ struct RawLayer {
   int number = 0;  // the layer's place in depth order, counted from 1
   std::string name, top_m, bottom_m;
 };
-void write_raw(const std::filesystem::path& folder, const std::vector<RawLayer>& layers);
+void write_raw(const std::filesystem::path& folder, const std::vector<RawLayer>& layers,
+               Durability durability = Durability::EachFile);
 
 // The raw file read back; every depth must be a number.
 struct RawLayerValues {
@@ -35,7 +37,8 @@ struct MappedLayer {
   double mapped_thickness_cm = 0, mapped_top_cm = 0, mapped_bottom_cm = 0;
   std::string note;
 };
-void write_mapped(const std::filesystem::path& folder, const std::vector<MappedLayer>& layers);
+void write_mapped(const std::filesystem::path& folder, const std::vector<MappedLayer>& layers,
+                  Durability durability = Durability::EachFile);
 
 // The mapped file as a drawing reads it.
 enum class Col { Name, Top_m, Bottom_m, MappedThickness_cm, MappedTop_cm, MappedBottom_cm };

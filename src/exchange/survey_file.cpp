@@ -11,7 +11,7 @@ const Table::Names kNames = {"测深_m",   "井斜角_deg", "方位角_deg", "�
 
 }  // namespace
 
-void write(const std::filesystem::path& folder, const std::vector<Row>& rows) {
+void write(const std::filesystem::path& folder, const std::vector<Row>& rows, Durability durability) {
   std::vector<exchange::Row> cells;
   cells.reserve(rows.size());
   for (const Row& r : rows) {
@@ -19,7 +19,8 @@ void write(const std::filesystem::path& folder, const std::vector<Row>& rows) {
                      rounded(r.north_m, 6), rounded(r.east_m, 6), rounded(r.section_m, 6),
                      rounded(r.dogleg_severity, 4)});
   }
-  exchange::write_rows(folder / kFile, exchange::Kind::Mapped, exchange::Row(kNames.begin(), kNames.end()), cells);
+  exchange::write_rows(folder / kFile, exchange::Kind::Mapped, exchange::Row(kNames.begin(), kNames.end()), cells,
+                       durability);
 }
 
 Table read(const std::filesystem::path& folder) { return Table(well::Table::read(folder / kFile), kNames); }

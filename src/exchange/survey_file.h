@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "files.h"
 #include "typed_table.h"
 
 namespace well::survey_file {
@@ -18,7 +19,8 @@ struct Row {
   double tvd_m = 0, north_m = 0, east_m = 0, section_m = 0;
   double dogleg_severity = 0;  // °/30 m over the interval ending here
 };
-void write(const std::filesystem::path& folder, const std::vector<Row>& rows);
+void write(const std::filesystem::path& folder, const std::vector<Row>& rows,
+           Durability durability = Durability::EachFile);
 
 enum class Col { Md_m, Inc_deg, Azi_deg, Tvd_m, North_m, East_m, Section_m, Dogleg };
 using Table = exchange::TypedTable<Col, 8>;

@@ -430,7 +430,8 @@ void StratigraphyPlotter::run() const {
   }
   PictureThumbnail thumbnail(context_, schema::kPlotThumbnail);
   try {
-    fig.save_png(os::to_utf8(context_.file(schema::kPlot)), kPlotDpi, true, 0.0, std::nullopt, thumbnail.filler());
+    fig.save_png(os::to_utf8(context_.file(schema::kPlot)), kPlotDpi, true, 0.0, std::nullopt, thumbnail.filler(),
+                 context_.settings.durability);
   } catch (const PictureTooLarge& e) {
     // The height was checked before drawing: what is left is the width, set
     // by the notes beside the hole and casing walls.
@@ -451,7 +452,8 @@ void StratigraphyPlotter::save_report(const Diagram& diagram) const {
   const Figure& fig = *diagram.report.figure;
   PictureThumbnail thumbnail(context_, schema::kPlotThumbnail);
   try {
-    fig.save_png(os::to_utf8(context_.file(schema::kPlot)), kPlotDpi, false, 0.0, std::nullopt, thumbnail.filler());
+    fig.save_png(os::to_utf8(context_.file(schema::kPlot)), kPlotDpi, false, 0.0, std::nullopt, thumbnail.filler(),
+                 context_.settings.durability);
   } catch (const PictureTooLarge& e) {
     fail(std::string(e.what()) + "（图宽由 wellboreStructure 中井筒段和套管段的直径决定，请检查 diameter_mm）");
   }

@@ -320,11 +320,11 @@ void create_info_image(const SectionTable& holes, const SectionTable& casings, b
   std::optional<PixelRect> crop = crop_before_drawing(fig, narrator);
   if (crop) {
     // Only the kept pixels are drawn, straight into the file.
-    fig.save_png(os::to_utf8(outputs.png), kDpi, true, kPadIn, crop, outputs.thumbnail);
+    fig.save_png(os::to_utf8(outputs.png), kDpi, true, kPadIn, crop, outputs.thumbnail, outputs.durability);
   } else {
     // Drawn whole in memory, cropped there and encoded once.
     FramedPicture framed = crop_to_black_frame(fig.render_rgba(kDpi, true, kPadIn), narrator, kMarginPixels);
-    write_png(os::to_utf8(outputs.png), framed.image, kDpi, outputs.thumbnail);
+    write_png(os::to_utf8(outputs.png), framed.image, kDpi, outputs.thumbnail, outputs.durability);
     crop = framed.crop;
   }
   narrator.line("裁剪完成，已保存到: " + os::to_utf8(outputs.png.filename()));
@@ -355,7 +355,8 @@ StageResult main(const StageContext& context) {
     out << "套管数据: " << casings.size() << " 层\n";
     out << "\n生成信息图片...\n";
     PictureThumbnail thumbnail(context, schema::kInfoThumbnail);
-    InfoOutputs outputs{context.file(schema::kInfoImage), std::nullopt, std::nullopt, thumbnail.filler()};
+    InfoOutputs outputs{context.file(schema::kInfoImage), std::nullopt, std::nullopt, thumbnail.filler(),
+                        context.settings.durability};
     if (context.settings.svg) outputs.svg = context.file(schema::kInfoImageSvg);
     if (context.settings.pdf) outputs.pdf = context.file(schema::kInfoImagePdf);
     create_info_image(holes, casings, simple, outputs, narrator);

@@ -83,7 +83,8 @@ void draw_info_items(Figure& fig, const std::vector<InfoItem>& items, Narrator& 
 struct InfoOutputs {
   std::filesystem::path png;
   std::optional<std::filesystem::path> svg, pdf;
-  Thumbnail* thumbnail = nullptr;  // filled from the PNG's pixels when given
+  Thumbnail* thumbnail = nullptr;                // filled from the PNG's pixels when given
+  Durability durability = Durability::EachFile;  // of the PNG
 };
 
 // Draws the entries, renders them at 300 dpi in memory, crops the picture to
