@@ -49,8 +49,8 @@ class AtomicFile {
   void write(const void* data, std::size_t size);
   void write(std::string_view bytes) { write(bytes.data(), bytes.size()); }
   // Flushes to storage (or leaves that to a FileSystemFlush) and moves the
-  // file over the target. With
-  // keep_permissions_of, the new file takes that file's permissions.
+  // file over the target. With keep_permissions_of, the new file takes that
+  // file's permissions.
   void commit(const std::optional<std::filesystem::path>& keep_permissions_of = std::nullopt);
 
   const std::filesystem::path& target() const { return target_; }
