@@ -66,6 +66,11 @@ void NewFile::sync_and_close() {
 void NewFile::close_for_later_flush() {
   const int fd = static_cast<int>(handle_);
   handle_ = -1;
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Starts writing the file out now, while the program goes on, so the
+  // flush that follows finds less to wait for (a hint: a refusal changes nothing).
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
   if (::close(fd) != 0) throw error_at(errno, path_);
 }
 
