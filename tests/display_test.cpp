@@ -135,6 +135,12 @@ void stop(pid_t pid) {
   }
 }
 
+// X errors of a window that is gone between two requests are expected while
+// a program (Wine above all) makes and destroys windows as it starts: they
+// are passed over, never fatal. Installed for every test of this file that
+// opens a screen.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 // An Xvfb on the first free display of :91..:99 (DISPLAY points at it for the
 // test's lifetime); -displayfd reports the number once it accepts clients.
 class VirtualScreen {
@@ -142,6 +148,7 @@ class VirtualScreen {
   VirtualScreen() {
     for (int n = 91; n <= 99 && !dpy_; ++n) try_display(n);
     if (dpy_) {
+      XSetErrorHandler(ignore_x_error);
       if (const char* d = std::getenv("DISPLAY")) saved_ = d;
       setenv("DISPLAY", name_.c_str(), 1);
     }
@@ -362,14 +369,47 @@ double block_difference(const Frame& a, const Frame& b, int n) {
   return total / count;
 }
 
-std::string run_text(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
+std::string property_text(Display* dpy, Window win, const char* name);
+
+std::string window_name(Display* dpy, Window win) {
+  std::string name = property_text(dpy, win, "_NET_WM_NAME");
+  if (name.empty()) name = property_text(dpy, win, "WM_NAME");
+  return name;
+}
+
+// The first viewable window below `parent` whose title holds `name`.
+Window viewable_window_named(Display* dpy, Window parent, const std::string& name) {
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(dpy, parent, &root, &up, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable) continue;
+    if (window_name(dpy, children[i]).find(name) != std::string::npos)
+      found = children[i];
+    else
+      found = viewable_window_named(dpy, children[i], name);
   }
-  return out;
+  if (children) XFree(children);
+  return found;
+}
+
+// Waits until a window titled with `name` is shown, and stays shown, on the
+// screen: the same window found viewable on two looks in a row, so one that
+// is made and destroyed while the program starts is passed over. 0 once the
+// deadline passes. The one way every test here waits for a window.
+Window wait_for_window(Display* dpy, const std::string& name, std::chrono::seconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  Window candidate = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    const Window now = viewable_window_named(dpy, DefaultRootWindow(dpy), name);
+    XSync(dpy, False);
+    if (now != 0 && now == candidate) return now;
+    candidate = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return 0;
 }
 
 std::string property_text(Display* dpy, Window win, const char* name) {
@@ -399,8 +439,7 @@ class ShownPicture : public testing::Test {
     write_png("tall.png", picture_, 300);
     pid_ = spawn({std::string(WELL_BINARY_DIR) + "/tests/show_png", "tall.png", title_}, "out.txt");
     ASSERT_GT(pid_, 0);
-    const std::string found = run_text("timeout 30 xdotool search --sync --onlyvisible --name 'display test 4711'");
-    win_ = Window(std::strtoul(found.c_str(), nullptr, 10));
+    win_ = wait_for_window(dpy(), "display test 4711", std::chrono::seconds(30));
     ASSERT_NE(win_, 0u) << "no window titled '" << title_ << "' appeared";
   }
   void TearDown() override {
@@ -507,8 +546,7 @@ void expect_pipeline_window(const VirtualScreen& screen, const std::vector<std::
     std::erase(text, '\r');
     return text;
   };
-  const std::string found = run_text("timeout 90 xdotool search --sync --onlyvisible --name 'well_structure_plot.png'");
-  const Window win = Window(std::strtoul(found.c_str(), nullptr, 10));
+  const Window win = wait_for_window(screen.display(), "well_structure_plot.png", std::chrono::seconds(90));
   if (win == 0) stop(pid);
   ASSERT_NE(win, 0u) << console();
   EXPECT_EQ(property_text(screen.display(), win, "_NET_WM_NAME"), "胜利-平3井 - well_structure_plot.png");
