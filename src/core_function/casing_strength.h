@@ -72,6 +72,8 @@ struct PipeRatings {
   CollapseRating collapse;
   Rating burst_psi, body_yield_lbf;
 };
+// A pipe made by standard_pipe() or pipe_from_wall() (a wall between 0 and
+// OD/2), in its grade's minimum yield strength.
 PipeRatings rate_pipe(const CasingPipe& pipe, CasingGrade grade);
 
 }  // namespace well
