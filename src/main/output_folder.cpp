@@ -66,6 +66,30 @@ void refuse_output_that_is_the_document(const std::string& document, const fs::p
   }
 }
 
+// The folder and its copy are spelt as the user spelt the document, with the
+// same separator, so the console shows them the same way on every system.
+std::size_t name_at(const std::string& document, const std::string& file_name) {
+  return document.ends_with(file_name) ? document.size() - file_name.size() : std::string::npos;
+}
+
+char separator_of(const std::string& document, const std::string& file_name) {
+  const std::size_t at = name_at(document, file_name);
+  if (at != std::string::npos && at > 0 && (document[at - 1] == '/' || document[at - 1] == '\\'))
+    return document[at - 1];
+  return static_cast<char>(fs::path::preferred_separator);
+}
+
+std::string beside(const std::string& document, const std::string& file_name, const std::string& name) {
+  const std::size_t at = name_at(document, file_name);
+  if (at == std::string::npos) return os::to_utf8(os::from_utf8(document).parent_path() / os::from_utf8(name));
+  return document.substr(0, at) + name;
+}
+
+std::string inside_folder(const std::string& document, const std::string& file_name, const std::string& folder,
+                          const std::string& name) {
+  return folder + separator_of(document, file_name) + name;
+}
+
 void trim_dots_and_blanks(std::string& name) {
   const auto edge = [](char c) { return c == '.' || c == ' '; };
   while (!name.empty() && edge(name.back())) name.pop_back();
@@ -114,7 +138,8 @@ OutputPlace prepare_output_place(const std::string& document, const std::vector<
   } catch (const Error& e) {
     fail(std::string("井数据加载失败: ") + e.what());
   }
-  const fs::path folder = path.parent_path() / os::from_utf8(own_folder_name(file_name));
+  const std::string folder_text = beside(document, file_name, own_folder_name(file_name));
+  const fs::path folder = os::from_utf8(folder_text);
   if (check_folder_is_ours(folder, file_name)) {
     std::vector<std::string> inside = outputs;
     inside.insert(inside.end(), {schema::kDefaultDocument, kFolderMarker});
@@ -125,7 +150,7 @@ OutputPlace prepare_output_place(const std::string& document, const std::vector<
   if (ec) fail("无法建立输出目录: " + std::string(os::error_at(ec.value(), folder).what()));
   write_text_file(folder / kFolderMarker, marker_text(file_name));
   write_file_atomically(folder / schema::kDefaultDocument, bytes);
-  return {folder, os::to_utf8(folder / schema::kDefaultDocument), true};
+  return {folder, inside_folder(document, file_name, folder_text, schema::kDefaultDocument), true};
 }
 
 }  // namespace well::driver
