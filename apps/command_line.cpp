@@ -27,9 +27,10 @@ bool draws(Program p) { return shows_plot(p) || p == Program::PrintInf; }
 
 std::string usage(Program p) {
   const std::string name = name_of(p);
-  // The driver works in the document's folder (a document dropped on it in
-  // Explorer); a stage on its own, in the folder the stages before it filled.
-  const std::string outputs = p == Program::Driver ? "所有输出写入井数据文件所在的目录" : "所有输出写入当前目录";
+  // The driver places the outputs by the document (a document dropped on it
+  // in Explorer); a stage on its own works in the folder the stages before it filled.
+  const std::string outputs =
+      p == Program::Driver ? "输出写入文档旁与它同名的目录（well_data.json 的输出写在它旁边）" : "所有输出写入当前目录";
   std::string text = "用法: " + name + " [选项] [井数据文件]\n" +
                      "  井数据文件             井数据 JSON 文档（默认 well_data.json），" + outputs + "\n" + "选项:\n";
   if (shows_plot(p)) text += "  --no-show              不在屏幕上显示井身结构图（环境变量 WELL_NO_SHOW=1 同样有效）\n";

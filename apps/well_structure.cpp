@@ -42,27 +42,20 @@ std::optional<std::filesystem::path> examples_folder() {
   return std::nullopt;
 }
 
-// One well. Its outputs are written next to its document, whatever the
-// working directory: a document dropped on the program in Explorer arrives
-// as an absolute path while the working directory is the program's folder
-// or System32, and two wells in two folders must not share one set of
-// fixed-name files. A document in the working directory gives the same
-// folder as before.
+// One well, its document named by the user: a document dropped on the
+// program in Explorer arrives as an absolute path while the working
+// directory is the program's folder or System32, so the driver places the
+// outputs by the document, never by the working directory.
 int run_one_well(const StageContext& context, const app::CommandLine& line) {
   std::ostream& out = context.out;
-  const std::filesystem::path folder = context.document_path().parent_path();
   const bool started_without_document = !line.document_given && !path_exists(context.document_path());
-  const StageContext here{folder, context.document, context.settings, context.out, context.err, context.interrupt};
-  const int status = driver::main(here, "well_structure");
+  const int status = driver::run_document(context, "well_structure").status;
   if (started_without_document) {
     // Started by a double-click, most likely: say how to give it a document.
-    out << "提示: 把井数据文件拖到 well_structure 程序图标上即可处理，输出写入该文件所在的目录\n";
+    out << "提示: 把井数据文件拖到 well_structure 程序图标上即可处理，输出写入该文件旁与它同名的目录"
+           "（well_data.json 的输出写在它旁边）\n";
     if (const auto examples = examples_folder()) out << "示例文档: " << os::to_utf8(*examples / "") << "\n";
     out << "全部选项: well_structure --help" << std::endl;
-  } else if (!folder.empty() && path_exists(context.document_path())) {
-    std::error_code ec;
-    if (!std::filesystem::equivalent(folder, std::filesystem::current_path(), ec))
-      out << "输出目录: " << os::to_utf8(folder) << std::endl;
   }
   return status;
 }

@@ -102,10 +102,11 @@ TEST(CementTop, TheProgramEndsWithTheCauseAndStatusOne) {
   write_file("well_data.json", dump_json_pretty(doc));
   const auto r = test::run_executable("well_structure", {"well_data.json"});
   EXPECT_EQ(r.status, 1);
-  const std::string last =
-      "❌ 数据处理未完成: 套管段原始数据提取: wellboreStructure.casingSections[2].cementTop_m 应为数字，实际为文本 "
+  const std::string cause =
+      "套管段原始数据提取: wellboreStructure.casingSections[2].cementTop_m 应为数字，实际为文本 "
       "\"2300m\"；未生成: casing_sections.csv\n";
-  EXPECT_TRUE(r.out.ends_with(last)) << r.out;
+  EXPECT_TRUE(r.out.find("❌ 数据处理未完成: " + cause) != std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\n失败原因（data_process）: " + cause)) << r.out;
   EXPECT_FALSE(fs::exists("well_structure_plot.png"));
 }
 

@@ -104,14 +104,13 @@ TEST(FailingRunAfterAGoodOne, NeverPassesOffTheEarlierFiles) {
     if (c.prepare) c.prepare();
     const auto r = run_executable("well_structure");
     expect_honest_failure(r, c.message);
-    // The run's last line states the cause in the stage's own words.
+    // The run's last line states the cause in the stage's own words, after
+    // the earlier run's files it names (a data stage failure too).
     const std::string last_line = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
-    if (!contains(c.title, "data stage")) {
-      std::string cause = c.message;
-      if (cause.rfind("❌ ", 0) == 0) cause = cause.substr(cause.find(": ") + 2);
-      EXPECT_EQ(last_line.rfind("失败原因（", 0), 0u) << last_line;
-      EXPECT_TRUE(contains(last_line, cause)) << last_line;
-    }
+    std::string cause = c.message;
+    if (cause.rfind("❌ ", 0) == 0) cause = cause.substr(cause.find(": ") + 2);
+    EXPECT_EQ(last_line.rfind("失败原因（", 0), 0u) << last_line;
+    EXPECT_TRUE(contains(last_line, cause)) << last_line;
     for (const char* f : kOutputs) {
       if (std::string(f) == c.stale) expect_not_listed_as_made(r, f);
     }
@@ -174,6 +173,7 @@ TEST(FailingStages, EarlierFilesAreNamedHoweverTheRunEnds) {
   EXPECT_EQ(fatal.status, 1);
   EXPECT_TRUE(contains(fatal.out, "之前运行留下的文件（本次未更新，不属于本次结果）:\n")) << fatal.out;
   EXPECT_TRUE(contains(fatal.out, "  [过期] stratigraphy.csv\n")) << fatal.out;
+  EXPECT_TRUE(fatal.out.ends_with("\n失败原因（data_process）: JSON数据中缺少 'stratigraphy' 字段\n")) << fatal.out;
 }
 
 TEST(BrokenDocuments, EndWithTheirReasonAndStatusOne) {

@@ -74,9 +74,10 @@ compare_file() {  # linux-file windows-file name
       # letters cairo hashes from the glyph list as `unsigned long`s, which
       # are 8 bytes on Linux and 4 on Windows.
       cmp -s <(mask_pdf <"$l") <(mask_pdf <"$w") || fail "$name (bytes)" ;;
-    *.md | *.json)
+    *.md | *.json | .well_structure_run | */.well_structure_run)
       # An untouched copy of the input is the same bytes; what the program
-      # wrote is text with the platform's line ends.
+      # wrote (the report, a rewritten document, a document folder's marker)
+      # is text with the platform's line ends.
       cmp -s "$l" "$w" || compare_text "$l" "$w" "$name" ;;
     *)
       fail "$name: an unexpected file" ;;

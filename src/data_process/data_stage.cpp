@@ -467,11 +467,7 @@ void WellStructureDataPipeline::save_normalized_data() {
     return;
   }
   try {
-    // The backup is named after the document's file name, beside it; a folder
-    // whose name holds ".json" is no part of that name.
-    const std::size_t name_at = context_.document.find_last_of("/\\") + 1;
-    const std::string backup =
-        context_.document.substr(0, name_at) + replace_all(context_.document.substr(name_at), ".json", "_backup.json");
+    const std::string backup = data_process::backup_path(context_.document);
     // Never let the backup take the document's place.
     if (backup == context_.document) {
       fail("文档 " + quoted_path(context_.document) + " 的名字不以 .json 结尾，无法在旁边建立备份，文档未改写");
@@ -590,6 +586,11 @@ bool WellStructureDataPipeline::save_report() {
 namespace data_process {
 
 StageResult main(const StageContext& context) { return WellStructureDataPipeline(context).run(); }
+
+std::string backup_path(const std::string& document) {
+  const std::size_t name_at = document.find_last_of("/\\") + 1;
+  return document.substr(0, name_at) + replace_all(document.substr(name_at), ".json", "_backup.json");
+}
 
 }  // namespace data_process
 }  // namespace well

@@ -103,5 +103,11 @@ namespace data_process {
 // Stage entry.
 StageResult main(const StageContext& context);
 
+// Where a straight-well write-back keeps the original: beside the document,
+// its file name with each ".json" made "_backup.json" (a folder whose name
+// holds ".json" is no part of it). The document itself when its name holds
+// no ".json".
+std::string backup_path(const std::string& document);
+
 }  // namespace data_process
 }  // namespace well

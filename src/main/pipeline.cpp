@@ -11,6 +11,7 @@
 #include "fluid_file.h"
 #include "location_file.h"
 #include "numfmt.h"
+#include "output_folder.h"
 #include "plot_well/plot_stage.h"
 #include "print_inf/info_image.h"
 #include "process.h"
@@ -46,38 +47,45 @@ const std::vector<std::string>& WellStructurePipeline::step_order() {
 }
 
 WellStructurePipeline::WellStructurePipeline(const StageContext& context)
-    : context_(context), out_(context.out), start_time_(WallClock::now()) {
+    : context_(context),
+      out_(context.out),
+      start_time_(WallClock::now()),
+      steps_config_(step_table(context.document, context.settings)) {
+  stage_entries_["data_process"] = data_process::main;
+  stage_entries_["print_inf"] = print_inf::main;
+  stage_entries_["location"] = location::main;
+  stage_entries_["plot"] = plot_well::main;
+}
+
+std::map<std::string, StepConfig> WellStructurePipeline::step_table(const std::string& doc,
+                                                                    const StageSettings& settings) {
   namespace s = schema;
   using sections_file::Kind;
-  const std::string& doc = context.document;
+  std::map<std::string, StepConfig> table;
   const std::string holes = sections_file::mapped_file(Kind::Hole), casings = sections_file::mapped_file(Kind::Casing);
-  steps_config_["data_process"] = {
+  table["data_process"] = {
       {doc},
       {strata_file::kFile, fluid_file::kFile, deviation_file::kFile, holes, casings, design_check_file::kFile},
       "数据提取和映射",
       true,
       {survey_file::kFile}};
-  steps_config_["print_inf"] = {{sections_file::raw_file(Kind::Hole), sections_file::raw_file(Kind::Casing)},
-                                {s::kInfoImage},
-                                "井信息图片生成",
-                                false};
-  steps_config_["location"] = {
-      {deviation_file::kFile, holes, casings, doc}, {location_file::kFile}, "轨迹点生成", true};
-  steps_config_["plot"] = {{strata_file::kFile, fluid_file::kFile, deviation_file::kFile, doc, location_file::kFile},
-                           {s::kPlot},
-                           "图形绘制",
-                           true};
+  table["print_inf"] = {{sections_file::raw_file(Kind::Hole), sections_file::raw_file(Kind::Casing)},
+                        {s::kInfoImage},
+                        "井信息图片生成",
+                        false};
+  table["location"] = {{deviation_file::kFile, holes, casings, doc}, {location_file::kFile}, "轨迹点生成", true};
+  table["plot"] = {{strata_file::kFile, fluid_file::kFile, deviation_file::kFile, doc, location_file::kFile},
+                   {s::kPlot},
+                   "图形绘制",
+                   true};
   // Vector copies of the pictures are outputs of their steps when asked for.
   const auto add_vector = [&](const char* step, const char* svg, const char* pdf) {
-    if (context.settings.svg) steps_config_[step].output.push_back(svg);
-    if (context.settings.pdf) steps_config_[step].output.push_back(pdf);
+    if (settings.svg) table[step].output.push_back(svg);
+    if (settings.pdf) table[step].output.push_back(pdf);
   };
   add_vector("print_inf", s::kInfoImageSvg, s::kInfoImagePdf);
   add_vector("plot", s::kPlotSvg, s::kPlotPdf);
-  stage_entries_["data_process"] = data_process::main;
-  stage_entries_["print_inf"] = print_inf::main;
-  stage_entries_["location"] = location::main;
-  stage_entries_["plot"] = plot_well::main;
+  return table;
 }
 
 void WellStructurePipeline::set_stage_entry(const std::string& step_name, StageEntry entry) {
@@ -270,7 +278,17 @@ void WellStructurePipeline::generate_summary_report(bool success) {
 
 // Every file a run can make, whatever this run was asked for: an earlier
 // run's vector copy beside a new PNG is no result of this run either.
-std::vector<std::string> WellStructurePipeline::watched_files() const {
+std::vector<std::string> WellStructurePipeline::watched_files() const { return files_made_by(steps_config_); }
+
+std::vector<std::string> WellStructurePipeline::names_a_run_writes() {
+  StageSettings every_picture;
+  every_picture.svg = every_picture.pdf = true;
+  std::vector<std::string> names = files_made_by(step_table(schema::kDefaultDocument, every_picture));
+  names.push_back(data_process::backup_path(schema::kDefaultDocument));
+  return names;
+}
+
+std::vector<std::string> WellStructurePipeline::files_made_by(const std::map<std::string, StepConfig>& steps) {
   namespace s = schema;
   std::vector<std::string> files{strata_file::kRawFile,
                                  fluid_file::kRawFile,
@@ -279,7 +297,7 @@ std::vector<std::string> WellStructurePipeline::watched_files() const {
                                  sections_file::raw_file(sections_file::Kind::Casing),
                                  s::kReport};
   for (const auto& step : step_order()) {
-    const auto& config = steps_config_.at(step);
+    const auto& config = steps.at(step);
     files.insert(files.end(), config.output.begin(), config.output.end());
     files.insert(files.end(), config.optional_output.begin(), config.optional_output.end());
   }
@@ -299,41 +317,80 @@ void WellStructurePipeline::print_stale_files() {
 }
 
 namespace driver {
+namespace {
 
-RunOutcome run(const StageContext& context, const std::string& command) {
+// The banner, and the usage when there is no document.
+std::optional<RunOutcome> refuse_missing_document(const StageContext& context, const std::string& command) {
   std::ostream& out = context.out;
   out << "井身结构图生成主程序\n" << std::string(50, '=') << std::endl;
-  if (!path_exists(context.document_path())) {
-    out << "错误: 输入文件 '" << context.document << "' 不存在\n使用方法: " << command
-        << " <well_data.json>\n示例: " << command << " well_data.json" << std::endl;
-    return {1, RunFailure{"输入检查", "输入文件 '" + context.document + "' 不存在"}};
-  }
+  if (path_exists(context.document_path())) return std::nullopt;
+  out << "错误: 输入文件 '" << context.document << "' 不存在\n使用方法: " << command
+      << " <well_data.json>\n示例: " << command << " well_data.json" << std::endl;
+  return RunOutcome{1, RunFailure{"输入检查", "输入文件 '" + context.document + "' 不存在"}};
+}
+
+// Runs the pipeline and says how it ended. `folder_line`, when given, is
+// said last on success and just before the cause otherwise: a failed run's
+// last line is its cause, after the summary and any earlier run's files.
+RunOutcome run_in_folder(const StageContext& context, const std::string& folder_line) {
+  std::ostream& out = context.out;
+  const auto ending = [&](int status, std::optional<RunFailure> failure, const std::string& cause) {
+    if (!folder_line.empty()) out << folder_line << "\n";
+    if (!cause.empty()) out << cause << "\n";
+    out.flush();
+    return RunOutcome{status, std::move(failure)};
+  };
   try {
     WellStructurePipeline pipeline(context);
     if (pipeline.run_pipeline()) {
       out << "\n井身结构图生成完成！\n请查看生成的文件:\n";
       for (const auto& f : pipeline.generated_files())
         if (path_exists(context.file(f.c_str()))) out << "  " << f << "\n";
-      out.flush();
-      return {0, std::nullopt};
+      return ending(0, std::nullopt, "");
     }
-    if (!pipeline.run_ended()) {
-      if (pipeline.failure() && pipeline.failure()->step == kStrictStep)
-        out << "\n井身结构图已生成，但设计校核未通过" << std::endl;
-      else
-        out << "\n井身结构图生成失败！\n请检查错误信息并重试" << std::endl;
-      // The cause is the last thing said, not buried above the summary.
-      if (const auto& failure = pipeline.failure())
-        out << "失败原因（" << failure->step << "）: " << failure->message << std::endl;
-    }
-    return {1, pipeline.failure()};
+    if (pipeline.run_ended())
+      out << "\n";
+    else if (pipeline.failure() && pipeline.failure()->step == kStrictStep)
+      out << "\n井身结构图已生成，但设计校核未通过\n";
+    else
+      out << "\n井身结构图生成失败！\n请检查错误信息并重试\n";
+    const auto& failure = pipeline.failure();
+    return ending(1, failure, failure ? "失败原因（" + failure->step + "）: " + failure->message : "");
   } catch (const UserInterrupt&) {
-    out << "\n用户中断执行" << std::endl;
-    return {1, RunFailure{"中断", "用户中断执行"}};
+    out << "\n";
+    return ending(1, RunFailure{"中断", "用户中断执行"}, "用户中断执行");
   } catch (const std::exception& e) {
-    out << "\n程序执行异常: " << e.what() << std::endl;
-    return {1, RunFailure{"程序执行", e.what()}};
+    out << "\n";
+    return ending(1, RunFailure{"程序执行", e.what()}, std::string("程序执行异常: ") + e.what());
   }
+}
+
+}  // namespace
+
+RunOutcome run(const StageContext& context, const std::string& command) {
+  if (auto refused = refuse_missing_document(context, command)) return *refused;
+  return run_in_folder(context, "");
+}
+
+RunOutcome run_document(const StageContext& context, const std::string& command) {
+  if (auto refused = refuse_missing_document(context, command)) return *refused;
+  OutputPlace place;
+  try {
+    place = prepare_output_place(context.document, WellStructurePipeline::names_a_run_writes());
+  } catch (const Error& e) {
+    context.out << "错误: " << e.what() << std::endl;
+    return {1, RunFailure{"输出位置检查", e.what()}};
+  }
+  const StageContext here{place.folder, place.document, context.settings, context.out, context.err, context.interrupt};
+  const std::string folder_line = "输出目录: " + os::to_utf8(place.folder);
+  if (place.own_folder) {
+    context.out << folder_line << "（文档复制为其中的 " << schema::kDefaultDocument << " 运行，原文档不改动）"
+                << std::endl;
+    return run_in_folder(here, folder_line);
+  }
+  std::error_code ec;
+  const bool elsewhere = !place.folder.empty() && !std::filesystem::equivalent(place.folder, ".", ec);
+  return run_in_folder(here, elsewhere ? folder_line : "");
 }
 
 }  // namespace driver

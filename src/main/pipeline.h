@@ -65,8 +65,13 @@ class WellStructurePipeline {
   void set_stage_entry(const std::string& step_name, StageEntry entry);
 
   static const std::vector<std::string>& step_order();
+  // Every name a run can write in its folder, whatever it is asked for
+  // (vector copies, survey.csv, the straight-well backup of well_data.json).
+  static std::vector<std::string> names_a_run_writes();
 
  private:
+  static std::map<std::string, StepConfig> step_table(const std::string& document, const StageSettings& settings);
+  static std::vector<std::string> files_made_by(const std::map<std::string, StepConfig>& steps);
   enum class StepOutcome { Passed, Failed, EndsRun };
   StepOutcome execute_step(const std::string& step_name);
   StageResult run_stage_module(const std::string& step_name, bool pass_json_arg);
@@ -102,10 +107,19 @@ struct RunOutcome {
   std::optional<RunFailure> failure;
 };
 
-// Program entry: the banner, the document check (with the usage lines naming
-// `command`), the run and its closing lines.
+// Program entry for a document in a folder chosen by the caller (a batch's
+// well folder): the banner, the document check (with the usage lines naming
+// `command`), the run in the context's folder and its closing lines. A
+// failed run's last line is its cause.
 RunOutcome run(const StageContext& context, const std::string& command);
 inline int main(const StageContext& context, const std::string& command) { return run(context, command).status; }
+
+// Program entry for a document as a user names it: its outputs go where
+// output_folder.h says, which is made ready first (or the run is refused,
+// naming why, before anything is written). The folder is named before the
+// run, and last (before the cause of a failure) when it is not the working
+// directory.
+RunOutcome run_document(const StageContext& context, const std::string& command);
 
 }  // namespace driver
 }  // namespace well
