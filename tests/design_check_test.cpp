@@ -200,6 +200,14 @@ const RuleCase kRuleCases[] = {
      1200,
      "钻井液段（1200–3500m）的孔隙压力 1.3 g/cm³ 高于密度窗口下限 1.25 g/cm³：按窗口下限配制的钻井液压不住地层，"
      "有溢流风险"},
+    {"pore pressure above the window's upper limit",
+     [](Json& d) { fluid(d, 1)["porePressure_gcm3"] = 1.5; },
+     Severity::Error,
+     "孔隙压力与密度窗口",
+     {"drillingFluidAndPressure[1]"},
+     1200,
+     "钻井液段（1200–3500m）的孔隙压力 1.5 g/cm³ 高于密度窗口上限 1.4 g/cm³：窗口内任何密度的钻井液都压不住地层，"
+     "有溢流风险"},
     {"a gap in the fluid design",
      [](Json& d) { fluid(d, 1)["topDepth_m"] = 1300; },
      Severity::Warning,
