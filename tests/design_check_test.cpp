@@ -504,7 +504,7 @@ TEST(DataStageDesignCheck, SoundDocumentGetsTheHeaderAndOneReportLine) {
   ASSERT_TRUE(run.result.ok) << run.out;
   EXPECT_EQ(read_file("design_check.csv"), csv_text({"序号,级别,校核项,涉及条目,说明,深度_m,映射深度_cm"}));
   const std::string report = read_text("well_structure_report.md");
-  EXPECT_TRUE(contains(report, "| 执行状态 | 成功 |\n\n---\n设计校核: 未发现问题\n---\n## 处理步骤\n")) << report;
+  EXPECT_TRUE(contains(report, "| 执行状态 | 成功 |\n\n---\n设计校核: 未发现问题\n\n---\n## 处理步骤\n")) << report;
   EXPECT_FALSE(contains(report, "## 设计校核"));
   EXPECT_TRUE(contains(run.out, "✓ 设计校核: 未发现问题\n"));
   EXPECT_FALSE(contains(run.out, "⚠️"));
