@@ -1,5 +1,6 @@
 #include "data_stage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -39,6 +40,13 @@ std::string replace_all(std::string text, const std::string& from, const std::st
     text.replace(pos, from.size(), to);
   }
   return text;
+}
+
+// The five files of phase 2, in the order the stage makes them.
+std::vector<const char*> mapped_files() {
+  return {strata_file::kFile, fluid_file::kFile, deviation_file::kFile,
+          sections_file::mapped_file(sections_file::Kind::Hole),
+          sections_file::mapped_file(sections_file::Kind::Casing)};
 }
 
 // A path in quotes, as a path is shown inside an error message.
@@ -169,9 +177,9 @@ std::optional<std::string> WellStructureDataPipeline::run_phases() {
 std::optional<std::string> WellStructureDataPipeline::unfinished_outputs() const {
   if (!report_error_.empty()) return "保存报告失败: " + report_error_;
   std::string missing;
-  for (const char* file : {strata_file::kFile, fluid_file::kFile, deviation_file::kFile,
-                           sections_file::mapped_file(sections_file::Kind::Hole),
-                           sections_file::mapped_file(sections_file::Kind::Casing), design_check_file::kFile}) {
+  std::vector<const char*> outputs = mapped_files();
+  outputs.push_back(design_check_file::kFile);
+  for (const char* file : outputs) {
     if (!written_.count(file)) missing += (missing.empty() ? "" : ", ") + std::string(file);
   }
   if (missing.empty()) return std::nullopt;
@@ -374,12 +382,8 @@ void WellStructureDataPipeline::run_design_check() {
 
 bool WellStructureDataPipeline::phases_complete() const {
   if (!first_problem_.empty()) return false;
-  for (const char* file : {strata_file::kFile, fluid_file::kFile, deviation_file::kFile,
-                           sections_file::mapped_file(sections_file::Kind::Hole),
-                           sections_file::mapped_file(sections_file::Kind::Casing)}) {
-    if (!written_.count(file)) return false;
-  }
-  return true;
+  const auto files = mapped_files();
+  return std::all_of(files.begin(), files.end(), [&](const char* file) { return written_.count(file) > 0; });
 }
 
 // ---------------------------------------------------------------------------
