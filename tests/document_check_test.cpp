@@ -167,8 +167,10 @@ TEST(DocumentCheck, ChineseTypeNamesGiveTheFilesOfTheEnglishOnes) {
       TempWorkDir dir;
       Json doc = well();
       doc["wellType"] = type;
-      // Judged for deviated and horizontal wells only; a straight well's completion clears it.
+      // Judged for deviated and horizontal wells only; a straight well gets its
+      // trajectory from its completion ("直井" alone failed for want of it).
       doc["deviationData"]["DistanceAB_m"] = 1000;
+      if (english == std::string("straight well")) doc.erase("deviationData");
       const auto run = run_stage_on(doc);
       ASSERT_TRUE(run.result.ok) << run.out;
       EXPECT_EQ(contains(read_file("design_check.csv"), "AB点距离"), english != std::string("straight well"));
