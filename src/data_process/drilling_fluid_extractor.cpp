@@ -38,13 +38,14 @@ void DrillingFluidExtractor::export_raw_data(const Json& data) const {
     for (std::size_t i = 0; i < order.size(); ++i) {
       const Json& iv = data[order[i]];
       const DocPath path = list_path[order[i]];
-      fluid_file::RawInterval row{static_cast<int>(i + 1), number_cell(iv, path, key::kTop),
-                                  number_cell(iv, path, key::kBottom), number_cell(iv, path, key::kPorePressure)};
+      // The interval's own values first, then its window's, as a reader meets them.
+      std::string top = number_cell(iv, path, key::kTop), bottom = number_cell(iv, path, key::kBottom);
+      std::string pore = number_cell(iv, path, key::kPorePressure);
       const DocPath window_path = path / key::kWindow;
       const Json& window = expect_object(required_member(iv, path, key::kWindow), window_path);
-      row.window_min = number_cell(window, window_path, key::kWindowMin);
-      row.window_max = number_cell(window, window_path, key::kWindowMax);
-      rows.push_back(std::move(row));
+      rows.push_back({static_cast<int>(i + 1), std::move(top), std::move(bottom), std::move(pore),
+                      number_cell(window, window_path, key::kWindowMin),
+                      number_cell(window, window_path, key::kWindowMax)});
     }
   } catch (const Error& e) {
     fail(std::string("导出原始CSV文件失败: ") + e.what());
