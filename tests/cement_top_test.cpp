@@ -88,7 +88,8 @@ TEST(CementTop, BadValuesFailTheStageNamingTheEntry) {
     const auto run = test::run_stage(data_process::main);
     EXPECT_FALSE(run.result.ok);
     EXPECT_TRUE(run.result.ends_run);
-    EXPECT_EQ(run.result.message, std::string("套管段原始数据提取: ") + c.message + "；未生成: casing_sections.csv");
+    EXPECT_EQ(run.result.message,
+              std::string("套管段原始数据提取: ") + c.message + "；未生成: casing_sections.csv, design_check.csv");
     EXPECT_TRUE(contains(run.out, std::string("❌ 第一步失败: ") + c.message + "\n")) << run.out;
     EXPECT_FALSE(fs::exists("casing_sections_raw.csv"));
     EXPECT_FALSE(fs::exists("casing_sections.csv"));
@@ -104,7 +105,7 @@ TEST(CementTop, TheProgramEndsWithTheCauseAndStatusOne) {
   EXPECT_EQ(r.status, 1);
   const std::string cause =
       "套管段原始数据提取: wellboreStructure.casingSections[2].cementTop_m 应为数字，实际为文本 "
-      "\"2300m\"；未生成: casing_sections.csv\n";
+      "\"2300m\"；未生成: casing_sections.csv, design_check.csv\n";
   EXPECT_TRUE(r.out.find("❌ 数据处理未完成: " + cause) != std::string::npos) << r.out;
   EXPECT_TRUE(r.out.ends_with("\n失败原因（data_process）: " + cause)) << r.out;
   EXPECT_FALSE(fs::exists("well_structure_plot.png"));

@@ -70,7 +70,10 @@ TEST(WellTypeText, SpacesAndCaseAreForgivenNothingElse) {
       {"\xE3\x80\x80straight well\xC2\xA0", WellType::Straight},  // ideographic and no-break spaces
       {"deviated  well", std::nullopt},                           // inner spaces count
       {"horizontal", std::nullopt},
-      {"水平井", std::nullopt},
+      {"水平井", WellType::Horizontal},  // the Chinese names are the types too
+      {" 定向井　", WellType::Deviated},
+      {"直井", WellType::Straight},
+      {"水平", std::nullopt},
       {"ＤＥＶＩＡＴＥＤ well", std::nullopt},  // only ASCII letters fold
       {"", std::nullopt},
   };
@@ -91,7 +94,10 @@ TEST(WellTypeText, TrajectoryTypeNeedsTheConstructionMembers) {
   EXPECT_EQ(trajectory_well_type({{"wellType", "deviated well"}, {"deviationData", complete}}, narrator),
             WellType::Deviated);
   EXPECT_EQ(trajectory_well_type({{"wellType", "S-shaped well"}}, narrator), WellType::Straight);
-  EXPECT_EQ(out.str(), "⚠️ 未知的井类型: s-shaped well，默认为straight well\n");
+  EXPECT_EQ(out.str(),
+            "⚠️ 未知的井类型: s-shaped well（可用的值: straight well、deviated well、horizontal "
+            "well、直井、定向井、"
+            "水平井），默认为straight well\n");
   EXPECT_FAILS_WITH(
       trajectory_well_type({{"wellType", "horizontal well"}, {"deviationData", {{"kickoffPoint_m", 1}}}}, narrator),
       "horizontal well 缺少必要的deviationData字段: ['deviationAngle_deg', 'targetPointA_m', "
@@ -146,7 +152,11 @@ TEST(MemberPaths, FailuresNameTheMemberAsAJsonPathWould) {
                     "wellboreStructure.holeSections[0].topDepth_m 应为数字，实际为文本 \"abc\"");
   EXPECT_EQ(number_or_numeric_text(Json("2455.5"), sections[0] / "topDepth_m"), 2455.5);
   EXPECT_FAILS_WITH(required_member(Json::object(), sections[1], "od_mm"),
-                    "wellboreStructure.holeSections[1].od_mm 缺失");
+                    "wellboreStructure.holeSections[1] 缺少 'od_mm' 字段");
+  EXPECT_FAILS_WITH(required_member(Json::object(), DocPath(), "stratigraphy"), "文档缺少 'stratigraphy' 字段");
+  EXPECT_FAILS_WITH(required_number(Json{{"od_mm", nullptr}}, sections[1], "od_mm"),
+                    "wellboreStructure.holeSections[1].od_mm 应为数字，实际为空值 null");
+  EXPECT_EQ(required_number(Json{{"od_mm", "139.7"}}, sections[1], "od_mm"), 139.7);
   EXPECT_FAILS_WITH(expect_object(Json::array(), DocPath()), "文档顶层 应为对象，实际为");
   EXPECT_FALSE(is_set(Json(0.0)));
   EXPECT_FALSE(is_set(Json::array()));

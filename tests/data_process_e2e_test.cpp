@@ -72,7 +72,7 @@ TEST(DataStage, DetailModeAddsTheCoordinatesAndNeverShowsTheCode) {
                        "- A点坐标 = (9.0779, 4.6540)cm\n"
                        "- B点坐标 = (10.8100, 5.6540)cm\n"
                        "- 虚拟点坐标: (9.9440, 6.1540)cm\n"
-                       "- 造斜点坐标 = (8.1230, 3.0000)cm\n---\n"));
+                       "- 造斜点坐标 = (8.1230, 3.0000)cm\n\n---\n"));
 }
 
 TEST(DataStage, StratigraphyFailureEndsWithStatusOneAfterTheReport) {
@@ -88,7 +88,7 @@ TEST(DataStage, StratigraphyFailureEndsWithStatusOneAfterTheReport) {
   EXPECT_FALSE(contains(r.err, "well::")) << r.err;
   const std::string report = read_text("well_structure_report.md");
   EXPECT_TRUE(contains(report, "| 执行状态 | 部分失败 |"));
-  EXPECT_TRUE(contains(report, "## 处理步骤\n---\n"));
+  EXPECT_TRUE(contains(report, "## 处理步骤\n\n---\n"));
   EXPECT_TRUE(contains(report, "- `stratigraphy.csv` (未生成)\n"));
 }
 
@@ -117,7 +117,7 @@ TEST(DataStage, FailingExtractorIsLoggedAndAnEarlierRawFileIsNotMapped) {
   EXPECT_TRUE(contains(r.out, "❌ 钻井液原始数据提取: JSON数据中缺少 'drillingFluidAndPressure' 字段\n"));
   EXPECT_TRUE(contains(r.out,
                        "❌ 数据处理未完成: 钻井液原始数据提取: JSON数据中缺少 'drillingFluidAndPressure' 字段；"
-                       "未生成: drilling_fluid_pressure.csv\n"));
+                       "未生成: drilling_fluid_pressure.csv, design_check.csv\n"));
   EXPECT_TRUE(
       contains(r.out, "⚠️ 原始文件 drilling_fluid_pressure_raw.csv 不存在，跳过钻井液数据映射\n"));
   EXPECT_FALSE(fs::exists("drilling_fluid_pressure.csv"));

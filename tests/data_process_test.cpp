@@ -112,20 +112,17 @@ TEST(Stratigraphy, FirstLayerBelowZeroStillStartsTheColumn) {
   EXPECT_EQ(mapping.calculate_mapped_depth(50), 0.0);
 }
 
-TEST(Stratigraphy, RawFileSortsKeepsFormsAndSkipsIncompleteLayers) {
+TEST(Stratigraphy, RawFileSortsAndKeepsForms) {
   TempWorkDir dir;
   const std::string layers = R"([
       {"name": "C", "topDepth_m": 2000.0, "bottomDepth_m": 3000.0},
       {"name": "A", "topDepth_m": 0, "bottomDepth_m": 500},
-      {"topDepth_m": 500, "bottomDepth_m": 800},
-      {"name": "D", "topDepth_m": 500, "bottomDepth_m": 2000},
-      {"name": "B", "topDepth_m": 800, "bottomDepth_m": null},
-      {"name": "", "topDepth_m": 900, "bottomDepth_m": 1000}])";
+      {"name": "D", "topDepth_m": 500, "bottomDepth_m": "2000"}])";
   auto o = map_stratigraphy(R"({"stratigraphy": )" + layers + "}");
   ASSERT_EQ(o.error, "");
   EXPECT_EQ(read_file("stratigraphy_raw.csv"),
-            csv_text({"序号,地层名称,顶部深度_m,底部深度_m", "1,A,0,500", "3,D,500,2000", "6,C,2000.0,3000.0"}));
-  EXPECT_TRUE(contains(o.console, "  总共导出 6 个地层\n"));
+            csv_text({"序号,地层名称,顶部深度_m,底部深度_m", "1,A,0,500", "2,D,500,2000", "3,C,2000.0,3000.0"}));
+  EXPECT_TRUE(contains(o.console, "  总共导出 3 个地层\n"));
   const auto mapped = read_csv_records("stratigraphy.csv");
   ASSERT_EQ(mapped.size(), 3u);
   EXPECT_EQ(mapped.rows()[2].at("序号"), "3");
@@ -180,7 +177,7 @@ TEST(Stratigraphy, FailuresAreReportedAndPassedOn) {
       {"not a list", R"({"stratigraphy": {"name": "A"}})", "❌ 第一步失败: ", "stratigraphy字段应该是一个列表"},
       {"sort key missing", R"({"stratigraphy": [{"name": "A", "topDepth_m": 0, "bottomDepth_m": 1},
           {"name": "B", "bottomDepth_m": 2}]})",
-       "❌ 第一步失败: ", "stratigraphy[1].topDepth_m 缺失"},
+       "❌ 第一步失败: ", "stratigraphy[1] 缺少 'topDepth_m' 字段"},
       {"sort key null", R"({"stratigraphy": [{"name": "A", "topDepth_m": 0, "bottomDepth_m": 1},
           {"name": "B", "topDepth_m": null, "bottomDepth_m": 2}]})",
        "❌ 第一步失败: ", "stratigraphy[1].topDepth_m 应为数字，实际为空值 null"},
@@ -192,7 +189,17 @@ TEST(Stratigraphy, FailuresAreReportedAndPassedOn) {
       {"zero thickness", R"({"stratigraphy": [{"name": "A", "topDepth_m": 100, "bottomDepth_m": 100}]})",
        "❌ 第二步失败: ", "总实际厚度为0，无法计算映射厚度"},
       {"not a number", R"({"stratigraphy": [{"name": "A", "topDepth_m": "abc", "bottomDepth_m": 100}]})",
-       "❌ 第二步失败: ", "读取原始CSV文件失败: 第2行 顶部深度_m 不是数字: 'abc'"},
+       "❌ 第一步失败: ", "stratigraphy[0].topDepth_m 应为数字，实际为文本 \"abc\""},
+      // A layer lacking what it needs is named: left out, it would shift every depth below it.
+      {"no name", R"({"stratigraphy": [{"name": "A", "topDepth_m": 0, "bottomDepth_m": 500},
+          {"topDepth_m": 500, "bottomDepth_m": 800}]})",
+       "❌ 第一步失败: ", "stratigraphy[1] 缺少 'name' 字段"},
+      {"empty name", R"({"stratigraphy": [{"name": "", "topDepth_m": 900, "bottomDepth_m": 1000}]})",
+       "❌ 第一步失败: ", "stratigraphy[0].name 应为非空文本，实际为文本 \"\""},
+      {"bottom null", R"({"stratigraphy": [{"name": "B", "topDepth_m": 800, "bottomDepth_m": null}]})",
+       "❌ 第一步失败: ", "stratigraphy[0].bottomDepth_m 应为数字，实际为空值 null"},
+      {"bottom with a unit", R"({"stratigraphy": [{"name": "B", "topDepth_m": 800, "bottomDepth_m": "3955m"}]})",
+       "❌ 第一步失败: ", "stratigraphy[0].bottomDepth_m 应为数字，实际为文本 \"3955m\""},
       {"raw file missing", nullptr, "❌ 第二步失败: ", "原始数据文件 stratigraphy_raw.csv 不存在"},
   };
   for (const auto& c : cases) {
@@ -225,19 +232,34 @@ void write_simple_stratigraphy() {
                        "1,A,0.0,1000.0,1000.0,5.0,0.0,5.0,x", "2,B,1000.0,2000.0,1000.0,5.0,5.0,10.0,x"}));
 }
 
-TEST(DrillingFluid, EmptyWindowBoundIsAnEmptyCellAndStopsTheMapping) {
-  TempWorkDir dir;
-  write_simple_stratigraphy();
-  auto o = run_fluid(R"({"drillingFluidAndPressure": [
-      {"topDepth_m": 500, "bottomDepth_m": 2400, "porePressure_gcm3": 1.2, "pressureWindow_gcm3": {"min": null, "max": 1.4}},
-      {"topDepth_m": 0, "bottomDepth_m": 500, "porePressure_gcm3": 1, "pressureWindow_gcm3": {"min": 1.1, "max": 1.2}}]})",
-                     true);
-  EXPECT_EQ(read_file("drilling_fluid_pressure_raw.csv"),
-            csv_text({"序号,顶部深度_m,底部深度_m,孔隙压力_gcm3,泥浆密度窗口最小值_gcm3,泥浆密度窗口最大值_gcm3",
-                      "1,0,500,1,1.1,1.2", "2,500,2400,1.2,,1.4"}));
-  EXPECT_EQ(o.error, "读取原始CSV文件失败: 第3行 泥浆密度窗口最小值_gcm3 不是数字: ''");
-  EXPECT_TRUE(contains(o.console, "❌ 第二步失败: " + o.error + "\n"));
-  EXPECT_FALSE(fs::exists("drilling_fluid_pressure.csv"));
+// A value that is no number is named by its entry in the document, in step 1,
+// not later by a row of the raw file.
+TEST(DrillingFluid, ValuesThatAreNoNumbersNameTheirEntry) {
+  const std::string tail = R"(, {"topDepth_m": 0, "bottomDepth_m": 500, "porePressure_gcm3": 1,
+      "pressureWindow_gcm3": {"min": 1.1, "max": 1.2}}]})";
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"drillingFluidAndPressure": [{"topDepth_m": 500, "bottomDepth_m": 2400, "porePressure_gcm3": 1.2,
+          "pressureWindow_gcm3": {"min": null, "max": 1.4}})",
+       "drillingFluidAndPressure[0].pressureWindow_gcm3.min 应为数字，实际为空值 null"},
+      {R"({"drillingFluidAndPressure": [{"topDepth_m": 500, "bottomDepth_m": "2400m", "porePressure_gcm3": 1.2,
+          "pressureWindow_gcm3": {"min": 1.3, "max": 1.4}})",
+       "drillingFluidAndPressure[0].bottomDepth_m 应为数字，实际为文本 \"2400m\""},
+      {R"({"drillingFluidAndPressure": [{"topDepth_m": 500, "bottomDepth_m": 2400, "porePresure_gcm3": 1.2,
+          "pressureWindow_gcm3": {"min": 1.3, "max": 1.4}})",
+       "drillingFluidAndPressure[0] 缺少 'porePressure_gcm3' 字段"},
+      {R"({"drillingFluidAndPressure": [{"topDepth_m": 500, "bottomDepth_m": 2400, "porePressure_gcm3": 1.2})",
+       "drillingFluidAndPressure[0] 缺少 'pressureWindow_gcm3' 字段"},
+  };
+  for (const auto& [head, message] : cases) {
+    SCOPED_TRACE(message);
+    TempWorkDir dir;
+    write_simple_stratigraphy();
+    auto o = run_fluid(head + tail, true);
+    EXPECT_EQ(o.error, "导出原始CSV文件失败: " + message);
+    EXPECT_TRUE(contains(o.console, "❌ 第一步失败: " + o.error + "\n"));
+    EXPECT_FALSE(fs::exists("drilling_fluid_pressure_raw.csv"));
+    EXPECT_FALSE(fs::exists("drilling_fluid_pressure.csv"));
+  }
 }
 
 TEST(DrillingFluid, MapsBelowTheColumnProportionally) {
@@ -259,7 +281,7 @@ TEST(DrillingFluid, FailuresAreReportedAndPassedOn) {
       {"absent", "{}", "JSON数据中缺少 'drillingFluidAndPressure' 字段"},
       {"not a list", R"({"drillingFluidAndPressure": 3})", "drillingFluidAndPressure字段应该是一个列表"},
       {"window without max", window + R"({"min": 1})" + end,
-       "导出原始CSV文件失败: drillingFluidAndPressure[0].pressureWindow_gcm3.max 缺失"},
+       "导出原始CSV文件失败: drillingFluidAndPressure[0].pressureWindow_gcm3 缺少 'max' 字段"},
       {"window a number", window + "1.5" + end,
        "导出原始CSV文件失败: drillingFluidAndPressure[0].pressureWindow_gcm3 应为对象，实际为数字 1.5"},
       {"window a list", window + "[1, 2]" + end,
@@ -286,7 +308,7 @@ TEST(DrillingFluid, ABadWindowLeavesNoPartialRawFile) {
       {"topDepth_m": 500, "bottomDepth_m": 900, "porePressure_gcm3": 1.2, "pressureWindow_gcm3": {"max": 1.4}},
       {"topDepth_m": 0, "bottomDepth_m": 500, "porePressure_gcm3": 1, "pressureWindow_gcm3": {"min": 1.1, "max": 1.2}}]})",
                      false);
-  EXPECT_EQ(o.error, "导出原始CSV文件失败: drillingFluidAndPressure[0].pressureWindow_gcm3.min 缺失");
+  EXPECT_EQ(o.error, "导出原始CSV文件失败: drillingFluidAndPressure[0].pressureWindow_gcm3 缺少 'min' 字段");
   EXPECT_EQ(read_file("drilling_fluid_pressure_raw.csv"), "earlier run");
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1) << "no temporary file is left";
 }
@@ -321,23 +343,22 @@ TEST(Report, ConciseReportOfANormalisedStraightWell) {
         {"name": "L5", "topDepth_m": 400, "bottomDepth_m": 500}, {"name": "L6", "topDepth_m": 500, "bottomDepth_m": 600},
         {"name": "L7", "topDepth_m": 600, "bottomDepth_m": 700}],
       "deviationData": {"kickoffPoint_m": 1500.0, "deviationAngle_deg": 0, "targetPointA_m": null, "targetPointB_m": null}})");
-  EXPECT_EQ(
-      without_times(gen.generate_report(doc, false)),
-      "# 井身结构图生成报告\n**生成时间:** <T>\n---\n"
-      "## 井数据摘要\n### 基本信息\n| 属性 | 值 |\n| --- | --- |\n| 井名 | 报告井 |\n| 总深度 | 1500.0 m |\n"
-      "| 井型 | straight well |\n\n"
-      "### 地层信息\n共 7 个地层\n| 序号 | 地层名称 | 顶部深度(m) | 底部深度(m) |\n| --- | --- | --- | --- |\n"
-      "| 1 | L1 | 0 | 100 |\n| 2 | L2 | 100 | 0 |\n| 3 | N/A | 200 | 300 |\n| 4 | L4 | 300 | 400 |\n"
-      "| 5 | L5 | 400 | 500 |\n| ... | ... | ... | ... |\n\n"
-      "### 井眼轨迹信息\n| 参数 | 值 |\n| --- | --- |\n| 造斜点深度 | 1500.0 m |\n| 井斜角度 | 0° |\n"
-      "| 目标点A深度 | None m |\n| 目标点B深度 | None m |\n\n---\n"
-      "## 执行摘要\n| 项目 | 值 |\n| --- | --- |\n| 井名 | 报告井 |\n| 总深度 | 1500.0 m |\n| 井型 | straight well |\n"
-      "| 执行时间 | <T> |\n| 执行状态 | 成功 |\n\n---\n"
-      "## 处理步骤\n- 地层原始数据提取: 文件生成成功\n---\n"
-      "## 生成文件\n- `stratigraphy.csv` (5 bytes)\n- `drilling_fluid_pressure.csv` (未生成)\n"
-      "- `deviationData.csv` (未生成)\n- `hole_sections.csv` (7 bytes，之前运行的文件，本次未更新)\n"
-      "- `casing_sections.csv` (未生成)\n- `design_check.csv` (未生成)\n---\n"
-      "*报告生成完成*\n");
+  EXPECT_EQ(without_times(gen.generate_report(doc, false)),
+            "# 井身结构图生成报告\n**生成时间:** <T>\n\n---\n"
+            "## 井数据摘要\n### 基本信息\n| 属性 | 值 |\n| --- | --- |\n| 井名 | 报告井 |\n| 总深度 | 1500.0 m |\n"
+            "| 井型 | straight well（直井） |\n\n"
+            "### 地层信息\n共 7 个地层\n| 序号 | 地层名称 | 顶部深度(m) | 底部深度(m) |\n| --- | --- | --- | --- |\n"
+            "| 1 | L1 | 0 | 100 |\n| 2 | L2 | 100 | 未给出 |\n| 3 | 未给出 | 200 | 300 |\n| 4 | L4 | 300 | 400 |\n"
+            "| 5 | L5 | 400 | 500 |\n| ... | ... | ... | ... |\n\n"
+            "### 井眼轨迹信息\n| 参数 | 值 |\n| --- | --- |\n| 造斜点深度 | 1500.0 m |\n| 井斜角度 | 0° |\n"
+            "| 目标点A深度 | 未给出 |\n| 目标点B深度 | 未给出 |\n\n---\n"
+            "## 执行摘要\n| 项目 | 值 |\n| --- | --- |\n| 井名 | 报告井 |\n| 总深度 | 1500.0 m |\n"
+            "| 井型 | straight well（直井） |\n| 执行时间 | <T> |\n| 执行状态 | 成功 |\n\n---\n"
+            "## 处理步骤\n- 地层原始数据提取: 文件生成成功\n\n---\n"
+            "## 生成文件\n- `stratigraphy.csv` (5 bytes)\n- `drilling_fluid_pressure.csv` (未生成)\n"
+            "- `deviationData.csv` (未生成)\n- `hole_sections.csv` (7 bytes，之前运行的文件，本次未更新)\n"
+            "- `casing_sections.csv` (未生成)\n- `design_check.csv` (未生成)\n\n---\n"
+            "*报告生成完成*\n");
 }
 
 TEST(Report, CoordinatesOnlyInDetailModeAndErrorsTurnTheStatus) {
@@ -351,11 +372,11 @@ TEST(Report, CoordinatesOnlyInDetailModeAndErrorsTurnTheStatus) {
   EXPECT_FALSE(contains(detailed, "失败原因"));
   EXPECT_TRUE(contains(detailed,
                        "---\n## 关键坐标计算过程\n以下是井眼轨迹关键坐标的计算过程：\n"
-                       "- A点坐标 = (1.0000, 2.0000)cm\n---\n## 生成文件\n"));
+                       "- A点坐标 = (1.0000, 2.0000)cm\n\n---\n## 生成文件\n"));
   EXPECT_FALSE(contains(gen.generate_report(doc, false), "关键坐标计算过程"));
   // An empty document gets neither summary.
   EXPECT_EQ(without_times(gen.generate_report(Json::object(), false))
-                .rfind("# 井身结构图生成报告\n**生成时间:** <T>\n---\n## 处理步骤\n---\n## 生成文件\n", 0),
+                .rfind("# 井身结构图生成报告\n**生成时间:** <T>\n\n---\n## 处理步骤\n\n---\n## 生成文件\n", 0),
             0u);
 }
 
@@ -629,9 +650,10 @@ test::StageRun detailed_run(const std::string& type, const std::string& deviatio
                         "well_data.json", with_code());
 }
 
+// The section without the blank line that stands above the next rule.
 std::string coordinate_section(const std::string& report) {
   const auto at = report.find("## 关键坐标计算过程");
-  return at == std::string::npos ? "" : report.substr(at, report.find("---", at) - at);
+  return at == std::string::npos ? "" : report.substr(at, report.find("\n---", at) - at);
 }
 
 TEST(Coordinates, DeviatedNearVerticalUsesThirtyDegrees) {

@@ -200,6 +200,14 @@ const RuleCase kRuleCases[] = {
      1200,
      "钻井液段（1200–3500m）的孔隙压力 1.3 g/cm³ 高于密度窗口下限 1.25 g/cm³：按窗口下限配制的钻井液压不住地层，"
      "有溢流风险"},
+    {"pore pressure above the window's upper limit",
+     [](Json& d) { fluid(d, 1)["porePressure_gcm3"] = 1.5; },
+     Severity::Error,
+     "孔隙压力与密度窗口",
+     {"drillingFluidAndPressure[1]"},
+     1200,
+     "钻井液段（1200–3500m）的孔隙压力 1.5 g/cm³ 高于密度窗口上限 1.4 g/cm³：窗口内任何密度的钻井液都压不住地层，"
+     "有溢流风险"},
     {"a gap in the fluid design",
      [](Json& d) { fluid(d, 1)["topDepth_m"] = 1300; },
      Severity::Warning,
@@ -496,7 +504,7 @@ TEST(DataStageDesignCheck, SoundDocumentGetsTheHeaderAndOneReportLine) {
   ASSERT_TRUE(run.result.ok) << run.out;
   EXPECT_EQ(read_file("design_check.csv"), csv_text({"序号,级别,校核项,涉及条目,说明,深度_m,映射深度_cm"}));
   const std::string report = read_text("well_structure_report.md");
-  EXPECT_TRUE(contains(report, "| 执行状态 | 成功 |\n\n---\n设计校核: 未发现问题\n---\n## 处理步骤\n")) << report;
+  EXPECT_TRUE(contains(report, "| 执行状态 | 成功 |\n\n---\n设计校核: 未发现问题\n\n---\n## 处理步骤\n")) << report;
   EXPECT_FALSE(contains(report, "## 设计校核"));
   EXPECT_TRUE(contains(run.out, "✓ 设计校核: 未发现问题\n"));
   EXPECT_FALSE(contains(run.out, "⚠️"));

@@ -42,13 +42,13 @@ const std::string kAvFromKA = "通过几何关系计算（使用直接映射后�
 TEST(DeviationStep1, CopiesGivenValuesInTheirDocumentForm) {
   TempWorkDir dir;
   const Json doc = parse_json_text(R"({"deviationData": {
-    "DistanceAB_m": 1234.5, "REAL_kickoffPoint_m": "abc", "targetPointB_m": "", "targetPointA_m": "NuLl",
+    "DistanceAB_m": 1234.5, "REAL_kickoffPoint_m": "2800.50", "targetPointB_m": "", "targetPointA_m": "NuLl",
     "targetPointA_verticalDepth_m": null, "deviationAngle_deg": 30.0, "kickoffPoint_m": 3000}})");
   std::ostringstream out;
   DeviationDataExtractor ex("well.json", doc, {{}, out});
   ex.process_step1_extract_with_data(doc);
   EXPECT_EQ(read_file("deviationData_raw.csv"),
-            raw_csv({"造斜点深度,3000,m", "井斜角度,30.0,deg", "真实造斜点深度,abc,m", "AB点距离,1234.5,m"}));
+            raw_csv({"造斜点深度,3000,m", "井斜角度,30.0,deg", "真实造斜点深度,2800.50,m", "AB点距离,1234.5,m"}));
   EXPECT_EQ(out.str(),
             "【第一步】提取原始井斜数据: 使用标准化后的数据\n✓ 数据已提供\n✓ 井斜数据提取成功\n"
             "✓ 原始井斜数据已导出到 deviationData_raw.csv\n  总共导出 4 个参数\n✓ 第一步完成！\n\n");
@@ -72,6 +72,13 @@ TEST(DeviationStep1, FailuresKeepEarlierRawFile) {
   EXPECT_EQ(step_failure(out, "❌ 第一步失败: ",
                          [&] { ex.process_step1_extract_with_data(parse_json_text(R"({"deviationData": [1]})")); }),
             "deviationData字段应该是一个字典");
+  // A given value that is no number is named by its member, not later by a row of the raw file.
+  EXPECT_EQ(step_failure(out, "❌ 第一步失败: ",
+                         [&] {
+                           ex.process_step1_extract_with_data(parse_json_text(
+                               R"({"deviationData": {"kickoffPoint_m": 1000, "REAL_kickoffPoint_m": "abc"}})"));
+                         }),
+            "deviationData.REAL_kickoffPoint_m 应为数字，实际为文本 \"abc\"");
   EXPECT_EQ(read_file("deviationData_raw.csv"), "earlier run");
 }
 

@@ -372,7 +372,10 @@ TEST(TrajectorySetup, DetectsTheWellType) {
       {R"({"wellType": ""})", WellType::Straight, 6.0, "", ""},
       {R"({})", WellType::Straight, 6.0, "", ""},
       {R"({"wellType": "vertical"})", WellType::Straight, 6.0,
-       "⚠️ 未知的井类型: vertical，默认为straight well\n", ""},
+       "⚠️ 未知的井类型: vertical（可用的值: straight well、deviated well、horizontal "
+       "well、直井、定向井、水平井），"
+       "默认为straight well\n",
+       ""},
       {R"({"wellType": 5})", WellType::Straight, 6.0, "", "wellType 应为文本，实际为数字 5"},
       {R"({"wellType": "deviated well", "deviationData": [1, 2]})", WellType::Straight, 6.0, "",
        "deviationData 应为对象，实际为列表"},

@@ -178,7 +178,9 @@ TEST(PlotterSetup, WellTypeAndTrajectoryWidth) {
        "90", WellType::Horizontal, WellType::Horizontal, 12.0,
        "✓ kickoffPoint_m为空，使用REAL_kickoffPoint_m: 1800m\n"},
       {"\"vertical\"", "", "0", WellType::Straight, WellType::Straight, 6.0,
-       "⚠️ 未知的井类型: vertical，默认为straight well\n"},
+       "⚠️ 未知的井类型: vertical（可用的值: straight well、deviated well、horizontal "
+       "well、直井、定向井、水平井），"
+       "默认为straight well\n"},
       {"\"straight well\"", "", "0", WellType::Straight, WellType::Straight, 6.0, "  造斜点深度: 3000m\n"},
   };
   for (const auto& c : cases) {

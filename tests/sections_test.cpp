@@ -19,13 +19,12 @@ using test::TempWorkDir;
 using test::write_file;
 using test::write_two_layer_stratigraphy;
 
-TEST(HoleSections, SortsSkipsIncompleteAndMapsAtOneToTwenty) {
+TEST(HoleSections, SortsAndMapsAtOneToTwenty) {
   TempWorkDir dir;
   write_two_layer_stratigraphy();
   // Document order is shuffled; two sections share a top and must keep it.
   const Json doc = parse_json_text(R"({"wellboreStructure": {"holeSections": [
     {"topDepth_m": 200.3, "bottomDepth_m": 2000, "diameter_mm": 311.1, "note_in": "12-1/4"},
-    {"topDepth_m": 150, "bottomDepth_m": 180, "note_in": "无直径"},
     {"topDepth_m": 200.3, "bottomDepth_m": 2500.0, "diameter_mm": 215.9, "note_in": null},
     {"topDepth_m": 100.1, "bottomDepth_m": 200.3, "diameter_mm": 444.5, "note_in": "17-1/2\", 表层"},
     {"topDepth_m": 0, "bottomDepth_m": 100.1, "diameter_mm": 660, "note_in": "26\""}]}})");
@@ -37,7 +36,7 @@ TEST(HoleSections, SortsSkipsIncompleteAndMapsAtOneToTwenty) {
   EXPECT_EQ(
       read_file("hole_sections_raw.csv"),
       csv_text({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in", "1,0,100.1,660,\"26\"\"\"",
-                "2,100.1,200.3,444.5,\"17-1/2\"\", 表层\"", "4,200.3,2000,311.1,12-1/4", "5,200.3,2500.0,215.9,"}));
+                "2,100.1,200.3,444.5,\"17-1/2\"\", 表层\"", "3,200.3,2000,311.1,12-1/4", "4,200.3,2500.0,215.9,"}));
   EXPECT_EQ(read_file("hole_sections.csv"),
             csv_text({"序号,顶部深度_m,底部深度_m,长度_m,直径_cm,备注_in,映射顶部_cm,映射底部_cm,映射直径_cm,备注",
                       "1,0.0,100.1,100.1,66.0,\"26\"\"\",0.0,0.4004,3.3,由地层0.0m-100.1m映射，直径缩放比例1:20",
@@ -46,8 +45,8 @@ TEST(HoleSections, SortsSkipsIncompleteAndMapsAtOneToTwenty) {
                       "3,200.3,2000.0,1799.7,31.11,12-1/4,0.8012,6.5,1.5555,由地层200.3m-2000.0m映射，直径缩放比例1:20",
                       "4,200.3,2500.0,2299.7,21.59,,0.8012,7.75,1.0795,由地层200.3m-2500.0m映射，直径缩放比例1:20"}));
   for (const char* line :
-       {"【第一步】提取原始井眼段数据: well.json\n✓ JSON数据加载成功\n✓ 提取到 5 个井眼段\n",
-        "✓ 原始井眼段数据已导出到 hole_sections_raw.csv\n  总共导出 5 个井眼段\n✓ 第一步完成！\n\n",
+       {"【第一步】提取原始井眼段数据: well.json\n✓ JSON数据加载成功\n✓ 提取到 4 个井眼段\n",
+        "✓ 原始井眼段数据已导出到 hole_sections_raw.csv\n  总共导出 4 个井眼段\n✓ 第一步完成！\n\n",
         "【第二步】映射井眼段数据: hole_sections_raw.csv -> hole_sections.csv\n\n开始从", "✓ 读取到 4 个井眼段\n",
         "✓ 映射后的井眼段数据已导出到 hole_sections.csv\n  总共导出 4 个井眼段\n✓ 第二步完成！\n\n"}) {
     EXPECT_NE(out.str().find(line), std::string::npos) << line;
@@ -99,11 +98,11 @@ TEST(HoleSections, Step1FailuresNameTheProblem) {
       {R"({"wellboreStructure": {"holeSections": {}}})", "holeSections字段应该是一个列表"},
       // Every entry is looked up before any comparison; failures name the entry.
       {R"({"wellboreStructure": {"holeSections": [{"bottomDepth_m": 5, "diameter_mm": 1}]}})",
-       "wellboreStructure.holeSections[0].topDepth_m 缺失"},
+       "wellboreStructure.holeSections[0] 缺少 'topDepth_m' 字段"},
       {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": 1}, {"topDepth_m": null}]}})",
        "wellboreStructure.holeSections[1].topDepth_m 应为数字，实际为空值 null"},
       {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": null}, {"topDepth_m": 1}, {}]}})",
-       "wellboreStructure.holeSections[2].topDepth_m 缺失"},
+       "wellboreStructure.holeSections[2] 缺少 'topDepth_m' 字段"},
       {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": 900.5}, {"topDepth_m": 500}, {"topDepth_m": null}]}})",
        "wellboreStructure.holeSections[2].topDepth_m 应为数字，实际为空值 null"},
       {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": 0}, {"topDepth_m": 500.0}, {"topDepth_m": 100},
@@ -112,6 +111,21 @@ TEST(HoleSections, Step1FailuresNameTheProblem) {
       {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": 2}, {"topDepth_m": true}, {"topDepth_m": 0}]}})",
        "wellboreStructure.holeSections[1].topDepth_m 应为数字，实际为布尔值 true"},
       {R"({"wellboreStructure": {"holeSections": [7]}})", "wellboreStructure.holeSections[0] 应为对象，实际为数字 7"},
+      // A section lacking a value it needs is named, never left out of the programme.
+      {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": 0, "bottomDepth_m": 100, "diameter_mm": 660},
+          {"topDepth_m": 150, "bottomDepth_m": 180, "note_in": "无直径"}]}})",
+       "wellboreStructure.holeSections[1] 缺少 'diameter_mm' 字段"},
+      {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": 0, "diameter_mm": 660}]}})",
+       "wellboreStructure.holeSections[0] 缺少 'bottomDepth_m' 字段"},
+      {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": null, "bottomDepth_m": 900, "diameter_mm": 311.1}]}})",
+       "wellboreStructure.holeSections[0].topDepth_m 应为数字，实际为空值 null"},
+      {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": "abc", "bottomDepth_m": 900, "diameter_mm": 311.1}]}})",
+       "wellboreStructure.holeSections[0].topDepth_m 应为数字，实际为文本 \"abc\""},
+      {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": 0, "bottomDepth_m": null, "diameter_mm": 660}]}})",
+       "wellboreStructure.holeSections[0].bottomDepth_m 应为数字，实际为空值 null"},
+      {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": 0, "bottomDepth_m": 3955, "diameter_mm": 660},
+          {"topDepth_m": 3955, "bottomDepth_m": 4000, "diameter_mm": "311.1mm"}]}})",
+       "wellboreStructure.holeSections[1].diameter_mm 应为数字，实际为文本 \"311.1mm\""},
       {R"({"wellboreStructure": {"holeSections": [{"topDepth_m": 0}, null]}})",
        "wellboreStructure.holeSections[1] 应为对象，实际为空值 null"},
       {R"({"wellboreStructure": {"holeSections": [[1]]}})", "wellboreStructure.holeSections[0] 应为对象，实际为列表"},
@@ -147,8 +161,9 @@ TEST(HoleSections, Step1ReadsTheParsedDocumentNotTheFile) {
   EXPECT_NE(out.str().find("【第一步】提取原始井眼段数据: well.json\n✓ JSON数据加载成功\n"), std::string::npos);
 }
 
-// Values copied as read: texts sort among themselves by code point, a single
-// section is never compared, and notes of any kind are written as read.
+// Values copied as read: texts sort among themselves by code point, and notes
+// of any kind are written as read. (A single section is never compared, but
+// its values must read as numbers: see Step1FailuresNameTheProblem.)
 TEST(HoleSections, RawFileKeepsValuesAsRead) {
   struct Case {
     const char* sections;
@@ -158,8 +173,6 @@ TEST(HoleSections, RawFileKeepsValuesAsRead) {
       {R"([{"topDepth_m": "500", "bottomDepth_m": 900, "diameter_mm": 311.1},
            {"topDepth_m": "1000", "bottomDepth_m": 2000, "diameter_mm": 215.9}])",
        {"1,1000,2000,215.9,", "2,500,900,311.1,"}},
-      {R"([{"topDepth_m": null, "bottomDepth_m": 900, "diameter_mm": 311.1}])", {}},
-      {R"([{"topDepth_m": "abc", "bottomDepth_m": 900, "diameter_mm": 311.1}])", {"1,abc,900,311.1,"}},
       {R"([{"topDepth_m": 0, "bottomDepth_m": 100, "diameter_mm": 660, "note_in": 26},
            {"topDepth_m": 100, "bottomDepth_m": 200, "diameter_mm": 444.5, "note_in": 17.5},
            {"topDepth_m": 200, "bottomDepth_m": 300, "diameter_mm": 311.1, "note_in": true},

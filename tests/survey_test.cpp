@@ -135,7 +135,7 @@ TEST(SurveyInput, BadSurveysNameTheEntry) {
       {document_with("0,0,0"), "surveyStations 应为列表"},
       {document_with(Json::array({ok})), "surveyStations 至少需要两个测点，实际为 1 个"},
       {document_with(Json::array({ok, text_inc})), "surveyStations[1].inc_deg 应为数字，实际为"},
-      {document_with(Json::array({ok, no_azi})), "surveyStations[1].azi_deg 缺失"},
+      {document_with(Json::array({ok, no_azi})), "surveyStations[1] 缺少 'azi_deg' 字段"},
       {document_with(Json::array({ok, 7})), "surveyStations[1] 应为对象"},
       {document_with(Json::array({ok, station(100, 5, 0)})), "surveyStations[1].md_m 应大于上一测点的测深 100.0m"},
       {document_with(Json::array({ok, station(50, 5, 0)})), "surveyStations[1].md_m 应大于上一测点的测深"},

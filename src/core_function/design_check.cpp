@@ -74,8 +74,8 @@ std::vector<FluidInterval> read_fluid(const Json& doc) {
     static_cast<Interval&>(interval) = {path[i].text(), "钻井液段（" + shown_span(*top, *bottom) + "）", *top, *bottom};
     interval.pore = number_in(entry, key::kPorePressure);
     if (const Json* window = member(entry, key::kWindow); window && window->is_object()) {
-      interval.window_min = number_in(*window, "min");
-      interval.window_max = number_in(*window, "max");
+      interval.window_min = number_in(*window, key::kWindowMin);
+      interval.window_max = number_in(*window, key::kWindowMax);
     }
     fluid.push_back(std::move(interval));
   }

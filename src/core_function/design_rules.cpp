@@ -166,10 +166,13 @@ void fluid_window(const Programme& p, Findings& out) {
 void pore_below_window(const Programme& p, Findings& out) {
   for (const FluidInterval& f : p.fluid) {
     if (!f.pore || !f.window_min || *f.pore <= *f.window_min) continue;
-    add(out, Severity::Error, {f.path},
-        f.name + "的孔隙压力 " + g(*f.pore) + " 高于密度窗口下限 " + g(*f.window_min) +
-            "：按窗口下限配制的钻井液压不住地层，有溢流风险",
-        f.top_m, DepthScale::Column);
+    // Above the upper limit no density of the window holds the formation back.
+    const bool above_max = f.window_max && *f.pore > *f.window_max;
+    const std::string sentence =
+        above_max ? "高于密度窗口上限 " + g(*f.window_max) + "：窗口内任何密度的钻井液都压不住地层，有溢流风险"
+                  : "高于密度窗口下限 " + g(*f.window_min) + "：按窗口下限配制的钻井液压不住地层，有溢流风险";
+    add(out, Severity::Error, {f.path}, f.name + "的孔隙压力 " + g(*f.pore) + " " + sentence, f.top_m,
+        DepthScale::Column);
   }
 }
 

@@ -29,12 +29,18 @@ void fail_expected(const DocPath& path, std::string_view expected, const Json& a
   fail(where + " 应为" + std::string(expected) + "，实际为" + describe_value(actual));
 }
 
-void fail_missing(const DocPath& path) { fail(path.text() + " 缺失"); }
+void fail_missing(const DocPath& path, std::string_view key) {
+  fail((path.text().empty() ? "文档" : path.text() + " ") + "缺少 '" + std::string(key) + "' 字段");
+}
 
 const Json& required_member(const Json& object, const DocPath& path, std::string_view key) {
   const Json* v = member(expect_object(object, path), key);
-  if (v == nullptr) fail_missing(path / key);
+  if (v == nullptr) fail_missing(path, key);
   return *v;
+}
+
+double required_number(const Json& object, const DocPath& path, std::string_view key) {
+  return number_or_numeric_text(required_member(object, path, key), path / key);
 }
 
 const Json& expect_object(const Json& value, const DocPath& path) {

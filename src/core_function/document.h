@@ -36,11 +36,15 @@ class DocPath {
 
 // "{path} 应为{expected}，实际为{what the value is}"
 [[noreturn]] void fail_expected(const DocPath& path, std::string_view expected, const Json& actual);
-// "{path} 缺失"
-[[noreturn]] void fail_missing(const DocPath& path);
+// "{path} 缺少 '{key}' 字段" ("文档缺少 '{key}' 字段" at the top level): an
+// entry that lacks a member it needs is named, never left out in silence.
+[[noreturn]] void fail_missing(const DocPath& path, std::string_view key);
 
 // The member `key` of an object at `path`, which must be there.
 const Json& required_member(const Json& object, const DocPath& path, std::string_view key);
+// A member the entry needs as a number: there, and a number or a text that
+// reads as one (null fails: "{path}.{key} 应为数字，实际为空值 null").
+double required_number(const Json& object, const DocPath& path, std::string_view key);
 // The value as an object or list, or a failure naming what it is.
 const Json& expect_object(const Json& value, const DocPath& path);
 const Json& expect_list(const Json& value, const DocPath& path);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,41 @@ inline constexpr const char* kCementTop = "cementTop_m";
 inline constexpr const char* kNoteIn = "note_in";
 inline constexpr const char* kPorePressure = "porePressure_gcm3";
 inline constexpr const char* kWindow = "pressureWindow_gcm3";
+inline constexpr const char* kWindowMin = "min";
+inline constexpr const char* kWindowMax = "max";
+inline constexpr const char* kGuideDisplay = "display";
+inline constexpr const char* kGuideHighlight = "highlight";
+inline constexpr const char* kSideTracking = "side_tracking";
+inline constexpr const char* kSimpleInfo = "simpleinfo";
+inline constexpr const char* kCasingLegend = "casingLegend";
+inline constexpr const char* kHoleLegend = "holeLegend";
+inline constexpr const char* kKickoffLegend = "kickoffLegend";
+inline constexpr const char* kTargetPointsLegend = "targetPointsLegend";
+inline constexpr const char* kFill = "fill";
 }  // namespace key
+
+// ---------------------------------------------------------------------------
+// The members the system reads, object by object: any other member of these
+// objects is one it does not know (a misspelling, most often), and the data
+// stage says so. deviationData's members are the parameters of
+// deviation_file.h.
+
+namespace known {
+using Names = std::initializer_list<const char*>;
+inline constexpr Names kTopLevel = {key::kWellName,       key::kWellType,  key::kTotalDepth, key::kStratigraphy,
+                                    key::kDrillingFluid,  key::kDeviation, key::kStructure,  key::kSurvey,
+                                    key::kSectionAzimuth, key::kLegend};
+inline constexpr Names kLayer = {key::kName, key::kTop, key::kBottom};
+inline constexpr Names kFluidInterval = {key::kTop, key::kBottom, key::kPorePressure, key::kWindow};
+inline constexpr Names kWindow = {key::kWindowMin, key::kWindowMax};
+inline constexpr Names kStructure = {key::kHoleSections, key::kCasingSections, key::kPilotGuide};
+inline constexpr Names kHoleSection = {key::kTop, key::kBottom, key::kDiameter, key::kNoteIn};
+inline constexpr Names kCasingSection = {key::kTop, key::kBottom, key::kOd, key::kNoteIn, key::kCementTop};
+inline constexpr Names kPilotGuide = {key::kGuideDisplay,   key::kTop,         key::kBottom, key::kDiameter,
+                                      key::kGuideHighlight, key::kSideTracking};
+inline constexpr Names kLegend = {key::kDetailKey,     key::kSimpleInfo,         key::kCasingLegend, key::kHoleLegend,
+                                  key::kKickoffLegend, key::kTargetPointsLegend, key::kFill};
+inline constexpr Names kSurveyStation = {key::kSurveyMd, key::kSurveyInc, key::kSurveyAzi};
+}  // namespace known
 
 }  // namespace well::schema

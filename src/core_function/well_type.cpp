@@ -76,16 +76,34 @@ DeclaredWellType declared_well_type(const Json& document) {
   if (value == nullptr) return {};
   if (!value->is_string()) fail_expected(DocPath(schema::key::kWellType), "文本", *value);
   DeclaredWellType declared{strip_and_lower(value->get<std::string>()), std::nullopt};
-  for (WellType t : {WellType::Straight, WellType::Deviated, WellType::Horizontal})
-    if (declared.text == well_type_text(t)) declared.type = t;
+  for (WellType t : kWellTypes)
+    if (declared.text == well_type_text(t) || declared.text == well_type_name(t)) declared.type = t;
   return declared;
+}
+
+std::string accepted_well_types() {
+  std::string english, chinese;
+  for (WellType t : kWellTypes) {
+    english += std::string(english.empty() ? "" : "、") + well_type_text(t);
+    chinese += std::string(chinese.empty() ? "" : "、") + well_type_name(t);
+  }
+  return english + "、" + chinese;
+}
+
+void check_declared_well_type(const Json& document) {
+  const DeclaredWellType declared = declared_well_type(document);
+  if (declared.text.empty() || declared.type) return;
+  const std::string& given = member(document, schema::key::kWellType)->get_ref<const std::string&>();
+  fail(std::string(schema::key::kWellType) + " 的值 \"" + given +
+       "\" 不是已知的井类型，可用的值: " + accepted_well_types());
 }
 
 WellType trajectory_well_type(const Json& document, Narrator& narrator) {
   const DeclaredWellType declared = declared_well_type(document);
   if (declared.text.empty() || declared.type == WellType::Straight) return WellType::Straight;
   if (!declared.type) {
-    narrator.warning("未知的井类型: " + declared.text + "，默认为straight well");
+    narrator.warning("未知的井类型: " + declared.text + "（可用的值: " + accepted_well_types() +
+                     "），默认为straight well");
     return WellType::Straight;
   }
   const Json* deviation = member(document, schema::key::kDeviation);
@@ -98,7 +116,8 @@ WellType trajectory_well_type(const Json& document, Narrator& narrator) {
   }
   // Drawn straight, such a well would be a different well: both stages that
   // build it refuse it alike.
-  if (!missing.empty()) fail(declared.text + " 缺少必要的deviationData字段: [" + missing + "]");
+  if (!missing.empty())
+    fail(std::string(well_type_text(*declared.type)) + " 缺少必要的deviationData字段: [" + missing + "]");
   return *declared.type;
 }
 

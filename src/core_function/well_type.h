@@ -1,7 +1,7 @@
 // The well type: the one place that decides it, for every stage.
 //
 // The document's wellType, with white space removed at both ends and ASCII
-// letters lower-cased, names the declared type. The trajectory and plot
+// letters lower-cased, names the declared type, in English or in Chinese. The trajectory and plot
 // stages build a straight well where the declaration is missing or unknown;
 // a deviated or horizontal well that lacks a member its construction needs
 // fails both stages alike. The plot alone draws a deviated well of 89° or more as a horizontal
@@ -18,6 +18,7 @@
 namespace well {
 
 enum class WellType { Straight, Deviated, Horizontal };
+inline constexpr WellType kWellTypes[] = {WellType::Straight, WellType::Deviated, WellType::Horizontal};
 
 // "straight well", "deviated well", "horizontal well"
 const char* well_type_text(WellType type);
@@ -29,8 +30,15 @@ struct DeclaredWellType {
   std::optional<WellType> type;  // none when absent, empty or unknown
 };
 
-// Raises Error when wellType is present but not text.
+// Raises Error when wellType is present but not text. The English and the
+// Chinese names of a type are both accepted ("horizontal well", "水平井").
 DeclaredWellType declared_well_type(const Json& document);
+
+// "straight well、deviated well、horizontal well、直井、定向井、水平井"
+std::string accepted_well_types();
+// Raises Error, listing the accepted values, when wellType is a text that
+// names no type; absent or empty is no declaration and passes.
+void check_declared_well_type(const Json& document);
 
 // The type the trajectory is built for. Tells the warning for an unknown
 // type; raises Error naming the members when a deviated or horizontal well

@@ -1,5 +1,6 @@
 #include "data_stage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -16,6 +17,7 @@
 #include "drilling_fluid_extractor.h"
 #include "files.h"
 #include "fluid_file.h"
+#include "member_check.h"
 #include "numfmt.h"
 #include "schema.h"
 #include "sections_extractor.h"
@@ -38,6 +40,13 @@ std::string replace_all(std::string text, const std::string& from, const std::st
     text.replace(pos, from.size(), to);
   }
   return text;
+}
+
+// The five files of phase 2, in the order the stage makes them.
+std::vector<const char*> mapped_files() {
+  return {strata_file::kFile, fluid_file::kFile, deviation_file::kFile,
+          sections_file::mapped_file(sections_file::Kind::Hole),
+          sections_file::mapped_file(sections_file::Kind::Casing)};
 }
 
 // A path in quotes, as a path is shown inside an error message.
@@ -127,6 +136,7 @@ StageResult WellStructureDataPipeline::run() {
 
 std::optional<std::string> WellStructureDataPipeline::run_phases() {
   load_well_data();
+  check_document();
   normalize_straight_well_data();
   read_survey();
   save_normalized_data();
@@ -167,9 +177,9 @@ std::optional<std::string> WellStructureDataPipeline::run_phases() {
 std::optional<std::string> WellStructureDataPipeline::unfinished_outputs() const {
   if (!report_error_.empty()) return "保存报告失败: " + report_error_;
   std::string missing;
-  for (const char* file : {strata_file::kFile, fluid_file::kFile, deviation_file::kFile,
-                           sections_file::mapped_file(sections_file::Kind::Hole),
-                           sections_file::mapped_file(sections_file::Kind::Casing), design_check_file::kFile}) {
+  std::vector<const char*> outputs = mapped_files();
+  outputs.push_back(design_check_file::kFile);
+  for (const char* file : outputs) {
     if (!written_.count(file)) missing += (missing.empty() ? "" : ", ") + std::string(file);
   }
   if (missing.empty()) return std::nullopt;
@@ -344,6 +354,13 @@ void WellStructureDataPipeline::run_design_check() {
   context_.interrupt.check();
   print_step_header("步骤3：设计校核");
   ConsoleNarrator narrator(out_);
+  if (!phases_complete()) {
+    // Entries the extractors refused are missing from the programme the rules
+    // would read, and they would report the gaps as faults of the design.
+    narrator.line("ℹ️ 设计校核未进行: 数据处理未完成，不对不完整的井身方案做校核");
+    report_generator_.withhold_design_check();
+    return;
+  }
   try {
     const auto mapping = DepthMapping::load_stratigraphy_mapping(context_.file(strata_file::kFile), narrator);
     std::optional<SurveyPath> survey;
@@ -363,8 +380,14 @@ void WellStructureDataPipeline::run_design_check() {
   }
 }
 
+bool WellStructureDataPipeline::phases_complete() const {
+  if (!first_problem_.empty()) return false;
+  const auto files = mapped_files();
+  return std::all_of(files.begin(), files.end(), [&](const char* file) { return written_.count(file) > 0; });
+}
+
 // ---------------------------------------------------------------------------
-// Loading, straight-well normalisation and write-back
+// Loading, the document's own checks, straight-well normalisation and write-back
 
 void WellStructureDataPipeline::load_well_data() {
   try {
@@ -375,6 +398,18 @@ void WellStructureDataPipeline::load_well_data() {
     // Nothing can be extracted from a document that cannot be read: say why last.
     fail(std::string("井数据加载失败: ") + e.what());
   }
+}
+
+// Members the system does not know are told and passed over; a well type or
+// a total depth that means nothing fails the stage here, before any file is
+// written from it.
+void WellStructureDataPipeline::check_document() {
+  const Json& doc = loaded_->json();
+  ConsoleNarrator narrator(out_);
+  warn_unknown_members(doc, narrator);
+  check_declared_well_type(doc);
+  if (const Json* depth = member(doc, schema::key::kTotalDepth); depth && !depth->is_null())
+    (void)number_or_numeric_text(*depth, DocPath(schema::key::kTotalDepth));
 }
 
 namespace {

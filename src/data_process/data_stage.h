@@ -4,9 +4,14 @@
 // document is first completed and, when that changes it, written back after
 // a backup copy.
 //
+// Before anything is extracted, members of the document the system does not
+// know are told as warnings (a misspelling would otherwise leave a value out
+// in silence), and a well type that names no type fails the stage.
+//
 // After the mapping, the design check (design_check.h) reads the same
 // document and writes its findings to design_check.csv, the report and the
-// console: advice, which never fails the stage.
+// console: advice, which never fails the stage. When an extractor failed, the
+// check is withheld: it would judge a programme with entries missing.
 //
 // Only the stratigraphy is indispensable: any other extractor that fails is
 // logged and skipped. Phase 2 maps only raw files that this run's phase 1
@@ -60,6 +65,7 @@ class WellStructureDataPipeline {
   std::optional<std::string> run_phases();
   std::optional<std::string> unfinished_outputs() const;
   void load_well_data();
+  void check_document();
   void normalize_straight_well_data();
   void save_normalized_data();
   void check_report_requirement();
@@ -68,7 +74,10 @@ class WellStructureDataPipeline {
   void run_stratigraphy_step(const char* name, const char* file_words, const char* file,
                              const std::function<void()>& call);
   void run_optional_step(const OptionalStep& step, const char* verb, const char* missing_suffix);
+  // Withheld when an extractor failed: see phases_complete.
   void run_design_check();
+  // Every extractor of both phases wrote its file and nothing failed so far.
+  bool phases_complete() const;
   void calculate_and_add_coordinates();
   void read_survey();
   void survey_step();

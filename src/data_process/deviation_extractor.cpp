@@ -189,7 +189,10 @@ void DeviationDataExtractor::export_raw_data(const Json& deviation_data) const {
   std::vector<RawParameter> rows;
   for (std::size_t i = 0; i < kParameterCount; ++i) {
     const Json* value = member(deviation_data, kParameters[i].key);
-    if (is_given(value)) rows.push_back({static_cast<Parameter>(i), as_read(*value)});
+    if (!is_given(value)) continue;
+    // A value that is no number fails here, naming its member, not at a row of the file.
+    (void)number_or_numeric_text(*value, DocPath(schema::key::kDeviation) / kParameters[i].key);
+    rows.push_back({static_cast<Parameter>(i), as_read(*value)});
   }
   deviation_file::write_raw(place().folder, rows, place().durability);
   place().out << "✓ 原始井斜数据已导出到 " << deviation_file::kRawFile << "\n";

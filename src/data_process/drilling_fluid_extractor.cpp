@@ -11,14 +11,11 @@ namespace {
 
 namespace key = schema::key;
 
-bool present_not_null(const Json& obj, const char* name) {
-  const Json* v = member(obj, name);
-  return v != nullptr && !v->is_null();
-}
-
-// The min or max of a pressure window, which must be an object holding it.
-std::string window_bound(const Json& window, const DocPath& path, const char* bound) {
-  return raw_cell(required_member(window, path, bound));
+// An interval's value as its raw cell, once it has read as a number: a value
+// that is none fails here, naming its entry, not later at a row of the file.
+std::string number_cell(const Json& object, const DocPath& path, const char* name) {
+  (void)required_number(object, path, name);
+  return raw_cell(object[name]);
 }
 
 }  // namespace
@@ -40,15 +37,15 @@ void DrillingFluidExtractor::export_raw_data(const Json& data) const {
   try {
     for (std::size_t i = 0; i < order.size(); ++i) {
       const Json& iv = data[order[i]];
-      if (!present_not_null(iv, key::kTop) || !present_not_null(iv, key::kBottom) ||
-          !present_not_null(iv, key::kPorePressure) || !present_not_null(iv, key::kWindow)) {
-        continue;  // not exported, but it keeps its number
-      }
-      const DocPath window_path = list_path[order[i]] / key::kWindow;
-      const Json& window = iv[key::kWindow];
-      rows.push_back({static_cast<int>(i + 1), raw_cell(iv[key::kTop]), raw_cell(iv[key::kBottom]),
-                      raw_cell(iv[key::kPorePressure]), window_bound(window, window_path, "min"),
-                      window_bound(window, window_path, "max")});
+      const DocPath path = list_path[order[i]];
+      // The interval's own values first, then its window's, as a reader meets them.
+      std::string top = number_cell(iv, path, key::kTop), bottom = number_cell(iv, path, key::kBottom);
+      std::string pore = number_cell(iv, path, key::kPorePressure);
+      const DocPath window_path = path / key::kWindow;
+      const Json& window = expect_object(required_member(iv, path, key::kWindow), window_path);
+      rows.push_back({static_cast<int>(i + 1), std::move(top), std::move(bottom), std::move(pore),
+                      number_cell(window, window_path, key::kWindowMin),
+                      number_cell(window, window_path, key::kWindowMax)});
     }
   } catch (const Error& e) {
     fail(std::string("导出原始CSV文件失败: ") + e.what());

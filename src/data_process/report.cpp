@@ -12,6 +12,7 @@
 #include "sections_file.h"
 #include "strata_file.h"
 #include "survey_file.h"
+#include "well_type.h"
 
 namespace well {
 namespace {
@@ -23,10 +24,28 @@ std::string table_cell(const std::string& text) {
   return out;
 }
 
-// A member shown as read, or the fallback text when absent.
-std::string shown(const Json& obj, const char* key, const std::string& fallback) {
+// What the report says for a value the document does not give (absent,
+// null, empty or "null"), in place of the value and its unit.
+constexpr const char* kNotGiven = "未给出";
+
+// A member shown as read, with its unit; "未给出" when the document does not give it.
+std::string shown(const Json& obj, const char* key, const std::string& unit = "") {
   const Json* v = member(obj, key);
-  return v ? as_read(*v) : fallback;
+  return is_given(v) ? as_read(*v) + unit : kNotGiven;
+}
+
+// The well type as written in English with its Chinese name, "deviated
+// well（定向井）"; a text that names no type as read.
+std::string shown_well_type(const Json& well_data) {
+  const Json* v = member(well_data, schema::key::kWellType);
+  if (!is_given(v)) return kNotGiven;
+  try {
+    if (const auto type = declared_well_type(well_data).type)
+      return std::string(well_type_text(*type)) + "（" + well_type_name(*type) + "）";
+  } catch (const Error&) {
+    // Not a text: shown as it is.
+  }
+  return as_read(*v);
 }
 
 }  // namespace
@@ -93,7 +112,11 @@ void MarkdownReportGenerator::add_error(const std::string& message) {
 
 void MarkdownReportGenerator::add_info(const std::string& message) { add_line("ℹ️ **" + message + "**"); }
 
-void MarkdownReportGenerator::add_separator() { add_line("---"); }
+// A blank line before the rule, else Markdown reads the line above it as a heading.
+void MarkdownReportGenerator::add_separator() {
+  if (report_content_.empty() || report_content_.back() != "\n") add_line("");
+  add_line("---");
+}
 
 void MarkdownReportGenerator::add_coordinate_calculation(const std::string& calculation) {
   coordinate_calculations_.push_back(calculation);
@@ -111,6 +134,10 @@ void MarkdownReportGenerator::set_design_check(std::vector<design_check_file::Ro
 }
 
 void MarkdownReportGenerator::add_design_check_section() {
+  if (design_check_withheld_) {
+    add_text("设计校核: 未进行（数据处理未完成，不对不完整的井身方案做校核）");
+    return;
+  }
   if (!design_check_) return;
   using namespace design_check_file;
   if (design_check_->empty()) {
@@ -155,9 +182,9 @@ void MarkdownReportGenerator::add_file_list(const std::vector<std::string>& file
 void MarkdownReportGenerator::add_well_data_summary(const Json& well_data) {
   add_section("井数据摘要");
   add_subsection("基本信息");
-  add_table({"属性", "值"}, {{"井名", shown(well_data, schema::key::kWellName, "N/A")},
-                             {"总深度", shown(well_data, schema::key::kTotalDepth, "0") + " m"},
-                             {"井型", shown(well_data, "wellType", "N/A")}});
+  add_table({"属性", "值"}, {{"井名", shown(well_data, schema::key::kWellName)},
+                             {"总深度", shown(well_data, schema::key::kTotalDepth, " m")},
+                             {"井型", shown_well_type(well_data)}});
   if (const Json* strat = member(well_data, schema::key::kStratigraphy)) {
     const DocPath path(schema::key::kStratigraphy);
     expect_list(*strat, path);
@@ -166,8 +193,8 @@ void MarkdownReportGenerator::add_well_data_summary(const Json& well_data) {
     std::vector<std::vector<std::string>> rows;
     for (std::size_t i = 0; i < strat->size() && i < 5; ++i) {
       const Json& layer = expect_object((*strat)[i], path[i]);
-      rows.push_back({std::to_string(i + 1), shown(layer, schema::key::kName, "N/A"),
-                      shown(layer, schema::key::kTop, "0"), shown(layer, schema::key::kBottom, "0")});
+      rows.push_back({std::to_string(i + 1), shown(layer, schema::key::kName), shown(layer, schema::key::kTop),
+                      shown(layer, schema::key::kBottom)});
     }
     if (strat->size() > 5) rows.push_back({"...", "...", "...", "..."});
     add_table({"序号", "地层名称", "顶部深度(m)", "底部深度(m)"}, rows);
@@ -177,18 +204,17 @@ void MarkdownReportGenerator::add_well_data_summary(const Json& well_data) {
     add_subsection("井眼轨迹信息");
     using namespace deviation_file;
     auto row = [&](Parameter p, const char* unit) {
-      return std::vector<std::string>{name(p), shown(*dev, key(p), "N/A") + unit};
+      return std::vector<std::string>{name(p), shown(*dev, key(p), unit)};
     };
     add_table({"参数", "值"}, {row(kKickoff, " m"), row(kAngle, "°"), row(kPointA, " m"), row(kPointB, " m")});
   }
 }
 
-void MarkdownReportGenerator::add_execution_summary(const Json& well_name, const Json& total_depth,
-                                                    const Json& well_type) {
+void MarkdownReportGenerator::add_execution_summary(const Json& well_data) {
   add_section("执行摘要");
-  add_table({"项目", "值"}, {{"井名", as_read(well_name)},
-                             {"总深度", as_read(total_depth) + " m"},
-                             {"井型", as_read(well_type)},
+  add_table({"项目", "值"}, {{"井名", shown(well_data, schema::key::kWellName)},
+                             {"总深度", shown(well_data, schema::key::kTotalDepth, " m")},
+                             {"井型", shown_well_type(well_data)},
                              {"执行时间", format_datetime(start_time_)},
                              {"执行状态", errors_.empty() ? "成功" : "部分失败"}});
 }
@@ -206,13 +232,10 @@ std::string MarkdownReportGenerator::generate_report(const Json& well_data, bool
   if (is_set(well_data)) {
     add_well_data_summary(well_data);
     add_separator();
-    const Json* name = member(well_data, "wellName");
-    const Json* depth = member(well_data, "totalDepth_m");
-    const Json* type = member(well_data, "wellType");
-    add_execution_summary(name ? *name : Json("未知"), depth ? *depth : Json(0), type ? *type : Json("未知"));
+    add_execution_summary(well_data);
     add_separator();
   }
-  if (design_check_) {
+  if (design_check_ || design_check_withheld_) {
     add_design_check_section();
     add_separator();
   }

@@ -3,7 +3,9 @@
 // coordinate lines of detail mode) rendered with a summary of the document,
 // an execution summary, the findings of the design check ("设计校核", when it
 // ran) and the list of generated files with their sizes. Rendering does not
-// clear what was recorded.
+// clear what was recorded. A value the document does not give reads
+// "未给出"; the well type reads "deviated well（定向井）"; every "---" rule
+// has a blank line above it, so no line above it turns into a heading.
 #pragma once
 
 #include <chrono>
@@ -34,10 +36,11 @@ class MarkdownReportGenerator {
   void add_separator();
   void add_file_list(const std::vector<std::string>& files);
   void add_well_data_summary(const Json& well_data);
-  void add_execution_summary(const Json& well_name, const Json& total_depth, const Json& well_type);
+  void add_execution_summary(const Json& well_data);
   void add_processing_steps();
   void add_coordinate_calculations_section();
-  // "设计校核: 未发现问题", or the section with the findings' table.
+  // "设计校核: 未发现问题", the section with the findings' table, or the line
+  // saying the check was withheld.
   void add_design_check_section();
 
   // Records of the run.
@@ -48,6 +51,8 @@ class MarkdownReportGenerator {
   void add_coordinate_calculation(const std::string& calculation);
   // The design check's findings, numbered as design_check.csv numbers them.
   void set_design_check(std::vector<design_check_file::Row> findings);
+  // The data stage failed: the check did not judge its partial programme.
+  void withhold_design_check() { design_check_withheld_ = true; }
   void capture_terminal_output(const std::string& output_line);
   // A file of the list that this run wrote; one that exists without being
   // marked is shown as left by an earlier run.
@@ -74,6 +79,7 @@ class MarkdownReportGenerator {
   std::set<std::string> written_;
   std::vector<std::string> survey_summary_;
   std::optional<std::vector<design_check_file::Row>> design_check_;  // none: the check did not run
+  bool design_check_withheld_ = false;
 };
 
 }  // namespace well

@@ -11,11 +11,6 @@ namespace {
 
 namespace key = schema::key;
 
-bool has_value(const Json& section, const char* name) {
-  const Json* v = member(section, name);
-  return v != nullptr && !v->is_null();
-}
-
 // The cement top of a casing as read ("" when none), between the casing's top
 // and its shoe: "wellboreStructure.casingSections[1].cementTop_m 应在套管顶 0m
 // 与套管鞋 1200m 之间，实际为 1300".
@@ -71,8 +66,10 @@ void SectionsExtractor::export_raw_data(const Json& sections) const {
   std::vector<sections_file::RawSection> rows;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const Json& s = sections[order[i]];
-    // Incomplete sections are left out but keep their position number.
-    if (!has_value(s, key::kTop) || !has_value(s, key::kBottom) || !has_value(s, kind_->size_key)) continue;
+    // A section without a depth or a size would be drawn as another programme:
+    // it fails the step, naming the entry, as a value no number reads from does.
+    const DocPath path = list_path[order[i]];
+    for (const char* needed : {key::kTop, key::kBottom, kind_->size_key}) (void)required_number(s, path, needed);
     const Json* note = member(s, key::kNoteIn);
     rows.push_back({static_cast<int>(i + 1), as_read(s[key::kTop]), as_read(s[key::kBottom]),
                     as_read(s[kind_->size_key]), note ? raw_cell(*note) : "",

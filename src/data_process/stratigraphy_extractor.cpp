@@ -55,10 +55,13 @@ void assign_mapped_thickness(std::vector<MappedLayer>& layers, double total_mapp
   }
 }
 
-bool exported(const Json& layer) {
-  const Json* top = member(layer, schema::key::kTop);
-  const Json* bottom = member(layer, schema::key::kBottom);
-  return is_set(member(layer, schema::key::kName)) && top && !top->is_null() && bottom && !bottom->is_null();
+// A layer needs its name and both depths (numbers, or texts that read as
+// one): a layer left out would shift every depth below it on the drawing.
+void check_layer(const Json& layer, const DocPath& path) {
+  const Json& name = required_member(layer, path, schema::key::kName);
+  if (!is_set(name)) fail_expected(path / schema::key::kName, "非空文本", name);
+  (void)required_number(layer, path, schema::key::kTop);
+  (void)required_number(layer, path, schema::key::kBottom);
 }
 
 }  // namespace
@@ -78,7 +81,7 @@ void StratigraphyExtractor::export_raw_data(const Json& stratigraphy) const {
   std::vector<strata_file::RawLayer> rows;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const Json& layer = stratigraphy[order[i]];
-    if (!exported(layer)) continue;  // not exported, but it keeps its number
+    check_layer(layer, DocPath(schema::key::kStratigraphy)[order[i]]);
     rows.push_back({static_cast<int>(i + 1), as_read(layer[schema::key::kName]), as_read(layer[schema::key::kTop]),
                     as_read(layer[schema::key::kBottom])});
   }

@@ -8,6 +8,19 @@
 #include "survey_file.h"
 
 namespace well {
+namespace {
+
+// A length of the path as a sentence shows it: to 2 places, without a minus
+// sign on a zero, and in exponent form where the places would run to
+// hundreds of digits (a measured depth of 1e300 typed by mistake).
+std::string shown_length(double v) {
+  if (!(std::abs(v) < 1e15)) return real_form(v);
+  std::string text = fixed(v, 2);
+  if (text == "-0.00") text = "0.00";
+  return text;
+}
+
+}  // namespace
 
 void check_survey_in_column(const SurveyPath& path, const DepthMapping& column) {
   const auto& layers = column.layers();
@@ -17,7 +30,7 @@ void check_survey_in_column(const SurveyPath& path, const DepthMapping& column) 
   // A micrometre of rounding is no departure from the column.
   constexpr double kTolerance = 1e-6;
   for (const SurveyPoint& p : path.points()) {
-    const std::string where = "测深 " + real_form(p.md_m) + "m 处的垂深 " + fixed(p.tvd_m, 2) + "m";
+    const std::string where = "测深 " + real_form(p.md_m) + "m 处的垂深 " + shown_length(p.tvd_m) + "m";
     if (p.tvd_m > bottom + kTolerance)
       fail("实钻轨迹" + where + " 超出地层柱底部 " + real_form(bottom) + "m：地层数据须覆盖整个井眼的垂深");
     if (p.tvd_m < top - kTolerance) fail("实钻轨迹" + where + " 高于地层柱顶部 " + real_form(top) + "m");
@@ -40,14 +53,14 @@ std::vector<std::string> write_survey(const std::filesystem::path& folder, const
   const SurveyPoint& td = points.back();
   std::vector<std::string> lines{
       "测点数: " + std::to_string(given) + (points.size() > given ? "（另在井口 0m 处补一个垂直的连接点）" : ""),
-      "井底: 测深 " + fixed(td.md_m, 2) + "m，垂深 " + fixed(td.tvd_m, 2) + "m",
+      "井底: 测深 " + shown_length(td.md_m) + "m，垂深 " + shown_length(td.tvd_m) + "m",
       "最大井斜角: " + fixed(path.max_inclination_deg(), 2) + "°",
       "最大狗腿度: " + fixed(path.max_dogleg_severity(), 2) + "°/30m（测深 " + real_form(points[steepest].md_m) +
           "m 处）",
-      "水平位移: " + fixed(path.horizontal_displacement(), 2) + "m（北 " + fixed(td.north_m, 2) + "m，东 " +
-          fixed(td.east_m, 2) + "m）",
-      "视平移方位: " + fixed(path.section_azimuth_deg(), 2) + "°，井底视平移 " + fixed(path.vertical_section(td), 2) +
-          "m",
+      "水平位移: " + shown_length(path.horizontal_displacement()) + "m（北 " + shown_length(td.north_m) + "m，东 " +
+          shown_length(td.east_m) + "m）",
+      "视平移方位: " + fixed(path.section_azimuth_deg(), 2) + "°，井底视平移 " +
+          shown_length(path.vertical_section(td)) + "m",
       "计算方法: 最小曲率法，结果见 `" + std::string(survey_file::kFile) + "`"};
   return lines;
 }

@@ -105,18 +105,18 @@ std::optional<PilotHoleGuideLine> GuideLineDrawer::load_and_map_pilot_hole_guide
     narrator_.progress("未找到导眼辅助线数据，跳过绘制");
     return std::nullopt;
   }
-  if (!is_set(member(*guide, "display"))) {
+  if (!is_set(member(*guide, schema::key::kGuideDisplay))) {
     narrator_.progress("导眼辅助线display为false，跳过绘制");
     return std::nullopt;
   }
   std::optional<double> mapped_kickoff;
   std::optional<GuideValue> top, bottom, diameter;
   GuideValue given;
-  if (auto v = given_number(*guide, "topDepth_m", given.text)) top = GuideValue{*v, given.text};
+  if (auto v = given_number(*guide, schema::key::kTop, given.text)) top = GuideValue{*v, given.text};
   if (!top && !(top = top_from_kickoff(mapped_kickoff))) return std::nullopt;
-  if (auto v = given_number(*guide, "bottomDepth_m", given.text)) bottom = GuideValue{*v, given.text};
+  if (auto v = given_number(*guide, schema::key::kBottom, given.text)) bottom = GuideValue{*v, given.text};
   if (!bottom && !(bottom = bottom_by_default())) return std::nullopt;
-  if (auto v = given_number(*guide, "diameter_mm", given.text)) diameter = GuideValue{*v, given.text};
+  if (auto v = given_number(*guide, schema::key::kDiameter, given.text)) diameter = GuideValue{*v, given.text};
   if (!diameter && !(diameter = diameter_from_sections(*top))) return std::nullopt;
 
   const auto mapping = DepthMapping::load_stratigraphy_mapping(setup_.folder / strata_file::kFile, narrator_);
@@ -127,7 +127,7 @@ std::optional<PilotHoleGuideLine> GuideLineDrawer::load_and_map_pilot_hole_guide
   line.mapped_top_cm = mapped_kickoff ? *mapped_kickoff : mapping.calculate_mapped_depth(top->value);
   line.mapped_bottom_cm = mapping.calculate_mapped_depth(bottom->value);
   line.mapped_diameter_cm = diameter->value / 10 / 20;  // the 1:20 diameter scale
-  line.highlight = is_set(member(*guide, "highlight"));
+  line.highlight = is_set(member(*guide, schema::key::kGuideHighlight));
   narrator_.progress("导眼辅助线数据已加载并映射:");
   narrator_.line("  起始深度: " + (mapped_kickoff ? std::string("使用造斜点映射值") : line.top_depth_m + "m") + " -> " +
                  f4(line.mapped_top_cm) + "cm");

@@ -146,7 +146,7 @@ bool read_well_config(const std::filesystem::path& path, Narrator& narrator) {
   }
   try {
     const WellDocument document(load_json_file(path));
-    return document.legend_config() != nullptr && document.legend_switch("simpleinfo", false);
+    return document.legend_config() != nullptr && document.legend_switch(schema::key::kSimpleInfo, false);
   } catch (const Error& e) {
     narrator.line(std::string("警告: 读取well_data.json时出错: ") + e.what() + "，使用默认配置（simpleinfo=False）");
     return false;
