@@ -90,6 +90,7 @@ TEST(SurveyFile, ReadsTheStationsOfEachForm) {
       {"columns lined up with blanks",
        "  Measured Depth   INC    azi\n  0.0     0.00   0.00\n  250.0   5.50   120.25\n",
        {{0, 0, 0}, {250, 5.5, 120.25}}},
+      {"uneven blanks", "MD  Inc Azi\n100 1 2\n200  2   3\n", {{0, 0, 0}, {100, 1, 2}, {200, 2, 3}}},
       {"single blanks, units as words",
        "MD (m) Inc (deg) Azi deg\n100 1 2\n200 2 3\n",
        {{0, 0, 0}, {100, 1, 2}, {200, 2, 3}}},

@@ -132,9 +132,14 @@ std::optional<StationValue> column_named(const std::string& name) {
   return std::nullopt;
 }
 
-enum class Delimiter { Tab, Comma, Semicolon, Blanks };
+// Values set apart by a tab, a comma, a semicolon or blanks. A header set
+// apart by blanks is read two ways: by its wide gaps, or by every blank.
+enum class Delimiter { Tab, Comma, Semicolon, WideBlanks, Blanks };
 // The order a header is tried in: a tab or a comma is seldom inside a column name.
-constexpr std::array kDelimiters{Delimiter::Tab, Delimiter::Comma, Delimiter::Semicolon, Delimiter::Blanks};
+constexpr std::array kDelimiters{Delimiter::Tab, Delimiter::Comma, Delimiter::Semicolon, Delimiter::WideBlanks,
+                                 Delimiter::Blanks};
+
+bool by_blanks(Delimiter delimiter) { return delimiter == Delimiter::WideBlanks || delimiter == Delimiter::Blanks; }
 
 // Fields between single-character delimiters; a field may be in double quotes
 // (a doubled quote inside stands for one), as spreadsheets write them.
@@ -179,16 +184,17 @@ std::vector<Word> words_of(std::string_view line) {
   return words;
 }
 
-// A header whose columns are set apart by blanks: by the wide gaps when it
-// has any ("Measured Depth   Inc"), else by every blank, a unit word going
-// with the name before it ("MD (m) Inc Azi").
-std::vector<std::string> header_cells_on_blanks(std::string_view line) {
+// A header whose columns are set apart by blanks, grouped by the wide gaps
+// ("Measured Depth   Inc", none when it has no wide gap), or by every blank
+// with a unit word going with the name before it ("MD (m) Inc Azi").
+std::vector<std::string> header_cells_on_blanks(std::string_view line, bool by_wide_gaps) {
   const std::vector<Word> words = words_of(line);
-  const bool wide =
-      std::any_of(words.begin() + (words.empty() ? 0 : 1), words.end(), [](const Word& w) { return w.after_wide_gap; });
+  if (by_wide_gaps && std::none_of(words.begin() + (words.empty() ? 0 : 1), words.end(),
+                                   [](const Word& w) { return w.after_wide_gap; }))
+    return {};
   std::vector<std::string> cells;
   for (const Word& w : words) {
-    const bool joins = !cells.empty() && (wide ? !w.after_wide_gap : is_unit_word(w.text));
+    const bool joins = !cells.empty() && (by_wide_gaps ? !w.after_wide_gap : is_unit_word(w.text));
     if (joins)
       cells.back() += " " + std::string(w.text);
     else
@@ -205,6 +211,7 @@ std::vector<std::string> data_fields(std::string_view line, Delimiter delimiter)
       return split_quoted(line, ',');
     case Delimiter::Semicolon:
       return split_quoted(line, ';');
+    case Delimiter::WideBlanks:
     case Delimiter::Blanks:
       break;
   }
@@ -214,7 +221,8 @@ std::vector<std::string> data_fields(std::string_view line, Delimiter delimiter)
 }
 
 std::vector<std::string> header_fields(std::string_view line, Delimiter delimiter) {
-  return delimiter == Delimiter::Blanks ? header_cells_on_blanks(line) : data_fields(line, delimiter);
+  if (!by_blanks(delimiter)) return data_fields(line, delimiter);
+  return header_cells_on_blanks(line, delimiter == Delimiter::WideBlanks);
 }
 
 struct Line {
@@ -371,7 +379,7 @@ SurveyInput read_stations(const std::vector<Line>& lines, std::size_t row, const
     const std::string at_line = list + " 第" + std::to_string(lines[row].number) + "行";
     const std::vector<std::string> fields = data_fields(lines[row].text, h.delimiter);
     // Blanks leave no empty cell to hold a column's place.
-    if (h.delimiter == Delimiter::Blanks && fields.size() != h.columns)
+    if (by_blanks(h.delimiter) && fields.size() != h.columns)
       fail(at_line + "有 " + std::to_string(fields.size()) + " 个值，表头有 " + std::to_string(h.columns) +
            " 列（以空白分隔的文件，每行的值须与表头的列一一对应）");
     const auto where = [&](StationValue v) { return at_line + " '" + h.text[slot(v)] + "' 列"; };
