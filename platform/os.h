@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "error.h"
@@ -44,6 +45,13 @@ struct PixelMemoryFree {
 };
 using PixelMemory = std::unique_ptr<unsigned char[], PixelMemoryFree>;
 PixelMemory allocate_pixel_memory(std::size_t bytes);
+
+// Text in the Chinese Windows code page 936 (GBK) as UTF-8; none when the
+// bytes are not GBK. Raises Error when the system cannot convert from GBK at
+// all. Both twins read the code page as Windows defines it (0x80 is the euro
+// sign, GB18030's four-byte forms are not in it), except its user-defined
+// areas, which only Windows maps (to private-use characters).
+std::optional<std::string> gbk_to_utf8(std::string_view bytes);
 
 // The local calendar time of a moment.
 std::tm local_time(std::time_t moment);

@@ -1,5 +1,6 @@
 // POSIX twin of os.h.
 #include <fcntl.h>
+#include <iconv.h>
 #include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,6 +22,22 @@ namespace well::os {
 const char* const kTextLineEnd = "\n";
 
 std::FILE* open_for_reading(const std::filesystem::path& path) { return std::fopen(path.c_str(), "rb"); }
+
+std::optional<std::string> gbk_to_utf8(std::string_view bytes) {
+  // glibc's "GBK" is code page 936; its "GB18030" would refuse 0x80.
+  const iconv_t converter = ::iconv_open("UTF-8", "GBK");
+  if (converter == reinterpret_cast<iconv_t>(-1)) fail("无法转换 GBK 文本：系统没有 GBK 编码转换（iconv）");
+  // A byte becomes at most three: 0x80 is U+20AC, two-byte characters lie in the BMP.
+  std::string out(3 * bytes.size(), '\0');
+  char* in = const_cast<char*>(bytes.data());
+  char* to = out.data();
+  std::size_t in_left = bytes.size(), out_left = out.size();
+  const std::size_t done = ::iconv(converter, &in, &in_left, &to, &out_left);
+  ::iconv_close(converter);
+  if (done == static_cast<std::size_t>(-1)) return std::nullopt;
+  out.resize(out.size() - out_left);
+  return out;
+}
 
 std::tm local_time(std::time_t moment) {
   std::tm tm{};

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -86,6 +87,24 @@ std::FILE* open_for_reading(const std::filesystem::path& path) { return _wfopen(
 PixelMemory allocate_pixel_memory(std::size_t bytes) {
   // Large pages need a privilege users do not have: ordinary memory.
   return PixelMemory(static_cast<unsigned char*>(std::malloc(bytes)));
+}
+
+std::optional<std::string> gbk_to_utf8(std::string_view bytes) {
+  constexpr UINT kGbk = 936;
+  if (bytes.empty()) return std::string();
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX / 3)) fail("无法转换 GBK 文本：文本太长");
+  const int size = static_cast<int>(bytes.size());
+  const int n = MultiByteToWideChar(kGbk, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  if (n == 0) {
+    if (GetLastError() == ERROR_NO_UNICODE_TRANSLATION) return std::nullopt;
+    fail("无法转换 GBK 文本：系统没有代码页 936");
+  }
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(kGbk, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), n);
+  const int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(m), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, out.data(), m, nullptr, nullptr);
+  return out;
 }
 
 std::tm local_time(std::time_t moment) {

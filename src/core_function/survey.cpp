@@ -174,22 +174,47 @@ double station_number(const Json& entry, const DocPath& path, const char* key) {
   return d;
 }
 
+const char* key_of(StationValue value) {
+  switch (value) {
+    case StationValue::Md:
+      return schema::key::kSurveyMd;
+    case StationValue::Inc:
+      return schema::key::kSurveyInc;
+    case StationValue::Azi:
+      break;
+  }
+  return schema::key::kSurveyAzi;
+}
+
 SurveyStation read_station(const Json& entry, const DocPath& path) {
   expect_object(entry, path);
   SurveyStation s;
-  s.md_m = station_number(entry, path, schema::key::kSurveyMd);
-  s.inc_deg = station_number(entry, path, schema::key::kSurveyInc);
-  s.azi_deg = station_number(entry, path, schema::key::kSurveyAzi);
-  if (s.md_m < 0) fail((path / schema::key::kSurveyMd).text() + " 不能为负数: " + real_form(s.md_m));
-  if (s.inc_deg < 0 || s.inc_deg > 180)
-    fail((path / schema::key::kSurveyInc).text() + " 应在 0–180° 之间，实际为 " + real_form(s.inc_deg));
-  if (s.azi_deg < 0 || s.azi_deg > 360)
-    fail((path / schema::key::kSurveyAzi).text() + " 应在 0–360° 之间，实际为 " + real_form(s.azi_deg));
-  if (s.azi_deg == 360) s.azi_deg = 0;
+  s.md_m = station_number(entry, path, key_of(StationValue::Md));
+  s.inc_deg = station_number(entry, path, key_of(StationValue::Inc));
+  s.azi_deg = station_number(entry, path, key_of(StationValue::Azi));
   return s;
 }
 
 }  // namespace
+
+void append_station(SurveyInput& survey, SurveyStation s, const StationValueName& where) {
+  if (s.md_m < 0) fail(where(StationValue::Md) + " 不能为负数: " + real_form(s.md_m));
+  if (s.inc_deg < 0 || s.inc_deg > 180)
+    fail(where(StationValue::Inc) + " 应在 0–180° 之间，实际为 " + real_form(s.inc_deg));
+  if (s.azi_deg < 0 || s.azi_deg > 360)
+    fail(where(StationValue::Azi) + " 应在 0–360° 之间，实际为 " + real_form(s.azi_deg));
+  if (s.azi_deg == 360) s.azi_deg = 0;
+  if (survey.given > 0 && !(s.md_m > survey.stations.back().md_m))
+    fail(where(StationValue::Md) + " 应大于上一测点的测深 " + real_form(survey.stations.back().md_m) + "m，实际为 " +
+         real_form(s.md_m) + "m");
+  if (survey.given == 0 && s.md_m > 0) survey.stations.push_back({0.0, 0.0, 0.0});  // the tie-in, vertical
+  survey.stations.push_back(s);
+  ++survey.given;
+}
+
+void check_station_count(const std::string& list, std::size_t count) {
+  if (count < 2) fail(list + " 至少需要两个测点，实际为 " + std::to_string(count) + " 个");
+}
 
 std::optional<SurveyInput> read_survey(const Json& document) {
   namespace key = schema::key;
@@ -197,17 +222,12 @@ std::optional<SurveyInput> read_survey(const Json& document) {
   if (list == nullptr) return std::nullopt;
   const DocPath root(key::kSurvey);
   expect_list(*list, root);
-  if (list->size() < 2) fail(root.text() + " 至少需要两个测点，实际为 " + std::to_string(list->size()) + " 个");
+  check_station_count(root.text(), list->size());
   SurveyInput input;
-  input.given = list->size();
   input.stations.reserve(list->size() + 1);
   for (std::size_t i = 0; i < list->size(); ++i) {
-    const SurveyStation s = read_station((*list)[i], root[i]);
-    if (i > 0 && !(s.md_m > input.stations.back().md_m))
-      fail((root[i] / key::kSurveyMd).text() + " 应大于上一测点的测深 " + real_form(input.stations.back().md_m) +
-           "m，实际为 " + real_form(s.md_m) + "m");
-    if (i == 0 && s.md_m > 0) input.stations.push_back({0.0, 0.0, 0.0});  // the tie-in at the wellhead, vertical
-    input.stations.push_back(s);
+    const auto where = [&](StationValue value) { return (root[i] / key_of(value)).text(); };
+    append_station(input, read_station((*list)[i], root[i]), where);
   }
   if (const Json* az = member(document, key::kSectionAzimuth)) {
     if (!az->is_number()) fail_expected(DocPath(key::kSectionAzimuth), "数字", *az);

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "json_io.h"
@@ -79,5 +81,18 @@ struct SurveyInput {
   std::optional<double> section_azimuth_deg;
 };
 std::optional<SurveyInput> read_survey(const Json& document);
+
+// The rules of a station list, whatever its source (the document, a survey
+// file), applied a station at a time in order: depth not negative and
+// strictly increasing, inclination within 0–180°, azimuth within 0–360° (360°
+// is kept as 0°), at least two stations. `where` names a value of the station
+// in failures ("surveyStations[3].inc_deg", "测斜文件 'x.csv' 第17行 '井斜' 列").
+enum class StationValue { Md, Inc, Azi };
+using StationValueName = std::function<std::string(StationValue)>;
+// Checks the station and appends it (counted in `given`); a first station
+// below 0 m gets the vertical tie-in at the wellhead before it.
+void append_station(SurveyInput& survey, SurveyStation station, const StationValueName& where);
+// "{list} 至少需要两个测点，实际为 {count} 个" when fewer.
+void check_station_count(const std::string& list, std::size_t count);
 
 }  // namespace well
