@@ -143,6 +143,22 @@ std::vector<std::optional<double>> cement_tops(const sections_file::Table& casin
   return tops;
 }
 
+// The range of a density scale as the console shows it: "1.0–2.2 g/cm³".
+std::string shown_scale(const DensityScale& scale) {
+  return fixed(scale.low(), 1) + "–" + fixed(scale.high(), 1) + " g/cm³";
+}
+
+// The standard layout's scale is fixed: the values it stops at the column's
+// edge are named, and where the report layout shows them.
+void tell_off_scale(const std::vector<OffScaleValue>& values, Narrator& narrator) {
+  if (values.empty()) return;
+  std::string listed;
+  for (const OffScaleValue& v : values)
+    listed += (listed.empty() ? "" : "，") + std::string("第") + std::to_string(v.interval) + "段" + v.what + " " + v.value;
+  narrator.warning("压力剖面刻度 " + shown_scale(kStandardDensityScale) + " 之外的值画在栏边: " + listed +
+                   "（--layout report 放宽刻度）");
+}
+
 }  // namespace
 
 namespace {
@@ -331,8 +347,15 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
   ax.set_limits(0, x_max, 0, y_max, true, true);
 
   draw_stratigraphy_column(ax, tables.strata);
-  draw_drilling_fluid_design(ax, tables.fluid, H);
   ConsoleNarrator narrator(out_);
+  if (context_.settings.layout == Layout::Report) {
+    const DensityScale scale = density_scale_of(tables.fluid);
+    if (scale.low_tenths != kStandardDensityScale.low_tenths || scale.high_tenths != kStandardDensityScale.high_tenths)
+      narrator.progress("压力剖面刻度放宽为 " + shown_scale(scale) + "，容纳全部孔隙压力和密度窗口");
+    draw_drilling_fluid_design(ax, tables.fluid, H, scale);
+  } else {
+    tell_off_scale(draw_drilling_fluid_design(ax, tables.fluid, H), narrator);
+  }
   const auto design =
       draw_trajectory_design(ax, setup, tables.deviation, H, virtual_point, draw_virtual_point, narrator);
   if (!design) fail("井眼轨迹数据不完整，无法生成组合图");
