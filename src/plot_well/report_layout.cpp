@@ -287,7 +287,7 @@ void draw_legend(Figure& body, InkMap& map, const ReportInfo& info, ReportFigure
 // The facts of the title block packed into lines no wider than `width`.
 std::vector<std::string> info_lines(const Figure& fig, const ReportInfo& info, const TextStyle& style, double width) {
   std::vector<std::string> pieces = {"井型：" + info.type_name, "完钻井深：" + info.total_depth, "日期：" + info.date};
-  if (info.measured_depths) pieces.push_back("深度为斜深（MD）");
+  pieces.push_back(depth_meaning(info));
   std::vector<std::string> lines;
   for (const std::string& piece : pieces) {
     const std::string joined = lines.empty() ? piece : lines.back() + "　　" + piece;
@@ -374,8 +374,11 @@ std::string report_title(const ReportInfo& info) { return info.well_name + "井�
 
 std::string report_subject(const ReportInfo& info) {
   std::string s = "井型：" + info.type_name + "；完钻井深：" + info.total_depth + "；日期：" + info.date;
-  if (info.measured_depths) s += "；深度为斜深（MD）";
-  return s;
+  return s + "；" + depth_meaning(info);
+}
+
+std::string depth_meaning(const ReportInfo& info) {
+  return info.measured_depths ? "纵轴为垂深（TVD）；套管、井段及靶点深度为斜深（MD）" : "直井：斜深（MD）即垂深（TVD）";
 }
 
 }  // namespace well::plot_well

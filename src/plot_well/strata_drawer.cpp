@@ -26,7 +26,7 @@ constexpr double kLabelGapCm = 0.1;  // between a pressure figure and its line
 // width inside.
 class ScaleColumn {
  public:
-  explicit ScaleColumn(const DensityScale& scale) : scale_(scale) {}
+  ScaleColumn(const DensityScale& scale, bool ends_inside) : scale_(scale), ends_inside_(ends_inside) {}
   double left() const { return kLayerWidthCm; }
   double right() const { return kLayerWidthCm + kDrillingFluidWidthCm; }
   double x(double density) const {
@@ -36,13 +36,14 @@ class ScaleColumn {
   bool below(double density) const { return off(density) && density < scale_.low(); }
   double area_x(double density) const { return off(density) ? std::clamp(x(density), left(), right()) : x(density); }
   double stroke_x(double density, double width_pt) const {
-    if (!off(density)) return x(density);
+    if (!off(density) && !ends_inside_) return x(density);
     const double half = half_width_cm(width_pt);
     return std::clamp(x(density), left() + half, right() - half);
   }
 
  private:
   DensityScale scale_;
+  bool ends_inside_;
 };
 
 // The interval's two figures: the pore pressure left of its line (right of
@@ -157,8 +158,9 @@ DensityScale density_scale_of(const fluid_file::Table& fluid_df) {
 }
 
 std::vector<OffScaleValue> draw_drilling_fluid_design(Figure& ax, const fluid_file::Table& fluid_df,
-                                                      double total_height_cm, const DensityScale& scale) {
-  const ScaleColumn column(scale);
+                                                      double total_height_cm, const DensityScale& scale,
+                                                      bool ends_inside) {
+  const ScaleColumn column(scale, ends_inside);
   ax.rect(column.left(), 0, kDrillingFluidWidthCm, total_height_cm, framed_white());
 
   const TextStyle scale_style = text_style(8, false, black(), HAlign::Center, VAlign::Top);

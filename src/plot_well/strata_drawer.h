@@ -31,9 +31,12 @@ struct OffScaleValue {
 // The standard scale widened to hold every value of the table.
 DensityScale density_scale_of(const fluid_file::Table& fluid_df);
 
-// Returns the values drawn at the column's edge.
+// Returns the values drawn at the column's edge. With `ends_inside`, a line
+// at an end of the scale keeps its whole stroke inside the column as well
+// (the report layout; the standard one draws it centred on the frame).
 std::vector<OffScaleValue> draw_drilling_fluid_design(Figure& ax, const fluid_file::Table& fluid_df,
                                                       double total_height_cm,
-                                                      const DensityScale& scale = kStandardDensityScale);
+                                                      const DensityScale& scale = kStandardDensityScale,
+                                                      bool ends_inside = false);
 
 }  // namespace well::plot_well
