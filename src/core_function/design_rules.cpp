@@ -220,7 +220,8 @@ void pressure_on_scale(const Programme& p, Findings& out) {
     std::string beyond;
     for (const auto& [what, value] : {std::pair{"孔隙压力 ", f.pore}, std::pair{"密度窗口下限 ", f.window_min},
                                       std::pair{"密度窗口上限 ", f.window_max}})
-      if (value && std::isfinite(*value) && !scale.holds(*value)) beyond += (beyond.empty() ? "" : "、") + (std::string(what) + g(*value));
+      if (value && std::isfinite(*value) && !scale.holds(*value))
+        beyond += (beyond.empty() ? "" : "、") + (std::string(what) + g(*value));
     if (beyond.empty()) continue;
     add(out, Severity::Hint, {f.path},
         f.name + "的" + beyond + " 超出压力剖面刻度 " + fixed(scale.low(), 1) + "–" + fixed(scale.high(), 1) +

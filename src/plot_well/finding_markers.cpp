@@ -27,15 +27,17 @@ double inside_column(const Figure& ax, double depth, const std::string& text, do
   return std::clamp(depth, half, column_height_cm - half);
 }
 
-// Level with its depth: a marker that would cover another steps left, and
-// below the one before once a row reaches across the trajectory area.
+// Level with its depth: a marker that would cover another steps left (past
+// a note it would cover), and below the one before once a row reaches across
+// the trajectory area.
 Point free_place(const Figure& ax, Point at, const std::string& text, const std::vector<Box>& placed) {
   const double right = at.x;
-  for (std::size_t tries = 0; tries <= placed.size() * 2; ++tries) {
+  for (std::size_t tries = 0; tries <= placed.size() * 2 + 2; ++tries) {
     const Box box = ax.measure_text(at, text, marker_style());
-    if (std::none_of(placed.begin(), placed.end(), [&](const Box& b) { return overlaps(box, b); })) break;
+    const auto hit = std::find_if(placed.begin(), placed.end(), [&](const Box& b) { return overlaps(box, b); });
+    if (hit == placed.end()) break;
     const double width = std::max(box.x1 - box.x0, 0.1);
-    at.x -= width + kStepGapCm;
+    at.x = std::min(at.x - (width + kStepGapCm), hit->x0 - kStepGapCm);
     if (at.x - width < kTrajectoryStartCm) at = {right, at.y + std::max(box.y1 - box.y0, 0.1) + kStepGapCm};
   }
   return at;

@@ -20,8 +20,8 @@ bool is_finding_marker_text(const std::string& text);
 // Whether some finding gets a marker (the legend then keys them).
 bool has_finding_markers(const design_check_file::Table& findings);
 
-// Draws the markers, clear of the texts already in the trajectory area; the depth is the file's drawn depth, kept inside the
-// column (0 to column_height_cm). Rows without a drawn depth get none.
+// Draws the markers, clear of the texts already in the trajectory area; the depth is the file's drawn depth, kept
+// inside the column (0 to column_height_cm). Rows without a drawn depth get none.
 void draw_finding_markers(Figure& ax, const PlotSetup& setup, const design_check_file::Table& findings,
                           double column_height_cm);
 

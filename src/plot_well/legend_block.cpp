@@ -36,7 +36,8 @@ std::vector<Box> piece_boxes(const Figure& fig) {
 
 Box united(const std::vector<Box>& boxes) {
   Box u = boxes.front();
-  for (const Box& b : boxes) u = {std::min(u.x0, b.x0), std::min(u.y0, b.y0), std::max(u.x1, b.x1), std::max(u.y1, b.y1)};
+  for (const Box& b : boxes)
+    u = {std::min(u.x0, b.x0), std::min(u.y0, b.y0), std::max(u.x1, b.x1), std::max(u.y1, b.y1)};
   return u;
 }
 
@@ -89,7 +90,8 @@ void LegendBlock::add_line_on_top(Point first, const std::string& text, const Te
   double y = first.y;
   bool any = false;
   for (const Item& it : scratch_->items())
-    if (!it.points.empty() && finite_points(it.points)) y = std::min(any ? y : it.points.front().y, it.points.front().y), any = true;
+    if (!it.points.empty() && finite_points(it.points))
+      y = std::min(any ? y : it.points.front().y, it.points.front().y), any = true;
   draw_text(*scratch_, {first.x, any ? y - kLineGapCm : first.y}, text, style);
 }
 
@@ -99,7 +101,8 @@ Point LegendBlock::place(Figure& ax, const Box& area) const {
   const Box block = united(pieces);
   const InkMap map = ink_of(ax);
   const auto clear_at = [&](Point d) {
-    return std::all_of(pieces.begin(), pieces.end(), [&](const Box& b) { return map.clear(moved(b, d), kClearanceCm); });
+    return std::all_of(pieces.begin(), pieces.end(),
+                       [&](const Box& b) { return map.clear(moved(b, d), kClearanceCm); });
   };
   // Moves on the grid that keep the block inside the area, nearest first
   // (up before across on a tie); the block's own place is always tried.

@@ -112,10 +112,13 @@ void draw_cement_notes(Figure& ax, const std::vector<CementNote>& notes, const V
                        std::vector<Box>& placed) {
   for (const CementNote& note : notes) {
     const TextStyle style = text_style(7, true, note.color, HAlign::Left, VAlign::Center);
-    const Point at{note.at.x + kCementNoteGapCm, note.at.y};
+    Point at{note.at.x + kCementNoteGapCm, note.at.y};
     if (!finite_points({at})) continue;
     const std::string text =
         depths && note.depth_m ? "水泥返至 " + depths->shown(shown_number(*note.depth_m), *note.depth_m) : note.text;
+    // A cement top at the surface: the note goes just under the area's top line, not across it.
+    const Box box = ax.measure_text(at, text, style);
+    if (box.y0 < kCementNoteGapCm) at.y += kCementNoteGapCm - box.y0;
     draw_text(ax, place_clear_of(ax, at, text, style, placed), text, style);
   }
 }
@@ -176,7 +179,7 @@ VerticalDepths::VerticalDepths(const PlotSetup& setup, const deviation_file::Tab
   using namespace deviation_file;
   for (std::size_t r = 0; r < deviation_df.row_count(); ++r) {
     const std::optional<Parameter> p = parameter_of(deviation_df, r);
-    std::optional<double>* target = p == kKickoff    ? &kickoff_m_
+    std::optional<double>* target = p == kKickoff     ? &kickoff_m_
                                     : p == kPointA    ? &a_m_
                                     : p == kVerticalA ? &a_vertical_m_
                                     : p == kAngle     ? &angle_deg_

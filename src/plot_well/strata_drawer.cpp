@@ -33,7 +33,7 @@ class ScaleColumn {
     return kLayerWidthCm + (density - scale_.low()) / scale_.span() * kDrillingFluidWidthCm;
   }
   bool off(double density) const { return std::isfinite(density) && !scale_.holds(density); }
-  bool below(double density) const { return off(density) && density < scale_.low(); }
+  bool ends_inside() const { return ends_inside_; }
   double area_x(double density) const { return off(density) ? std::clamp(x(density), left(), right()) : x(density); }
   double stroke_x(double density, double width_pt) const {
     if (!off(density) && !ends_inside_) return x(density);
@@ -46,21 +46,24 @@ class ScaleColumn {
   bool ends_inside_;
 };
 
-// The interval's two figures: the pore pressure left of its line (right of
-// it when the line stands at the column's left edge), the window from its
-// lower edge; where a value is off the scale, the window's figure keeps
-// clear of the pore pressure's and inside the column.
+// The interval's two figures: the pore pressure left of its line, the
+// window from its lower edge. Where they must stay inside the column (a value
+// off the scale, or the report layout) the pore pressure goes right of its
+// line when the left would leave the column, and the window's figure keeps
+// clear of it and short of the right edge.
 void draw_fluid_labels(Figure& ax, const ScaleColumn& column, const std::string& pore, const std::string& window,
-                       Point pore_line, double window_x, bool clipped, bool pore_below) {
+                       Point pore_line, double window_x, bool inside) {
   TextStyle pore_style = text_style(8, true, red(), HAlign::Right, VAlign::Center);
   Point pore_at{pore_line.x - kLabelGapCm, pore_line.y};
-  if (pore_below) pore_at.x = pore_line.x + kLabelGapCm, pore_style.halign = HAlign::Left;
+  bool pore_right = false;
+  if (inside && finite_points({pore_at}) && ax.measure_text(pore_at, pore, pore_style).x0 < column.left())
+    pore_at.x = pore_line.x + kLabelGapCm, pore_style.halign = HAlign::Left, pore_right = true;
   draw_text(ax, pore_at, pore, pore_style);
   TextStyle window_style = text_style(8, false, black(), HAlign::Left, VAlign::Center);
   Point window_at{window_x, pore_line.y};
-  if (clipped && finite_points({window_at})) {
+  if (inside && finite_points({window_at})) {
     if (window_at.x <= column.left()) window_at.x = column.left() + kLabelGapCm;
-    if (pore_below) window_at.x = std::max(window_at.x, ax.measure_text(pore_at, pore, pore_style).x1 + kLabelGapCm);
+    if (pore_right) window_at.x = std::max(window_at.x, ax.measure_text(pore_at, pore, pore_style).x1 + kLabelGapCm);
     if (ax.measure_text(window_at, window, window_style).x1 > column.right() - kLabelGapCm / 2)
       window_at.x = column.right() - kLabelGapCm / 2, window_style.halign = HAlign::Right;
   }
@@ -74,8 +77,9 @@ void draw_fluid_interval(Figure& ax, const ScaleColumn& column, const fluid_file
   const double pore = fluid_df.number_or_nan(r, FluidCol::PorePressure);
   const double lo = fluid_df.number_or_nan(r, FluidCol::WindowMin);
   const double hi = fluid_df.number_or_nan(r, FluidCol::WindowMax);
-  const std::pair<FluidCol, const char*> named[] = {
-      {FluidCol::PorePressure, "孔隙压力"}, {FluidCol::WindowMin, "密度窗口下限"}, {FluidCol::WindowMax, "密度窗口上限"}};
+  const std::pair<FluidCol, const char*> named[] = {{FluidCol::PorePressure, "孔隙压力"},
+                                                    {FluidCol::WindowMin, "密度窗口下限"},
+                                                    {FluidCol::WindowMax, "密度窗口上限"}};
   bool clipped = false;
   for (const auto& [col, what] : named) {
     if (!column.off(fluid_df.number_or_nan(r, col))) continue;
@@ -93,9 +97,10 @@ void draw_fluid_interval(Figure& ax, const ScaleColumn& column, const fluid_file
   if (finite_points({{xlo, t}, {xhi, b}})) ax.rect(xlo, t, xhi - xlo, b - t, band);
   for (const double edge : {column.stroke_x(lo, 1), column.stroke_x(hi, 1)})
     draw_line(ax, {{edge, t}, {edge, b}}, line_style(light_blue, 1));
-  const std::string window = fluid_df.cell(r, FluidCol::WindowMin).str() + "-" + fluid_df.cell(r, FluidCol::WindowMax).str();
+  const std::string window =
+      fluid_df.cell(r, FluidCol::WindowMin).str() + "-" + fluid_df.cell(r, FluidCol::WindowMax).str();
   draw_fluid_labels(ax, column, fluid_df.cell(r, FluidCol::PorePressure).str(), window, {xp, (t + b) / 2}, xlo,
-                    clipped, column.below(pore));
+                    clipped || column.ends_inside());
 }
 
 }  // namespace
