@@ -4,7 +4,8 @@
 // size and scale; the block then goes to the nearest place, from the bottom
 // left of the trajectory area where it is drawn, at which none of its texts
 // and line samples meets a line, a mark or a text of the diagram. Where no
-// place in the area is clear it stays where it was drawn.
+// place in the area holds the whole block, each of its lines goes to its own
+// nearest clear place; a line with none stays where it was drawn.
 #pragma once
 
 #include <memory>
@@ -28,7 +29,7 @@ class LegendBlock {
   // the block is empty.
   void add_line_on_top(Point first, const std::string& text, const TextStyle& style);
   // Copies the block to `ax` at the nearest clear place inside `area`;
-  // returns how far it moved.
+  // returns how far it moved (nothing when its lines moved apart).
   Point place(Figure& ax, const Box& area) const;
 
  private:
