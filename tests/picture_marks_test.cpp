@@ -175,7 +175,8 @@ bool has_text(const Figure& fig, const std::string& part) {
 TEST(PressureWindow, StandardLayoutWarnsFindsAndKeysTheMarker) {
   TempWorkDir dir;
   const Drawn d = drawn(wide_window_document(), Layout::Standard);
-  EXPECT_NE(d.out.find("⚠️ 压力剖面刻度 1.0–2.2 g/cm³ 之外的值画在栏边: 第2段孔隙压力 0.8、密度窗口下限 "
+  EXPECT_NE(d.out.find("⚠️ 压力剖面刻度 1.0–2.2 g/cm³ 之外的值画在栏边: 第2段孔隙压力 "
+                       "0.8、密度窗口下限 "
                        "0.85、"
                        "密度窗口上限 2.4（--layout report 放宽刻度）"),
             std::string::npos)
@@ -300,6 +301,42 @@ TEST(LegendBlock, MovesClearOfTheDrawingAndStaysWhereItIsClear) {
     ASSERT_EQ(at.size(), 2u);
     EXPECT_NEAR(at[0].y - at[1].y, 0.3, 1e-9);
     EXPECT_NEAR(at[0].x, at[1].x, 1e-9);
+  }
+}
+
+// A horizontal well drilled with its horizontal part near the column's
+// bottom: the build section runs through the legend's own place.
+TEST(LegendBlock, SurveyedHorizontalWellsLegendStaysOffTheBuildSection) {
+  TempWorkDir dir;
+  Json doc = parse_json_text(test::read_file(test::source_path("examples/horizontal_well.json")));
+  Json strata = Json::array();
+  for (const Json& layer : doc["stratigraphy"])
+    if (layer["bottomDepth_m"].get<double>() <= 2950) strata.push_back(layer);
+  doc["stratigraphy"] = strata;
+  doc["drillingFluidAndPressure"].back()["bottomDepth_m"] = 2950;
+  Json stations =
+      parse_json_text(R"([{"md_m": 0, "inc_deg": 0, "azi_deg": 90}, {"md_m": 2500, "inc_deg": 0, "azi_deg": 90}])");
+  for (int i = 1; i <= 6; ++i)
+    stations.push_back(parse_json_text("{\"md_m\": " + std::to_string(2500 + 100 * i) +
+                                       ", \"inc_deg\": " + std::to_string(15 * i) + ", \"azi_deg\": 90}"));
+  stations.push_back(parse_json_text(R"({"md_m": 4200, "inc_deg": 90, "azi_deg": 90})"));
+  doc["surveyStations"] = stations;
+  const Drawn d = drawn(dump_json_pretty(doc), Layout::Standard);
+  const Figure& fig = *d.diagram.combined.figure;
+  const std::vector<std::string> legend = {"实钻轨迹", "设计轨迹", "水平比例", "造斜点: ", "A: ", "B: "};
+  int seen = 0;
+  for (const Item& it : fig.items())
+    for (const std::string& line : legend)
+      if (it.kind == Item::Kind::Text && it.text.rfind(line, 0) == 0) ++seen;
+  EXPECT_EQ(seen, 6);
+  for (const Overlap& o : find_overlaps(fig)) {
+    const bool in_legend =
+        std::any_of(legend.begin(), legend.end(), [&](const std::string& l) { return o.text.rfind(l, 0) == 0; });
+    const bool with_legend =
+        std::any_of(legend.begin(), legend.end(), [&](const std::string& l) { return o.other.rfind(l, 0) == 0; });
+    // Its own lines stand as close as they were drawn; nothing else may meet them.
+    EXPECT_FALSE(in_legend && !with_legend) << o.text << " meets " << o.other;
+    EXPECT_FALSE(with_legend && !in_legend) << o.text << " meets " << o.other;
   }
 }
 
