@@ -15,6 +15,7 @@
 #include "data_process/data_stage.h"
 #include "density_scale.h"
 #include "document.h"
+#include "numfmt.h"
 #include "plot_well/finding_markers.h"
 #include "plot_well/ink_map.h"
 #include "plot_well/legend_block.h"
@@ -278,6 +279,21 @@ TEST(DepthMeaning, LegendLinesStayInsideTheAreaWithTheirVerticalDepths) {
     ASSERT_NE(it, fig.items().end()) << line;
     EXPECT_GT(fig.text_extent(*it).x0, kTrajectoryStartCm) << line;
   }
+}
+
+// A cement top on a surveyed path, where the path has left the vertical,
+// gives its vertical depth; one above the kickoff point does not.
+TEST(DepthMeaning, CementNotesGiveTheVerticalDepthWhereItDiffers) {
+  TempWorkDir dir;
+  Json doc = parse_json_text(test::read_file(test::source_path("examples/surveyed_well.json")));
+  doc["wellboreStructure"]["casingSections"][2]["cementTop_m"] = 1000;
+  doc["wellboreStructure"]["casingSections"][3]["cementTop_m"] = 2300;
+  const Drawn d = drawn(dump_json_pretty(doc), Layout::Standard);
+  const Figure& fig = *d.diagram.combined.figure;
+  EXPECT_TRUE(has_exact_text(fig, "水泥返至 1000m"));
+  const std::string tvd = fixed(WellDocument::load("well_data.json").survey()->at(2300).tvd_m, 1);
+  EXPECT_NE(tvd, "2300.0");
+  EXPECT_TRUE(has_exact_text(fig, "水泥返至 2300m (垂深 " + tvd + "m)")) << tvd;
 }
 
 // --- legend block and markers -----------------------------------------------------------
