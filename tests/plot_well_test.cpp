@@ -822,8 +822,9 @@ TEST(NotesAndLegend, PositionsByWellType) {
   };
   const std::vector<Case> cases = {
       {WellType::Straight, 6.0, 6.623, 9.623, 7.5, false, 0},
-      {WellType::Horizontal, 12.0, 7.123, 13.123, 6.0, true, 7.623},
-      {WellType::Deviated, 9.0, 7.373, 11.123, 7.5, true, 7.123},
+      // The key-depth lines would reach left of the area ending at 7.623 / 7.123: they start at its left edge.
+      {WellType::Horizontal, 12.0, 7.123, 13.123, 6.0, true, 5.273},
+      {WellType::Deviated, 9.0, 7.373, 11.123, 7.5, true, 5.273},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(well_type_text(c.type));
@@ -852,7 +853,9 @@ TEST(NotesAndLegend, PositionsByWellType) {
       expect_point(text_item(*fig, "A: 2100.0m")->points[0], c.legend_x, 9.2);
       expect_point(text_item(*fig, "造斜点: 1750.0m")->points[0], c.legend_x, 8.9);
       EXPECT_EQ(text_item(*fig, "造斜点: 1750.0m")->text_style.color, color("blue"));
-      EXPECT_EQ(text_item(*fig, "B: 3000.0m")->text_style.halign, HAlign::Right);
+      EXPECT_EQ(text_item(*fig, "B: 3000.0m")->text_style.halign, HAlign::Left);
+      for (const char* line : {"B: 3000.0m", "A: 2100.0m", "造斜点: 1750.0m"})
+        EXPECT_GT(fig->text_extent(*text_item(*fig, line)).x0, kTrajectoryStartCm) << line;
     }
   }
 }

@@ -95,7 +95,7 @@ TEST(ReportPdf, PaperTitleSubjectAndThePictureCentredAtScale) {
   EXPECT_CONTAINS(info, "(" + paper.name + ")");
   EXPECT_CONTAINS(info, "Title:           胜利-斜2井井身结构图\n");
   EXPECT_CONTAINS(info, "Subject:         井型：定向井；完钻井深：3500 m；日期：");
-  EXPECT_CONTAINS(info, "；深度为斜深（MD）\n");
+  EXPECT_CONTAINS(info, "；纵轴为垂深（TVD）；套管、井段及靶点深度为斜深（MD）\n");
   EXPECT_CONTAINS(info, "Pages:           1\n");
 
   tool_output("pdftoppm -r 50 -png -singlefile well_structure_plot.pdf page");

@@ -257,8 +257,10 @@ TEST_P(ReportExample, TitleBlockHeadersAndLegend) {
   EXPECT_TRUE(has_text_containing(fig, "井型：" + type));
   EXPECT_TRUE(has_text_containing(fig, "完钻井深：" + as_read(document.at("totalDepth_m")) + " m"));
   EXPECT_TRUE(has_text_containing(fig, std::string("日期：") + kDate));
-  // Depths along a deviated hole are measured depths, and the picture says so.
-  EXPECT_EQ(has_text_containing(fig, "深度为斜深（MD）"), type != "直井");
+  // The axis is vertical depth; depths along a deviated hole are measured
+  // depths, and the picture says which.
+  EXPECT_TRUE(has_text_containing(
+      fig, type == "直井" ? "直井：斜深（MD）即垂深（TVD）" : "纵轴为垂深（TVD）；套管、井段及靶点深度为斜深（MD）"));
   for (const char* t :
        {"地层", "压力剖面", "g/cm³", "井身结构", "图例：", "孔隙压力（g/cm³）", "钻井液密度窗口（g/cm³）"})
     EXPECT_TRUE(has_text_containing(fig, t)) << t;
@@ -272,6 +274,46 @@ TEST_P(ReportExample, TitleBlockHeadersAndLegend) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ReportExample, testing::Values("straight_well", "deviated_well", "horizontal_well"));
+
+// A legend's words stand beside their line sample, however the texts round
+// them move.
+TEST(ReportLegend, WordsStayBesideTheirSamples) {
+  TempWorkDir dir;
+  const auto diagram = report_of(test::read_file(test::source_path("examples/surveyed_well.json")));
+  const Figure& fig = *diagram.report.figure;
+  for (const char* words : {"实钻轨迹", "设计轨迹"}) {
+    const auto it =
+        std::find_if(fig.items().begin(), fig.items().end(), [&](const Item& i) { return i.text == words; });
+    ASSERT_NE(it, fig.items().end()) << words;
+    const Point at = it->points[0];
+    const bool beside = std::any_of(fig.items().begin(), fig.items().end(), [&](const Item& line) {
+      return line.kind == Item::Kind::Polyline && line.points.size() == 2 && line.points[1].y == at.y &&
+             line.points[0].y == at.y && std::abs(at.x - line.points[1].x - 0.1) < 1e-9;
+    });
+    EXPECT_TRUE(beside) << words;
+  }
+  EXPECT_TRUE(diagram.report.haloed.empty());
+}
+
+// A cement top at the surface: its note stands inside the area, off the frame's top line, in both layouts.
+TEST(ReportLegend, CementTopAtTheSurfaceClearOfTheFrame) {
+  TempWorkDir dir;
+  Json doc = parse_json_text(test::read_file(test::source_path("examples/deviated_well.json")));
+  doc["wellboreStructure"]["casingSections"][1]["cementTop_m"] = 0;
+  const auto diagram = report_of(dump_json_pretty(doc));
+  const Figure& fig = *diagram.report.figure;
+  const auto it =
+      std::find_if(fig.items().begin(), fig.items().end(), [](const Item& i) { return i.text == "水泥返至 0m"; });
+  ASSERT_NE(it, fig.items().end());
+  EXPECT_GT(fig.text_extent(*it).y0, 0.0);
+  for (const Overlap& o : find_overlaps(fig)) EXPECT_NE(o.text, "水泥返至 0m") << o.other;
+  // The standard picture too keeps it under the top line.
+  const Figure& standard = *diagram.combined.figure;
+  const auto note = std::find_if(standard.items().begin(), standard.items().end(),
+                                 [](const Item& i) { return i.text == "水泥返至 0m"; });
+  ASSERT_NE(note, standard.items().end());
+  EXPECT_GT(standard.text_extent(*note).y0, 0.0);
+}
 
 // Documents of every type with varying strata, sections, depths and pressures,
 // from a fixed seed (our own generator, so every platform makes the same).

@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "density_scale.h"
 #include "design_check.h"
 #include "document.h"
+#include "numfmt.h"
 #include "schema.h"
 
 namespace well::design_check {
@@ -212,6 +214,25 @@ void fluid_covers_hole(const Programme& p, Findings& out) {
   }
 }
 
+// The standard layout's pressure column has a fixed scale: a value beyond it
+// is drawn at the column's edge, and the engineer reading the picture should
+// know which.
+void pressure_on_scale(const Programme& p, Findings& out) {
+  const DensityScale& scale = kStandardDensityScale;
+  for (const FluidInterval& f : p.fluid) {
+    std::string beyond;
+    for (const auto& [what, value] : {std::pair{"孔隙压力 ", f.pore}, std::pair{"密度窗口下限 ", f.window_min},
+                                      std::pair{"密度窗口上限 ", f.window_max}})
+      if (value && std::isfinite(*value) && !scale.holds(*value))
+        beyond += (beyond.empty() ? "" : "、") + (std::string(what) + g(*value));
+    if (beyond.empty()) continue;
+    add(out, Severity::Hint, {f.path},
+        f.name + "的" + beyond + " 超出压力剖面刻度 " + fixed(scale.low(), 1) + "–" + fixed(scale.high(), 1) +
+            " g/cm³：标准版式中画在栏边，报告版式放宽刻度",
+        f.top_m, DepthScale::Column);
+  }
+}
+
 const char* const kKickoffPath = "deviationData.kickoffPoint_m";
 const char* const kAPath = "deviationData.targetPointA_m";
 const char* const kBPath = "deviationData.targetPointB_m";
@@ -314,6 +335,7 @@ const std::vector<Rule>& standard_rules() {
       {"钻井液密度窗口", fluid_window},
       {"孔隙压力与密度窗口", pore_below_window},
       {"钻井液覆盖井段", fluid_covers_hole},
+      {"压力剖面刻度", pressure_on_scale},
       {"轨迹关键点顺序", key_points_in_order},
       {"A点垂深", vertical_depth_of_a},
       {"井斜角范围", angle_in_range},

@@ -179,7 +179,7 @@ void CasingDrawer::draw_layer_contour(Figure& ax, const PathTable& t, int layer_
       const auto top = fill_casing_with_scattered_points(ax, t, layer_num, fill->color, fill->cement_top_m);
       if (top)
         notes.push_back({*top, "水泥返至 " + design_check::shown_number(*fill->cement_top_m) + "m",
-                         color_utils::to_color(fill->color)});
+                         color_utils::to_color(fill->color), fill->cement_top_m});
     } else if (setup_.switch_on("fill")) {
       fill_casing_with_scattered_points(ax, t, layer_num, fill->color);
     }

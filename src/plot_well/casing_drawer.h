@@ -25,6 +25,7 @@ struct CementNote {
   Point at;
   std::string text;
   Color color;
+  std::optional<double> depth_m;  // the cement top, along the hole
 };
 
 class CasingDrawer {

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "build_hold.h"
 #include "color_utils.h"
+#include "design_check.h"
 #include "numfmt.h"
 
 namespace well::plot_well {
 namespace {
+
+using design_check::shown_number;
 
 bool overlaps(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
 
@@ -104,12 +108,18 @@ Point clear_right_of_walls(const Figure& ax, Point at, const std::string& text, 
 // Space between the well and a cement note, drawing cm.
 constexpr double kCementNoteGapCm = 0.08;
 
-void draw_cement_notes(Figure& ax, const std::vector<CementNote>& notes, std::vector<Box>& placed) {
+void draw_cement_notes(Figure& ax, const std::vector<CementNote>& notes, const VerticalDepths* depths,
+                       std::vector<Box>& placed) {
   for (const CementNote& note : notes) {
     const TextStyle style = text_style(7, true, note.color, HAlign::Left, VAlign::Center);
-    const Point at{note.at.x + kCementNoteGapCm, note.at.y};
+    Point at{note.at.x + kCementNoteGapCm, note.at.y};
     if (!finite_points({at})) continue;
-    draw_text(ax, place_clear_of(ax, at, note.text, style, placed), note.text, style);
+    const std::string text =
+        depths && note.depth_m ? "水泥返至 " + depths->shown(shown_number(*note.depth_m), *note.depth_m) : note.text;
+    // A cement top at the surface: the note goes just under the area's top line, not across it.
+    const Box box = ax.measure_text(at, text, style);
+    if (box.y0 < kCementNoteGapCm) at.y += kCementNoteGapCm - box.y0;
+    draw_text(ax, place_clear_of(ax, at, text, style, placed), text, style);
   }
 }
 
@@ -142,13 +152,13 @@ void draw_casing_notes(Figure& ax, const PlotSetup& setup, const sections_file::
 void draw_hole_and_casing_notes(Figure& ax, const PlotSetup& setup, const sections_file::Table& hole_sections_df,
                                 const sections_file::Table& casing_sections_df, std::optional<double> a_y,
                                 std::optional<double> kickoff_depth, const location_file::PathTable* location,
-                                const std::vector<CementNote>& cement_notes) {
+                                const std::vector<CementNote>& cement_notes, const VerticalDepths* depths) {
   std::vector<Box> placed;
   const WallExtent walls(setup.survey ? location : nullptr);
   if (setup.switch_on("holeLegend") && !hole_sections_df.empty())
     draw_hole_notes(ax, setup, hole_sections_df, walls, placed);
   // A cement note marks a depth: a casing note, which only names its string, gives way to it.
-  draw_cement_notes(ax, cement_notes, placed);
+  draw_cement_notes(ax, cement_notes, depths, placed);
   if (setup.switch_on("casingLegend") && !casing_sections_df.empty())
     draw_casing_notes(ax, setup, casing_sections_df, a_y, kickoff_depth, walls, placed);
 }
@@ -163,6 +173,34 @@ double widest_casing_note(const Figure& ax, const sections_file::Table& casings)
     widest = std::max(widest, box.x1 - box.x0);
   }
   return widest;
+}
+
+VerticalDepths::VerticalDepths(const PlotSetup& setup, const deviation_file::Table& deviation_df) : setup_(setup) {
+  using namespace deviation_file;
+  for (std::size_t r = 0; r < deviation_df.row_count(); ++r) {
+    const std::optional<Parameter> p = parameter_of(deviation_df, r);
+    std::optional<double>* target = p == kKickoff     ? &kickoff_m_
+                                    : p == kPointA    ? &a_m_
+                                    : p == kVerticalA ? &a_vertical_m_
+                                    : p == kAngle     ? &angle_deg_
+                                                      : nullptr;
+    if (target != nullptr) *target = deviation_df.numeric(r, Col::Value_m);
+  }
+}
+
+std::optional<double> VerticalDepths::at(double md_m) const {
+  if (!std::isfinite(md_m)) return std::nullopt;
+  if (setup_.survey) return setup_.survey->path().at(md_m).tvd_m;
+  if (setup_.well_type == WellType::Straight) return std::nullopt;
+  if (kickoff_m_ && md_m <= *kickoff_m_) return md_m;
+  if (!a_m_ || !a_vertical_m_ || !angle_deg_ || md_m < *a_m_) return std::nullopt;
+  return *a_vertical_m_ + (md_m - *a_m_) * std::cos(deg_to_rad(*angle_deg_));
+}
+
+std::string VerticalDepths::shown(const std::string& md_text, double md_m) const {
+  const std::optional<double> tvd = at(md_m);
+  if (!tvd || !std::isfinite(*tvd) || fixed(*tvd, 1) == fixed(md_m, 1)) return md_text + "m";
+  return md_text + "m (垂深 " + fixed(*tvd, 1) + "m)";
 }
 
 double draw_depth_legend(Figure& ax, const PlotSetup& setup, const deviation_file::Table& deviation_df,
@@ -180,28 +218,33 @@ double draw_depth_legend(Figure& ax, const PlotSetup& setup, const deviation_fil
     const Json as_text = value.str();
     *target = (value.missing() || !is_given(&as_text)) ? std::nullopt : std::optional<std::string>(value.str());
   }
-  const double w = setup.trajectory_width_cm;
-  // Beside a survey the lines are longer: they start at the area's left edge.
-  const double x =
-      setup.survey ? kTrajectoryStartCm + 0.15 : kTrajectoryStartCm + (setup.is_straight() ? w / 4 : w / 6) + 0.5;
-  const HAlign align = setup.survey ? HAlign::Left : HAlign::Right;
-  double y = total_height_cm - 0.5;
-  auto line = [&](const std::string& text, const Color& c) {
-    draw_text(ax, {x, y}, text, text_style(9, true, c, align, VAlign::Center));
-    y -= 0.3;
-  };
+  const VerticalDepths depths(setup, deviation_df);
   auto depth = [&](const std::string& md) {
     const std::optional<double> v = parse_number(md);
-    if (!setup.survey || !v) return md + "m";
-    return md + "m (垂深 " + fixed(setup.survey->path().at(*v).tvd_m, 1) + "m)";
+    return v ? depths.shown(md, *v) : md + "m";
   };
-  if (setup.switch_on("targetPointsLegend") && b) line("B: " + depth(*b), red());
-  if (setup.switch_on("targetPointsLegend") && a) line("A: " + depth(*a), red());
+  std::vector<std::pair<std::string, Color>> lines;
+  if (setup.switch_on("targetPointsLegend") && b) lines.emplace_back("B: " + depth(*b), red());
+  if (setup.switch_on("targetPointsLegend") && a) lines.emplace_back("A: " + depth(*a), red());
   if (setup.switch_on("kickoffLegend") && real_kickoff) {
     if (setup.is_side_tracking)
-      line("侧钻点: " + depth(*real_kickoff), black());
+      lines.emplace_back("侧钻点: " + depth(*real_kickoff), black());
     else
-      line("造斜点: " + depth(*real_kickoff), color("blue"));
+      lines.emplace_back("造斜点: " + depth(*real_kickoff), color("blue"));
+  }
+  const double w = setup.trajectory_width_cm;
+  // Beside a survey, or where a vertical depth makes a line too long to end
+  // left of the well, the lines start at the area's left edge.
+  const double left = kTrajectoryStartCm + 0.15;
+  double x = kTrajectoryStartCm + (setup.is_straight() ? w / 4 : w / 6) + 0.5;
+  HAlign align = HAlign::Right;
+  for (const auto& [text, c] : lines)
+    if (setup.survey || ax.measure_text({x, 0}, text, text_style(9, true, c, align, VAlign::Center)).x0 < left)
+      x = left, align = HAlign::Left;
+  double y = total_height_cm - 0.5;
+  for (const auto& [text, c] : lines) {
+    draw_text(ax, {x, y}, text, text_style(9, true, c, align, VAlign::Center));
+    y -= 0.3;
   }
   return y;
 }

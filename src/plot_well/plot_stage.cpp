@@ -12,6 +12,7 @@
 #include "files.h"
 #include "finding_markers.h"
 #include "guide_line.h"
+#include "legend_block.h"
 #include "notes_drawer.h"
 #include "numfmt.h"
 #include "picture_thumbnail.h"
@@ -125,9 +126,10 @@ ReportInfo report_info(const PlotSetup& setup, const WellDocument& document, con
   info.type_name = well_type_name(setup.well_type);
   info.total_depth = setup.total_depth_m > 0 ? as_read(setup.total_depth_value) + " m" : "未给出";
   info.date = settings.date.empty() ? format_date(WallClock::now()) : settings.date;
-  // Strata, targets and kickoff are given along the hole: only a straight
-  // hole's depths are vertical ones as well.
-  info.measured_depths = setup.well_type != WellType::Straight;
+  // The axis is the strata column's vertical depth; sections, shoes and key
+  // points are given along the hole, which departs from the vertical only
+  // off a straight well or with a survey.
+  info.measured_depths = setup.well_type != WellType::Straight || setup.survey.has_value();
   info.trajectory_width_cm = setup.trajectory_width_cm;
   info.families = plot_font_families();
   return info;
@@ -141,6 +143,26 @@ std::vector<std::optional<double>> cement_tops(const sections_file::Table& casin
   for (std::size_t r = 0; r < casings.row_count(); ++r)
     tops.push_back(casings.numeric(r, sections_file::Col::CementTop_m));
   return tops;
+}
+
+// The range of a density scale as the console shows it: "1.0–2.2 g/cm³".
+std::string shown_scale(const DensityScale& scale) {
+  return fixed(scale.low(), 1) + "–" + fixed(scale.high(), 1) + " g/cm³";
+}
+
+// The standard layout's scale is fixed: the values it stops at the column's
+// edge are named, and where the report layout shows them.
+void tell_off_scale(const std::vector<OffScaleValue>& values, Narrator& narrator) {
+  if (values.empty()) return;
+  std::string listed;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const OffScaleValue& v = values[i];
+    const bool same_interval = i > 0 && values[i - 1].interval == v.interval;
+    listed += same_interval ? "、" : (i > 0 ? "；第" : "第") + std::to_string(v.interval) + "段";
+    listed += v.what + " " + v.value;
+  }
+  narrator.warning("压力剖面刻度 " + shown_scale(kStandardDensityScale) + " 之外的值画在栏边: " + listed +
+                   "（--layout report 放宽刻度）");
 }
 
 }  // namespace
@@ -331,8 +353,15 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
   ax.set_limits(0, x_max, 0, y_max, true, true);
 
   draw_stratigraphy_column(ax, tables.strata);
-  draw_drilling_fluid_design(ax, tables.fluid, H);
   ConsoleNarrator narrator(out_);
+  if (context_.settings.layout == Layout::Report) {
+    const DensityScale scale = density_scale_of(tables.fluid);
+    if (scale.low_tenths != kStandardDensityScale.low_tenths || scale.high_tenths != kStandardDensityScale.high_tenths)
+      narrator.progress("压力剖面刻度放宽为 " + shown_scale(scale) + "，容纳全部孔隙压力和密度窗口");
+    draw_drilling_fluid_design(ax, tables.fluid, H, scale, true);
+  } else {
+    tell_off_scale(draw_drilling_fluid_design(ax, tables.fluid, H), narrator);
+  }
   const auto design =
       draw_trajectory_design(ax, setup, tables.deviation, H, virtual_point, draw_virtual_point, narrator);
   if (!design) fail("井眼轨迹数据不完整，无法生成组合图");
@@ -343,15 +372,23 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
     GuideLineDrawer(setup, narrator).draw_pilot_hole_guide_line(ax, kWellAxisX);
     if (setup.survey) draw_surveyed_path(ax, tables.location->path_points());
   }
+  const VerticalDepths depths(setup, tables.deviation);
   draw_hole_and_casing_notes(ax, setup, tables.holes, tables.casings, design->a_y, design->kickoff_depth,
-                             tables.location ? &*tables.location : nullptr, cement_notes);
-  const double legend_top = draw_depth_legend(ax, setup, tables.deviation, H);
-  if (setup.survey) draw_survey_legend(ax, setup, legend_top);
+                             tables.location ? &*tables.location : nullptr, cement_notes, &depths);
+  LegendBlock legend(ax, x_max, y_max);
+  const double legend_top = draw_depth_legend(legend.scratch(), setup, tables.deviation, H);
+  if (setup.survey) draw_survey_legend(legend.scratch(), setup, legend_top);
+  bool markers = false;
   try {
-    draw_finding_markers(ax, setup, tables.findings, H);
+    markers = has_finding_markers(tables.findings);
   } catch (const Error& e) {
     narrator.warning(std::string("绘制设计校核标记失败: ") + e.what());
   }
+  if (markers)
+    legend.add_line_on_top({kTrajectoryStartCm + 0.15, H - 0.5}, kFindingMarkerKey,
+                           text_style(8, true, red(), HAlign::Left, VAlign::Center));
+  legend.place(ax, {kTrajectoryStartCm, 0, kTrajectoryStartCm + setup.trajectory_width_cm, H});
+  if (markers) draw_finding_markers(ax, setup, tables.findings, H);
 
   if (virtual_point) {
     out_ << "✓ 使用基础显示区域:\n"

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "build_hold.h"
 #include "color.h"
 #include "finding_markers.h"
 #include "label_placer.h"
+#include "legend_block.h"
 #include "plot_layout.h"
 
 namespace well::plot_well {
@@ -74,30 +76,6 @@ std::vector<std::vector<Point>> clipped(const std::vector<Point>& points, const 
   }
   flush();
   return pieces;
-}
-
-void copy_item(const Item& it, Figure& to) {
-  switch (it.kind) {
-    case Item::Kind::Rect:
-      to.rect(it.points[0].x, it.points[0].y, it.points[1].x - it.points[0].x, it.points[1].y - it.points[0].y,
-              it.area);
-      return;
-    case Item::Kind::Polyline:
-      to.polyline(it.points, it.line);
-      return;
-    case Item::Kind::Polygon:
-      to.polygon(it.points, it.area);
-      return;
-    case Item::Kind::Scatter:
-      to.scatter(it.points, it.dots);
-      return;
-    case Item::Kind::Marker:
-      to.marker(it.points[0], it.marker);
-      return;
-    case Item::Kind::Text:
-      to.text(it.points[0], it.text, it.text_style);
-      return;
-  }
 }
 
 std::unique_ptr<Figure> true_scale_figure(const Box& limits, const std::vector<std::string>& families) {
@@ -202,11 +180,55 @@ void put_line(Figure& fig, InkMap& map, std::vector<Point> points, const LineSty
   fig.polyline(std::move(points), style);
 }
 
+// A legend's line sample: a short level line ending just left of its words.
+bool is_sample_of(const Item& line, const Item& text) {
+  if (line.kind != Item::Kind::Polyline || line.points.size() != 2 || text.text_style.halign != HAlign::Left)
+    return false;
+  const Point a = line.points[0], b = line.points[1], at = text.points[0];
+  const double gap = at.x - std::max(a.x, b.x);
+  return a.y == b.y && a.y == at.y && std::abs(b.x - a.x) < 1.0 && gap > 0 && gap < 0.2;
+}
+
+// Legend words stay beside their samples: the words are placed first, and
+// each sample moves as its words moved and joins the map after them. Gives,
+// per item, the words of a sample (none for other items).
+std::vector<std::optional<std::size_t>> samples_of(const Figure& standard, std::vector<bool>& sampled) {
+  const auto& items = standard.items();
+  std::vector<std::optional<std::size_t>> words(items.size());
+  sampled.assign(items.size(), false);
+  for (std::size_t t = 0; t < items.size(); ++t) {
+    if (items[t].kind != Item::Kind::Text) continue;
+    for (std::size_t l = 0; l < items.size(); ++l)
+      if (is_sample_of(items[l], items[t])) words[l] = t, sampled[t] = true;
+  }
+  return words;
+}
+
+Placement place_text(Figure& body, InkMap& map, const LabelRequest& request, ReportFigure& report) {
+  const Placement p = place_label(body, map, request);
+  report.moved += p.moved ? 1 : 0;
+  report.shrunk += p.shrunk ? 1 : 0;
+  if (p.haloed) report.haloed.push_back(request.text);
+  body.text(p.at, request.text, p.style);
+  return p;
+}
+
+// Legend words: a small step aside, their sample following.
+LabelRequest sampled_request(const Item& it, const Panels& panels) {
+  LabelRequest r{it.points[0], it.text, it.text_style, {kTrajectoryStartCm, 0, panels.width, panels.height}};
+  r.max_dx = 0.5, r.max_dy = 0.5;
+  return r;
+}
+
 // The standard drawing's lines and marks, cut to its area, and its texts
 // placed clear of them and of each other.
 void compose_body(const Figure& standard, const ReportInfo& info, Figure& body, InkMap& map, ReportFigure& report) {
-  for (const Item& it : standard.items()) {
-    if (it.kind == Item::Kind::Text || !finite_all(it.points)) continue;
+  std::vector<bool> sampled;
+  const auto words = samples_of(standard, sampled);
+  const auto& items = standard.items();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const Item& it = items[i];
+    if (it.kind == Item::Kind::Text || words[i] || !finite_all(it.points)) continue;
     if (it.kind != Item::Kind::Polyline) {
       copy_item(it, body);
       continue;
@@ -215,19 +237,27 @@ void compose_body(const Figure& standard, const ReportInfo& info, Figure& body, 
   }
   map = InkMap(body);
   const Panels panels{kTrajectoryStartCm + info.trajectory_width_cm, info.column_height_cm};
-  std::vector<const Item*> texts;
-  for (const Item& it : standard.items())
-    if (it.kind == Item::Kind::Text && !it.text.empty() && finite_all(it.points) && !is_standard_header(it))
-      texts.push_back(&it);
-  std::stable_sort(texts.begin(), texts.end(), [](const Item* a, const Item* b) { return kind_of(*a) < kind_of(*b); });
-  for (const Item* text : texts) {
-    const Item& it = *text;
-    const Placement p = place_label(body, map, request_for(it, panels));
-    report.moved += p.moved ? 1 : 0;
-    report.shrunk += p.shrunk ? 1 : 0;
-    if (p.haloed) report.haloed.push_back(it.text);
-    body.text(p.at, it.text, p.style);
+  std::vector<Point> moved_by(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!sampled[i]) continue;
+    const Point at = place_text(body, map, sampled_request(items[i], panels), report).at;
+    moved_by[i] = {at.x - items[i].points[0].x, at.y - items[i].points[0].y};
   }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!words[i]) continue;
+    std::vector<Point> line = items[i].points;
+    for (Point& p : line) p = {p.x + moved_by[*words[i]].x, p.y + moved_by[*words[i]].y};
+    put_line(body, map, std::move(line), items[i].line);
+  }
+  std::vector<const Item*> texts;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const Item& it = items[i];
+    if (it.kind == Item::Kind::Text && !sampled[i] && !it.text.empty() && finite_all(it.points) &&
+        !is_standard_header(it))
+      texts.push_back(&it);
+  }
+  std::stable_sort(texts.begin(), texts.end(), [](const Item* a, const Item* b) { return kind_of(*a) < kind_of(*b); });
+  for (const Item* text : texts) place_text(body, map, request_for(*text, panels), report);
 }
 
 // The header row over the three columns, the pressure column's unit under
@@ -287,7 +317,7 @@ void draw_legend(Figure& body, InkMap& map, const ReportInfo& info, ReportFigure
 // The facts of the title block packed into lines no wider than `width`.
 std::vector<std::string> info_lines(const Figure& fig, const ReportInfo& info, const TextStyle& style, double width) {
   std::vector<std::string> pieces = {"井型：" + info.type_name, "完钻井深：" + info.total_depth, "日期：" + info.date};
-  if (info.measured_depths) pieces.push_back("深度为斜深（MD）");
+  pieces.push_back(depth_meaning(info));
   std::vector<std::string> lines;
   for (const std::string& piece : pieces) {
     const std::string joined = lines.empty() ? piece : lines.back() + "　　" + piece;
@@ -374,8 +404,11 @@ std::string report_title(const ReportInfo& info) { return info.well_name + "井�
 
 std::string report_subject(const ReportInfo& info) {
   std::string s = "井型：" + info.type_name + "；完钻井深：" + info.total_depth + "；日期：" + info.date;
-  if (info.measured_depths) s += "；深度为斜深（MD）";
-  return s;
+  return s + "；" + depth_meaning(info);
+}
+
+std::string depth_meaning(const ReportInfo& info) {
+  return info.measured_depths ? "纵轴为垂深（TVD）；套管、井段及靶点深度为斜深（MD）" : "直井：斜深（MD）即垂深（TVD）";
 }
 
 }  // namespace well::plot_well

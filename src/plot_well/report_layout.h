@@ -1,7 +1,8 @@
 // The report layout of the diagram: the standard drawing, its texts moved
 // off the lines and each other, with a title block (well name, type, total
-// depth, date, and that depths are measured depths where the well is not
-// straight), column headers with the pressure column's unit, a legend of the
+// depth, date, and what the depths mean: the vertical axis is vertical
+// depth, the depths written along a hole that is not vertical are measured
+// depths), column headers with the pressure column's unit, a legend of the
 // pressure column, and a white margin round the ink. Also the paper its PDF
 // is printed on.
 #pragma once
@@ -19,7 +20,7 @@ struct ReportInfo {
   std::string type_name;         // 直井 / 定向井 / 水平井
   std::string total_depth;       // as shown, with its unit
   std::string date;              // "2026-12-16"
-  bool measured_depths = false;  // the depths shown are along the hole
+  bool measured_depths = false;  // the depths written depart from the vertical axis (not a straight hole)
   double trajectory_width_cm = 6;
   double column_height_cm = 0;  // H: the strata column's height
   Box plot_area;                // the standard drawing area (data cm); lines are cut to it as there
@@ -42,6 +43,8 @@ ReportFigure build_report_figure(const Figure& standard, const ReportInfo& info)
 std::string report_title(const ReportInfo& info);
 // The facts of the title block as one line; also the PDF's Subject.
 std::string report_subject(const ReportInfo& info);
+// What the depths of the picture mean, as the title block says it.
+std::string depth_meaning(const ReportInfo& info);
 
 // The paper of the report PDF: the largest scale 1:N (N whole, never
 // enlarged beyond 1:1) at which the picture fits inside a 10 mm margin of A4

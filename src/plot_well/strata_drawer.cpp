@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "color_utils.h"
 #include "error.h"
+#include "ink_map.h"
 #include "numfmt.h"
 
 namespace well::plot_well {
@@ -13,6 +15,93 @@ namespace {
 const std::vector<std::string> kLayerColors = {
     "#F5F5DC", "#DEB887", "#D2B48C", "#BC8F8F", "#F4A460", "#CD853F", "#D2691E", "#A0522D", "#8B4513", "#696969",
     "#778899", "#708090", "#2F4F4F", "#B0C4DE", "#87CEEB", "#87CEFA", "#ADD8E6", "#E0FFFF", "#F0FFFF", "#F8F8FF"};
+
+using FluidCol = fluid_file::Col;
+
+constexpr double kNoValue = std::numeric_limits<double>::infinity();
+constexpr double kLabelGapCm = 0.1;  // between a pressure figure and its line
+
+// Where the pressure column puts a density. A value beyond the scale stops
+// at the column's edge: an area at the edge itself, a stroke with its whole
+// width inside.
+class ScaleColumn {
+ public:
+  ScaleColumn(const DensityScale& scale, bool ends_inside) : scale_(scale), ends_inside_(ends_inside) {}
+  double left() const { return kLayerWidthCm; }
+  double right() const { return kLayerWidthCm + kDrillingFluidWidthCm; }
+  double x(double density) const {
+    return kLayerWidthCm + (density - scale_.low()) / scale_.span() * kDrillingFluidWidthCm;
+  }
+  bool off(double density) const { return std::isfinite(density) && !scale_.holds(density); }
+  bool ends_inside() const { return ends_inside_; }
+  double area_x(double density) const { return off(density) ? std::clamp(x(density), left(), right()) : x(density); }
+  double stroke_x(double density, double width_pt) const {
+    if (!off(density) && !ends_inside_) return x(density);
+    const double half = half_width_cm(width_pt);
+    return std::clamp(x(density), left() + half, right() - half);
+  }
+
+ private:
+  DensityScale scale_;
+  bool ends_inside_;
+};
+
+// The interval's two figures: the pore pressure left of its line, the
+// window from its lower edge. Where they must stay inside the column (a value
+// off the scale, or the report layout) the pore pressure goes right of its
+// line when the left would leave the column, and the window's figure keeps
+// clear of it and short of the right edge.
+void draw_fluid_labels(Figure& ax, const ScaleColumn& column, const std::string& pore, const std::string& window,
+                       Point pore_line, double window_x, bool inside) {
+  TextStyle pore_style = text_style(8, true, red(), HAlign::Right, VAlign::Center);
+  Point pore_at{pore_line.x - kLabelGapCm, pore_line.y};
+  bool pore_right = false;
+  if (inside && finite_points({pore_at}) && ax.measure_text(pore_at, pore, pore_style).x0 < column.left())
+    pore_at.x = pore_line.x + kLabelGapCm, pore_style.halign = HAlign::Left, pore_right = true;
+  draw_text(ax, pore_at, pore, pore_style);
+  TextStyle window_style = text_style(8, false, black(), HAlign::Left, VAlign::Center);
+  Point window_at{window_x, pore_line.y};
+  if (inside && finite_points({window_at})) {
+    if (window_at.x <= column.left()) window_at.x = column.left() + kLabelGapCm;
+    if (pore_right) window_at.x = std::max(window_at.x, ax.measure_text(pore_at, pore, pore_style).x1 + kLabelGapCm);
+    if (ax.measure_text(window_at, window, window_style).x1 > column.right() - kLabelGapCm / 2)
+      window_at.x = column.right() - kLabelGapCm / 2, window_style.halign = HAlign::Right;
+  }
+  draw_text(ax, window_at, window, window_style);
+}
+
+void draw_fluid_interval(Figure& ax, const ScaleColumn& column, const fluid_file::Table& fluid_df, std::size_t r,
+                         int number, std::vector<OffScaleValue>& off_scale) {
+  const double t = fluid_df.number_or_nan(r, FluidCol::MappedTop_cm);
+  const double b = fluid_df.number_or_nan(r, FluidCol::MappedBottom_cm);
+  const double pore = fluid_df.number_or_nan(r, FluidCol::PorePressure);
+  const double lo = fluid_df.number_or_nan(r, FluidCol::WindowMin);
+  const double hi = fluid_df.number_or_nan(r, FluidCol::WindowMax);
+  const std::pair<FluidCol, const char*> named[] = {{FluidCol::PorePressure, "孔隙压力"},
+                                                    {FluidCol::WindowMin, "密度窗口下限"},
+                                                    {FluidCol::WindowMax, "密度窗口上限"}};
+  bool clipped = false;
+  for (const auto& [col, what] : named) {
+    if (!column.off(fluid_df.number_or_nan(r, col))) continue;
+    off_scale.push_back({number, what, fluid_df.cell(r, col).str()});
+    clipped = true;
+  }
+
+  const Color light_blue = color("lightblue");
+  AreaStyle band;
+  band.fill = light_blue;
+  band.opacity = 0.3;
+  const double xp = column.stroke_x(pore, 2);
+  const double xlo = column.area_x(lo), xhi = column.area_x(hi);
+  draw_line(ax, {{xp, t}, {xp, b}}, line_style(red(), 2));
+  if (finite_points({{xlo, t}, {xhi, b}})) ax.rect(xlo, t, xhi - xlo, b - t, band);
+  for (const double edge : {column.stroke_x(lo, 1), column.stroke_x(hi, 1)})
+    draw_line(ax, {{edge, t}, {edge, b}}, line_style(light_blue, 1));
+  const std::string window =
+      fluid_df.cell(r, FluidCol::WindowMin).str() + "-" + fluid_df.cell(r, FluidCol::WindowMax).str();
+  draw_fluid_labels(ax, column, fluid_df.cell(r, FluidCol::PorePressure).str(), window, {xp, (t + b) / 2}, xlo,
+                    clipped || column.ends_inside());
+}
 
 }  // namespace
 
@@ -63,38 +152,31 @@ void draw_stratigraphy_column(Figure& ax, const strata_file::Table& strat_df) {
   }
 }
 
-void draw_drilling_fluid_design(Figure& ax, const fluid_file::Table& fluid_df, double total_height_cm) {
-  using Col = fluid_file::Col;
-  const double x0 = kLayerWidthCm;
-  const double width = kDrillingFluidWidthCm;
-  auto density_to_x = [&](double density) { return x0 + (density - 1.0) / 1.2 * width; };
-  ax.rect(x0, 0, width, total_height_cm, framed_white());
+DensityScale density_scale_of(const fluid_file::Table& fluid_df) {
+  double lowest = kNoValue, highest = -kNoValue;
+  for (std::size_t r = 0; r < fluid_df.row_count(); ++r)
+    for (const FluidCol c : {FluidCol::PorePressure, FluidCol::WindowMin, FluidCol::WindowMax}) {
+      const double v = fluid_df.number_or_nan(r, c);
+      if (std::isfinite(v)) lowest = std::min(lowest, v), highest = std::max(highest, v);
+    }
+  return density_scale_covering(lowest, highest);
+}
+
+std::vector<OffScaleValue> draw_drilling_fluid_design(Figure& ax, const fluid_file::Table& fluid_df,
+                                                      double total_height_cm, const DensityScale& scale,
+                                                      bool ends_inside) {
+  const ScaleColumn column(scale, ends_inside);
+  ax.rect(column.left(), 0, kDrillingFluidWidthCm, total_height_cm, framed_white());
 
   const TextStyle scale_style = text_style(8, false, black(), HAlign::Center, VAlign::Top);
-  for (const char* label : {"1.0", "1.3", "1.6", "1.9", "2.2"})
-    draw_text(ax, {density_to_x(*parse_number(label)), -0.3}, label, scale_style);
+  for (const int tenths : scale.label_tenths())
+    draw_text(ax, {column.x(tenths / 10.0), -0.3}, fixed(tenths / 10.0, 1), scale_style);
 
-  const Color light_blue = color("lightblue");
-  AreaStyle band;
-  band.fill = light_blue;
-  band.opacity = 0.3;
-  for (const std::size_t r : sorted_rows(fluid_df, Col::MappedTop_cm)) {
-    const double t = fluid_df.number_or_nan(r, Col::MappedTop_cm);
-    const double b = fluid_df.number_or_nan(r, Col::MappedBottom_cm);
-    const double xp = density_to_x(fluid_df.number_or_nan(r, Col::PorePressure));
-    const double xlo = density_to_x(fluid_df.number_or_nan(r, Col::WindowMin));
-    const double xhi = density_to_x(fluid_df.number_or_nan(r, Col::WindowMax));
-
-    draw_line(ax, {{xp, t}, {xp, b}}, line_style(red(), 2));
-    if (finite_points({{xlo, t}, {xhi, b}})) ax.rect(xlo, t, xhi - xlo, b - t, band);
-    draw_line(ax, {{xlo, t}, {xlo, b}}, line_style(light_blue, 1));
-    draw_line(ax, {{xhi, t}, {xhi, b}}, line_style(light_blue, 1));
-    const double mid = (t + b) / 2;
-    draw_text(ax, {xp - 0.1, mid}, fluid_df.cell(r, Col::PorePressure).str(),
-              text_style(8, true, red(), HAlign::Right, VAlign::Center));
-    draw_text(ax, {xlo, mid}, fluid_df.cell(r, Col::WindowMin).str() + "-" + fluid_df.cell(r, Col::WindowMax).str(),
-              text_style(8, false, black(), HAlign::Left, VAlign::Center));
-  }
+  std::vector<OffScaleValue> off_scale;
+  int number = 0;
+  for (const std::size_t r : sorted_rows(fluid_df, FluidCol::MappedTop_cm))
+    draw_fluid_interval(ax, column, fluid_df, r, ++number, off_scale);
+  return off_scale;
 }
 
 }  // namespace well::plot_well
