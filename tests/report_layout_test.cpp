@@ -269,9 +269,9 @@ TEST(InkLookup, FirstHitAndBlocksAgreeWithEachThingAlone) {
       add(alone);
       const bool meets = !alone.hits(wide, "q").empty();
       any = any || meets;
-      EXPECT_EQ(map.blocks(ref, query, clearance), meets) << "query " << q;
+      EXPECT_EQ(map.blocks(map.obstacle(ref), query, clearance), meets) << "query " << q;
     }
-    const std::optional<InkRef> hit = map.first_hit(query, clearance);
+    const std::optional<Obstacle> hit = map.first_hit(query, clearance);
     EXPECT_EQ(hit.has_value(), any) << "query " << q;
     EXPECT_EQ(map.clear(query, clearance), !any) << "query " << q;
     if (hit) {

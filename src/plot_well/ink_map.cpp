@@ -94,11 +94,6 @@ InkMap::InkMap(const Figure& figure) {
 
 namespace {
 
-// Cells x0..x1, y0..y1 (inclusive) of the lookup grid.
-struct CellSpan {
-  long long x0, y0, x1, y1;
-};
-
 CellSpan cells_of(const Box& b) {
   return {static_cast<long long>(std::floor(b.x0 / kCellCm)), static_cast<long long>(std::floor(b.y0 / kCellCm)),
           static_cast<long long>(std::floor(b.x1 / kCellCm)), static_cast<long long>(std::floor(b.y1 / kCellCm))};
@@ -133,7 +128,9 @@ void InkMap::insert(const Box& b, InkRef ink) {
   for (long long cx = span->x0; cx <= span->x1; ++cx) {
     for (long long cy = span->y0; cy <= span->y1; ++cy) {
       Cell& c = cells_[cell_key(cx, cy)];
-      (ink.kind == InkRef::Kind::Segment ? c.segments : ink.kind == InkRef::Kind::Mark ? c.marks : c.texts)
+      (ink.kind == InkRef::Kind::Segment ? c.segments
+       : ink.kind == InkRef::Kind::Mark  ? c.marks
+                                         : c.texts)
           .push_back(ink.index);
     }
   }
@@ -168,19 +165,23 @@ bool InkMap::meets(const InkRef& ink, const Box& wide) const {
   return false;
 }
 
-Box InkMap::bounds(const InkRef& ink) const {
+Obstacle InkMap::obstacle(const InkRef& ink) const {
+  Box b{};
   switch (ink.kind) {
     case InkRef::Kind::Segment:
-      return segment_bounds(segments_[ink.index]);
+      b = segment_bounds(segments_[ink.index]);
+      break;
     case InkRef::Kind::Mark:
-      return marks_[ink.index];
+      b = marks_[ink.index];
+      break;
     case InkRef::Kind::Text:
-      return texts_[ink.index].first;
+      b = texts_[ink.index].first;
+      break;
   }
-  return {};
+  return {ink, b, filed_cells(b)};
 }
 
-std::optional<InkRef> InkMap::first_hit(const Box& box, double clearance) const {
+std::optional<Obstacle> InkMap::first_hit(const Box& box, double clearance) const {
   std::optional<InkRef> hit;
   const Box wide = grown(box, clearance);
   auto met = [&](InkRef::Kind kind, const std::vector<std::size_t>& list) {
@@ -196,27 +197,27 @@ std::optional<InkRef> InkMap::first_hit(const Box& box, double clearance) const 
     return !(met(InkRef::Kind::Text, c.texts) || met(InkRef::Kind::Mark, c.marks) ||
              met(InkRef::Kind::Segment, c.segments));
   });
-  return hit;
+  if (!hit) return std::nullopt;
+  return obstacle(*hit);
 }
 
 bool InkMap::clear(const Box& box, double clearance) const { return !first_hit(box, clearance); }
 
-bool InkMap::blocks(const InkRef& ink, const Box& box, double clearance) const {
+bool InkMap::blocks(const Obstacle& thing, const Box& box, double clearance) const {
+  if (!thing.cells) return false;
   const Box wide = grown(box, clearance);
-  if (!meets(ink, wide)) return false;
-  const Box b = bounds(ink);
-  const std::optional<CellSpan> filed = filed_cells(b);
-  if (!filed) return false;
+  if (!meets(thing.ink, wide)) return false;
   // Bounds that overlap or touch share a cell; only apart by a rounding do
   // the cells of the search decide.
+  const Box& b = thing.bounds;
   if (wide.x0 <= b.x1 && b.x0 <= wide.x1 && wide.y0 <= b.y1 && b.y0 <= wide.y1) return true;
-  const CellSpan seen = cells_of(wide);
-  return filed->x0 <= seen.x1 && seen.x0 <= filed->x1 && filed->y0 <= seen.y1 && seen.y0 <= filed->y1;
+  const CellSpan seen = cells_of(wide), filed = *thing.cells;
+  return filed.x0 <= seen.x1 && seen.x0 <= filed.x1 && filed.y0 <= seen.y1 && seen.y0 <= filed.y1;
 }
 
-bool InkMap::separable(const InkRef& ink) const {
-  if (ink.kind != InkRef::Kind::Segment) return true;
-  const Segment& s = segments_[ink.index];
+bool InkMap::separable(const Obstacle& thing) const {
+  if (thing.ink.kind != InkRef::Kind::Segment) return true;
+  const Segment& s = segments_[thing.ink.index];
   return s.a.x == s.b.x || s.a.y == s.b.y;
 }
 

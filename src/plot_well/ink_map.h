@@ -27,6 +27,19 @@ struct InkRef {
   std::size_t index;
 };
 
+// Cells x0..x1, y0..y1 (inclusive) of an ink map's lookup grid.
+struct CellSpan {
+  long long x0, y0, x1, y1;
+};
+
+// A thing met, with what testing many boxes against it needs: the box it is
+// filed under (nothing outside it meets it) and the cells it is filed in.
+struct Obstacle {
+  InkRef ink;
+  Box bounds;
+  std::optional<CellSpan> cells;  // none: not filed, so never met
+};
+
 // What a text box runs into.
 struct Overlap {
   std::string text;   // the text whose box it is
@@ -46,17 +59,16 @@ class InkMap {
   // text added so far.
   bool clear(const Box& box, double clearance) const;
   // The first thing found that the grown box meets; none when it is clear.
-  std::optional<InkRef> first_hit(const Box& box, double clearance) const;
+  std::optional<Obstacle> first_hit(const Box& box, double clearance) const;
+  Obstacle obstacle(const InkRef& ink) const;
   // Whether `clear` of this grown box would find that thing in its way: a
   // placer that met it once tests the boxes nearby against it alone.
-  bool blocks(const InkRef& ink, const Box& box, double clearance) const;
-  // The box the thing is filed under: nothing outside it meets it.
-  Box bounds(const InkRef& ink) const;
+  bool blocks(const Obstacle& thing, const Box& box, double clearance) const;
   // Whether `blocks` is a test of the box's left and right sides and one of
   // its top and bottom, both to be met: then if it blocks boxes A and B, it
   // blocks the box with A's sides and B's top and bottom. True of marks,
   // texts and lines along an axis.
-  bool separable(const InkRef& ink) const;
+  bool separable(const Obstacle& thing) const;
   // What the box meets, without clearance (boxes that only touch are apart).
   std::vector<Overlap> hits(const Box& box, const std::string& text) const;
 

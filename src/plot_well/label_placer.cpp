@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -12,33 +13,10 @@ constexpr double kStepCm = 0.05;
 
 struct Offset {
   int i, j;  // steps across and down
-  double dx, dy, cost;
+  double dx, dy;
 };
 
-// Every move within reach on a 0.05 cm grid, nearest first; ties keep the
-// order of generation (up before down, left before right).
-struct Moves {
-  int nx, ny;  // reach in steps: i in -nx..nx, j in -ny..ny
-  std::vector<Offset> order;
-  std::size_t cell(int i, int j) const {
-    return static_cast<std::size_t>(j + ny) * static_cast<std::size_t>(2 * nx + 1) + static_cast<std::size_t>(i + nx);
-  }
-};
-
-Moves moves_for(const LabelRequest& r) {
-  Moves m;
-  m.nx = static_cast<int>(std::floor(r.max_dx / kStepCm + 1e-9));
-  m.ny = static_cast<int>(std::floor(r.max_dy / kStepCm + 1e-9));
-  for (int j = -m.ny; j <= m.ny; ++j)
-    for (int i = -m.nx; i <= m.nx; ++i)
-      m.order.push_back({i, j, i * kStepCm, j * kStepCm,
-                         (i < 0 ? r.left_cost : r.right_cost) * std::abs(i * kStepCm) +
-                             r.dy_cost * std::abs(j * kStepCm)});
-  std::stable_sort(m.order.begin(), m.order.end(), [](const Offset& a, const Offset& b) { return a.cost < b.cost; });
-  return m;
-}
-
-Offset step(int i, int j) { return {i, j, i * kStepCm, j * kStepCm, 0}; }
+Offset step(int i, int j) { return {i, j, i * kStepCm, j * kStepCm}; }
 
 Box shifted(const Box& b, const Offset& m) { return {b.x0 + m.dx, b.y0 + m.dy, b.x1 + m.dx, b.y1 + m.dy}; }
 
@@ -47,7 +25,7 @@ bool inside(const Box& b, const Box& home) {
 }
 
 // The steps lo..hi (clamped to the reach) of the moves whose boxes may reach
-// from `from` over the span [near, far] of the ink; one step to spare each way.
+// from `from` over the span [near, far] of a thing; one step to spare each way.
 std::pair<int, int> steps_over(double near, double far, double from_lo, double from_hi, double clearance, int reach) {
   const double lo = std::ceil((near - from_hi - clearance) / kStepCm) - 1;
   const double hi = std::floor((far - from_lo + clearance) / kStepCm) + 1;
@@ -55,45 +33,107 @@ std::pair<int, int> steps_over(double near, double far, double from_lo, double f
           static_cast<int>(std::min(hi, static_cast<double>(reach)))};
 }
 
-// Marks every move whose box the ink blocks, so each is searched for once
-// rather than once per move: where labels crowd, a few texts and lines block
-// all the moves within reach. `met` is a move the ink blocks.
-void mark_blocked(const InkMap& map, const InkRef& ink, const Offset& met, const Box& at_home, const LabelRequest& r,
-                  const Moves& moves, std::vector<unsigned char>& blocked) {
-  const Box b = map.bounds(ink);
-  const auto [i0, i1] = steps_over(b.x0, b.x1, at_home.x0, at_home.x1, r.clearance, moves.nx);
-  const auto [j0, j1] = steps_over(b.y0, b.y1, at_home.y0, at_home.y1, r.clearance, moves.ny);
-  auto blocks = [&](int i, int j) { return map.blocks(ink, shifted(at_home, step(i, j)), r.clearance); };
-  if (!map.separable(ink)) {
-    for (int j = j0; j <= j1; ++j)
-      for (int i = i0; i <= i1; ++i)
-        if (unsigned char& cell = blocked[moves.cell(i, j)]; !cell) cell = blocks(i, j) ? 1 : 0;
-    return;
+}  // namespace
+
+// Every move within reach on a 0.05 cm grid, nearest first; ties keep the
+// order of generation (up before down, left before right).
+struct MoveOrder {
+  double max_dx, max_dy, dy_cost, left_cost, right_cost;  // the reach they are for
+  int nx, ny;                                             // i in -nx..nx, j in -ny..ny
+  std::vector<Offset> order;
+
+  explicit MoveOrder(const LabelRequest& r)
+      : max_dx(r.max_dx), max_dy(r.max_dy), dy_cost(r.dy_cost), left_cost(r.left_cost), right_cost(r.right_cost) {
+    nx = static_cast<int>(std::floor(r.max_dx / kStepCm + 1e-9));
+    ny = static_cast<int>(std::floor(r.max_dy / kStepCm + 1e-9));
+    std::vector<std::pair<double, Offset>> costed;
+    for (int j = -ny; j <= ny; ++j)
+      for (int i = -nx; i <= nx; ++i)
+        costed.push_back(
+            {(i < 0 ? r.left_cost : r.right_cost) * std::abs(i * kStepCm) + r.dy_cost * std::abs(j * kStepCm),
+             step(i, j)});
+    std::stable_sort(costed.begin(), costed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& c : costed) order.push_back(c.second);
   }
-  // Blocked across the row of the move met and down its column is blocked
-  // wherever both meet.
-  std::vector<int> across;
-  for (int i = i0; i <= i1; ++i)
-    if (blocks(i, met.j)) across.push_back(i);
-  for (int j = j0; j <= j1; ++j) {
-    if (!blocks(met.i, j)) continue;
-    for (int i : across) blocked[moves.cell(i, j)] = 1;
+  bool for_request(const LabelRequest& r) const {
+    return max_dx == r.max_dx && max_dy == r.max_dy && dy_cost == r.dy_cost && left_cost == r.left_cost &&
+           right_cost == r.right_cost;
   }
+  std::size_t width() const { return static_cast<std::size_t>(2 * nx + 1); }
+  std::size_t cell(int i, int j) const {
+    return static_cast<std::size_t>(j + ny) * width() + static_cast<std::size_t>(i + nx);
+  }
+};
+
+namespace {
+
+// One label at one size: its box at home and the moves already known blocked.
+struct Search {
+  const InkMap& map;
+  const LabelRequest& r;
+  const Box at_home;
+  std::vector<unsigned char> blocked;
+
+  bool blocks(const Obstacle& thing, int i, int j) const {
+    return map.blocks(thing, shifted(at_home, step(i, j)), r.clearance);
+  }
+
+  // Marks every move whose box the thing blocks, so each is searched for
+  // once rather than once per move: where labels crowd, a few texts and lines
+  // block all the moves within reach. `met` is a move it blocks.
+  void mark_blocked(const Obstacle& thing, const Offset& met, const MoveOrder& moves) {
+    const Box& b = thing.bounds;
+    const auto [i0, i1] = steps_over(b.x0, b.x1, at_home.x0, at_home.x1, r.clearance, moves.nx);
+    const auto [j0, j1] = steps_over(b.y0, b.y1, at_home.y0, at_home.y1, r.clearance, moves.ny);
+    if (!map.separable(thing)) {
+      for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i)
+          if (unsigned char& cell = blocked[moves.cell(i, j)]; !cell) cell = blocks(thing, i, j) ? 1 : 0;
+      return;
+    }
+    // Blocked along the row of the move met and down its column is blocked
+    // wherever both meet; along the row in runs.
+    std::vector<std::pair<int, int>> runs;
+    for (int i = i0; i <= i1; ++i) {
+      if (!blocks(thing, i, met.j)) continue;
+      if (!runs.empty() && runs.back().second == i)
+        ++runs.back().second;
+      else
+        runs.push_back({i, i + 1});
+    }
+    for (int j = j0; j <= j1; ++j) {
+      if (!blocks(thing, met.i, j)) continue;
+      for (const auto& [from, to] : runs)
+        std::memset(&blocked[moves.cell(from, j)], 1, static_cast<std::size_t>(to - from));
+    }
+  }
+};
+
+}  // namespace
+
+LabelPlacer::LabelPlacer(const Figure& measure, InkMap& map) : measure_(measure), map_(map) {}
+LabelPlacer::~LabelPlacer() = default;
+
+const MoveOrder& LabelPlacer::moves_for(const LabelRequest& r) {
+  for (const auto& m : moves_)
+    if (m->for_request(r)) return *m;
+  moves_.push_back(std::make_unique<MoveOrder>(r));
+  return *moves_.back();
 }
+
+namespace {
 
 // The nearest clear place for the text at this style, if any: the first move
 // in order whose box stays home and meets nothing.
 std::optional<Placement> first_clear(const Figure& measure, const InkMap& map, const LabelRequest& r,
-                                     const TextStyle& style, const Moves& moves) {
-  const Box at_home = measure.measure_text(r.at, r.text, style);
-  std::vector<unsigned char> blocked(moves.order.size(), 0);
+                                     const TextStyle& style, const MoveOrder& moves) {
+  Search s{map, r, measure.measure_text(r.at, r.text, style), std::vector<unsigned char>(moves.order.size(), 0)};
   for (const Offset& m : moves.order) {
-    if (blocked[moves.cell(m.i, m.j)]) continue;
-    const Box b = shifted(at_home, m);
+    if (s.blocked[moves.cell(m.i, m.j)]) continue;
+    const Box b = shifted(s.at_home, m);
     if (!inside(b, r.home)) continue;
-    const std::optional<InkRef> hit = map.first_hit(b, r.clearance);
-    if (hit) {
-      mark_blocked(map, *hit, m, at_home, r, moves, blocked);
+    if (const std::optional<Obstacle> hit = map.first_hit(b, r.clearance)) {
+      s.mark_blocked(*hit, m, moves);
       continue;
     }
     Placement p;
@@ -108,15 +148,15 @@ std::optional<Placement> first_clear(const Figure& measure, const InkMap& map, c
 
 }  // namespace
 
-Placement place_label(const Figure& measure, InkMap& map, const LabelRequest& r) {
-  const Moves moves = moves_for(r);
-  std::optional<Placement> found = first_clear(measure, map, r, r.style, moves);
+Placement LabelPlacer::place(const LabelRequest& r) {
+  const MoveOrder& moves = moves_for(r);
+  std::optional<Placement> found = first_clear(measure_, map_, r, r.style, moves);
   // A tenth smaller each time, the last try at the smallest size itself.
   for (double size = r.style.size_pt; !found && r.may_shrink && size > kMinLabelPt;) {
     size = std::max(size * 0.9, kMinLabelPt);
     TextStyle smaller = r.style;
     smaller.size_pt = size;
-    found = first_clear(measure, map, r, smaller, moves);
+    found = first_clear(measure_, map_, r, smaller, moves);
     if (found) found->shrunk = true;
   }
   if (!found) {
@@ -125,12 +165,16 @@ Placement place_label(const Figure& measure, InkMap& map, const LabelRequest& r)
     p.at = r.at;
     p.style = r.style;
     p.style.halo = true;
-    p.box = measure.measure_text(r.at, r.text, r.style);
+    p.box = measure_.measure_text(r.at, r.text, r.style);
     p.haloed = true;
     found = p;
   }
-  map.add_text(found->box, r.text);
+  map_.add_text(found->box, r.text);
   return *found;
+}
+
+Placement place_label(const Figure& measure, InkMap& map, const LabelRequest& request) {
+  return LabelPlacer(measure, map).place(request);
 }
 
 }  // namespace well::plot_well

@@ -220,9 +220,10 @@ void compose_body(const Figure& standard, const ReportInfo& info, Figure& body, 
     if (it.kind == Item::Kind::Text && !it.text.empty() && finite_all(it.points) && !is_standard_header(it))
       texts.push_back(&it);
   std::stable_sort(texts.begin(), texts.end(), [](const Item* a, const Item* b) { return kind_of(*a) < kind_of(*b); });
+  LabelPlacer placer(body, map);
   for (const Item* text : texts) {
     const Item& it = *text;
-    const Placement p = place_label(body, map, request_for(it, panels));
+    const Placement p = placer.place(request_for(it, panels));
     report.moved += p.moved ? 1 : 0;
     report.shrunk += p.shrunk ? 1 : 0;
     if (p.haloed) report.haloed.push_back(it.text);
