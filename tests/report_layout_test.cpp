@@ -301,12 +301,13 @@ TEST(LabelPlacer, CrowdedLabelsLandWhereTheyAlwaysHave) {
   InkMap map(*fig);
   int moved = 0, shrunk = 0, haloed = 0;
   std::string places;
+  LabelPlacer placer(*fig, map);  // its orders of moves, one per reach, serve all the labels
   for (int k = 0; k < 160; ++k) {
-    LabelRequest r{{2 + 3 * dice.real(0, 1), 2 + k * 0.05}, k % 2 ? "1.23" : "1.05-1.25", centred(8), {2, 0, 5, 10},
-                   3, 0.4, 3};
+    LabelRequest r{
+        {2 + 3 * dice.real(0, 1), 2 + k * 0.05}, k % 2 ? "1.23" : "1.05-1.25", centred(8), {2, 0, 5, 10}, 3, 0.4, 3};
     r.may_shrink = k % 3 != 0;
     if (k % 5 == 0) r.left_cost = 3;
-    const Placement p = place_label(*fig, map, r);
+    const Placement p = placer.place(r);
     moved += p.moved, shrunk += p.shrunk, haloed += p.haloed;
     places += fixed(p.at.x, 4) + "," + fixed(p.at.y, 4) + "," + fixed(p.style.size_pt, 3) + (p.haloed ? "h" : "") + ";";
   }

@@ -184,10 +184,12 @@ Obstacle InkMap::obstacle(const InkRef& ink) const {
 std::optional<Obstacle> InkMap::first_hit(const Box& box, double clearance) const {
   std::optional<InkRef> hit;
   const Box wide = grown(box, clearance);
+  // The latest first: labels are placed down the drawing, so the things put
+  // down last are the nearest.
   auto met = [&](InkRef::Kind kind, const std::vector<std::size_t>& list) {
-    for (std::size_t i : list) {
-      if (!meets({kind, i}, wide)) continue;
-      hit = InkRef{kind, i};
+    for (auto i = list.rbegin(); i != list.rend(); ++i) {
+      if (!meets({kind, *i}, wide)) continue;
+      hit = InkRef{kind, *i};
       return true;
     }
     return false;

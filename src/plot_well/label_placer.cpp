@@ -41,6 +41,7 @@ struct MoveOrder {
   double max_dx, max_dy, dy_cost, left_cost, right_cost;  // the reach they are for
   int nx, ny;                                             // i in -nx..nx, j in -ny..ny
   std::vector<Offset> order;
+  std::vector<std::size_t> cells;  // of each move in order: its place in a grid of the moves, row by row
 
   explicit MoveOrder(const LabelRequest& r)
       : max_dx(r.max_dx), max_dy(r.max_dy), dy_cost(r.dy_cost), left_cost(r.left_cost), right_cost(r.right_cost) {
@@ -53,7 +54,10 @@ struct MoveOrder {
             {(i < 0 ? r.left_cost : r.right_cost) * std::abs(i * kStepCm) + r.dy_cost * std::abs(j * kStepCm),
              step(i, j)});
     std::stable_sort(costed.begin(), costed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& c : costed) order.push_back(c.second);
+    for (const auto& c : costed) {
+      order.push_back(c.second);
+      cells.push_back(cell(c.second.i, c.second.j));
+    }
   }
   bool for_request(const LabelRequest& r) const {
     return max_dx == r.max_dx && max_dy == r.max_dy && dy_cost == r.dy_cost && left_cost == r.left_cost &&
@@ -73,6 +77,7 @@ struct Search {
   const LabelRequest& r;
   const Box at_home;
   std::vector<unsigned char> blocked;
+  std::vector<std::pair<int, int>> runs = {};  // blocked steps along a row, [from, to)
 
   bool blocks(const Obstacle& thing, int i, int j) const {
     return map.blocks(thing, shifted(at_home, step(i, j)), r.clearance);
@@ -93,7 +98,7 @@ struct Search {
     }
     // Blocked along the row of the move met and down its column is blocked
     // wherever both meet; along the row in runs.
-    std::vector<std::pair<int, int>> runs;
+    runs.clear();
     for (int i = i0; i <= i1; ++i) {
       if (!blocks(thing, i, met.j)) continue;
       if (!runs.empty() && runs.back().second == i)
@@ -128,8 +133,9 @@ namespace {
 std::optional<Placement> first_clear(const Figure& measure, const InkMap& map, const LabelRequest& r,
                                      const TextStyle& style, const MoveOrder& moves) {
   Search s{map, r, measure.measure_text(r.at, r.text, style), std::vector<unsigned char>(moves.order.size(), 0)};
-  for (const Offset& m : moves.order) {
-    if (s.blocked[moves.cell(m.i, m.j)]) continue;
+  for (std::size_t k = 0; k < moves.order.size(); ++k) {
+    if (s.blocked[moves.cells[k]]) continue;
+    const Offset& m = moves.order[k];
     const Box b = shifted(s.at_home, m);
     if (!inside(b, r.home)) continue;
     if (const std::optional<Obstacle> hit = map.first_hit(b, r.clearance)) {
