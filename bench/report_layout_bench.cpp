@@ -119,12 +119,14 @@ void BM_ReportLayoutFluidIntervals(benchmark::State& state) { run_report(state, 
 void BM_ReportLayoutStrata(benchmark::State& state) { run_report(state, Many::Strata); }
 void BM_ReportLayoutCasings(benchmark::State& state) { run_report(state, Many::Casings); }
 
-// One run each: the largest take long while placement grows faster than the count.
-void counts(benchmark::internal::Benchmark* b) {
-  b->Arg(300)->Arg(1000)->Arg(3000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// One run each: the largest took minutes while placement grew faster than the
+// count. CPU time is the whole process's, the fair figure on a busy machine.
+void once(benchmark::internal::Benchmark* b) {
+  b->Iterations(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 }
-BENCHMARK(BM_ReportLayoutFluidIntervals)->Apply(counts);
-BENCHMARK(BM_ReportLayoutStrata)->Apply(counts);
-BENCHMARK(BM_ReportLayoutCasings)->Apply(counts);
+BENCHMARK(BM_ReportLayoutFluidIntervals)->Arg(300)->Arg(1000)->Arg(3000)->Apply(once);
+BENCHMARK(BM_ReportLayoutStrata)->Arg(300)->Arg(1000)->Arg(3000)->Apply(once);
+// 3,000 casings make an information image taller than a picture may be.
+BENCHMARK(BM_ReportLayoutCasings)->Arg(300)->Arg(500)->Arg(1000)->Apply(once);
 
 }  // namespace
