@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -198,6 +199,124 @@ TEST(LabelPlacer, HaloWhitensTheLineRoundTheGlyphsOnly) {
   EXPECT_EQ(white_in_band(false, 60, 140), 0);
   EXPECT_GT(white_in_band(true, 60, 140), 40);
   EXPECT_EQ(white_in_band(true, 0, 40), 0);  // beyond the text the line is whole
+}
+
+// A small seeded generator, the same on every platform.
+class Dice {
+ public:
+  explicit Dice(std::uint64_t seed) : state_(seed) {}
+  double real(double lo, double hi) {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + (hi - lo) * static_cast<double>(state_ >> 11) / 9007199254740992.0;
+  }
+  int pick(int n) { return static_cast<int>(real(0, n)) % n; }
+
+ private:
+  std::uint64_t state_;
+};
+
+// The lookup against a map of one thing at a time: whatever the grid makes of
+// many things together, a box is clear exactly when no single thing meets it,
+// and the thing a search reports meets it.
+TEST(InkLookup, FirstHitAndBlocksAgreeWithEachThingAlone) {
+  auto fig = true_scale();
+  InkMap map(*fig);
+  std::vector<std::pair<InkRef, std::function<void(InkMap&)>>> things;
+  Dice dice(7);
+  for (int k = 0; k < 90; ++k) {
+    const Point a{dice.real(0, 10), dice.real(0, 10)};
+    const double len = dice.real(0, 3);
+    std::function<void(InkMap&)> add;
+    InkRef::Kind kind = InkRef::Kind::Segment;
+    switch (k % 5) {
+      case 0:  // across, down, slanting, and a thick stroke
+      case 1: {
+        const Point b = k % 2 ? Point{a.x + len, a.y} : Point{a.x + len * 0.3, a.y + len};
+        const Segment s{a, k % 10 == 1 ? Point{a.x, a.y + len} : b, half_width_cm(k % 3 ? 1 : 12)};
+        add = [s](InkMap& m) { m.add_segment(s); };
+        break;
+      }
+      case 2:
+      case 3: {
+        const Box b{a.x, a.y, a.x + dice.real(0.02, 1.5), a.y + dice.real(0.02, 0.4)};
+        kind = k % 5 == 2 ? InkRef::Kind::Mark : InkRef::Kind::Text;
+        add = kind == InkRef::Kind::Mark ? std::function<void(InkMap&)>([b](InkMap& m) { m.add_mark(b); })
+                                         : [b](InkMap& m) { m.add_text(b, "字"); };
+        break;
+      }
+      default: {  // a box whose edges lie on the grid's cell edges
+        const Box b{std::floor(a.x) + 0.5, std::floor(a.y), std::floor(a.x) + 1, std::floor(a.y) + 0.5};
+        kind = InkRef::Kind::Text;
+        add = [b](InkMap& m) { m.add_text(b, "格"); };
+      }
+    }
+    std::size_t index = 0;
+    for (const auto& [ref, _] : things) index += ref.kind == kind ? 1 : 0;
+    add(map);
+    things.push_back({{kind, index}, add});
+  }
+  const auto empty = true_scale();
+  int clear = 0, blocked = 0;
+  for (int q = 0; q < 400; ++q) {
+    // Some boxes start on a cell edge of the grid.
+    const double x = q % 7 == 0 ? std::floor(dice.real(0, 10)) : dice.real(-0.5, 10), y = dice.real(-0.5, 10);
+    const Box query{x, y, x + dice.real(0.05, 2), y + dice.real(0.05, 0.5)};
+    const double clearance = q % 3 == 0 ? 0 : 0.03;
+    const Box wide{query.x0 - clearance, query.y0 - clearance, query.x1 + clearance, query.y1 + clearance};
+    bool any = false;
+    for (const auto& [ref, add] : things) {
+      InkMap alone(*empty);
+      add(alone);
+      const bool meets = !alone.hits(wide, "q").empty();
+      any = any || meets;
+      EXPECT_EQ(map.blocks(map.obstacle(ref), query, clearance), meets) << "query " << q;
+    }
+    const std::optional<Obstacle> hit = map.first_hit(query, clearance);
+    EXPECT_EQ(hit.has_value(), any) << "query " << q;
+    EXPECT_EQ(map.clear(query, clearance), !any) << "query " << q;
+    if (hit) {
+      EXPECT_TRUE(map.blocks(*hit, query, clearance)) << "query " << q;
+    }
+    (any ? blocked : clear) += 1;
+  }
+  EXPECT_GT(clear, 40);
+  EXPECT_GT(blocked, 40);
+}
+
+// Labels crowding a column of short lines, as the figures of thousands of
+// fluid intervals do, then slanting lines and markers: many find no place,
+// some move, some are made smaller.
+// Where each one lands is pinned: a faster search must choose the very same
+// places, nearest first.
+TEST(LabelPlacer, CrowdedLabelsLandWhereTheyAlwaysHave) {
+  auto fig = true_scale();
+  Dice dice(20261217);
+  for (int k = 0; k < 400; ++k) {
+    const double y = 2 + k * 0.01, x = 2 + 3 * dice.real(0, 1);
+    fig->polyline({{x, y}, {x, y + 0.01}}, thin());
+  }
+  // Below them slanting lines and markers.
+  fig->polyline({{2, 6}, {5, 9}, {2.5, 10}}, thin());
+  for (int k = 0; k < 8; ++k) fig->marker({3.5, 6.2 + k * 0.5}, MarkerStyle{});
+  InkMap map(*fig);
+  int moved = 0, shrunk = 0, haloed = 0;
+  std::string places;
+  LabelPlacer placer(*fig, map);  // its orders of moves, one per reach, serve all the labels
+  for (int k = 0; k < 160; ++k) {
+    LabelRequest r{
+        {2 + 3 * dice.real(0, 1), 2 + k * 0.05}, k % 2 ? "1.23" : "1.05-1.25", centred(8), {2, 0, 5, 10}, 3, 0.4, 3};
+    r.may_shrink = k % 3 != 0;
+    if (k % 5 == 0) r.left_cost = 3;
+    const Placement p = placer.place(r);
+    moved += p.moved, shrunk += p.shrunk, haloed += p.haloed;
+    places += fixed(p.at.x, 4) + "," + fixed(p.at.y, 4) + "," + fixed(p.style.size_pt, 3) + (p.haloed ? "h" : "") + ";";
+  }
+  EXPECT_GT(moved, 10);
+  EXPECT_GT(shrunk, 5);
+  EXPECT_GT(haloed, 10);
+  std::uint64_t digest = 14695981039346656037ULL;  // FNV-1a
+  for (unsigned char c : places) digest = (digest ^ c) * 1099511628211ULL;
+  EXPECT_EQ(digest, 3787785027563187908u) << moved << " moved, " << shrunk << " shrunk, " << haloed << " haloed";
 }
 
 // --- whole documents -------------------------------------------------------------

@@ -4,7 +4,8 @@
 # byte (the report with its two times masked, the PNG pictures by their
 # pixels and resolution), the exit status and the console text (times and
 # durations masked). For checking that a change keeps the outputs it should keep.
-#   scripts/dev/compare_builds.sh <old well_structure> <new well_structure> [document...]
+#   scripts/dev/compare_builds.sh [option...] <old well_structure> <new well_structure> [document...]
+# Options before the programs are given to both runs, e.g. --layout report.
 # The pictures are read by png_pixels from the build beside the new program
 # (or PNG_PIXELS=<path>).
 # Without documents: the examples, the test fixtures and the kept fuzz inputs.
@@ -12,7 +13,16 @@
 #   <build>/tests/generate_documents 300 /tmp/docs && scripts/dev/compare_builds.sh old new /tmp/docs/*.json
 # A change that should keep the outputs passes with "0 with differences".
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/common.sh"
-[ $# -ge 2 ] || { echo "usage: $0 <old well_structure> <new well_structure> [document...]" >&2; exit 2; }
+options=()
+while [[ ${1:-} == --* ]]; do
+  options+=("$1")
+  if [ "$1" = --layout ]; then
+    options+=("${2:-}")
+    shift
+  fi
+  shift
+done
+[ $# -ge 2 ] || { echo "usage: $0 [option...] <old well_structure> <new well_structure> [document...]" >&2; exit 2; }
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 old=$(realpath "$1"); new=$(realpath "$2"); shift 2
 documents=("$@")
@@ -33,7 +43,7 @@ for doc in "${documents[@]}"; do
     cp "$doc" "$work/$side/well_data.json"
     binary=$old; [ $side = new ] && binary=$new
     status=0
-    (cd "$work/$side" && WELL_NO_SHOW=1 "$binary" well_data.json >console.txt 2>&1) || status=$?
+    (cd "$work/$side" && WELL_NO_SHOW=1 "$binary" "${options[@]}" well_data.json >console.txt 2>&1) || status=$?
     echo "$status" >"$work/$side/status.txt"
     mask <"$work/$side/console.txt" >"$work/$side/console.masked" && rm "$work/$side/console.txt"
     [ -f "$work/$side/well_structure_report.md" ] &&

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace well::plot_well {
 namespace {
@@ -91,72 +92,135 @@ InkMap::InkMap(const Figure& figure) {
   for (const Item& it : figure.items()) add_item(*this, it);
 }
 
-InkMap::Cell& InkMap::cell_at(long long cx, long long cy) {
-  const long long key = (cx << 32) ^ (cy & 0xffffffffLL);
-  auto it = std::lower_bound(cells_.begin(), cells_.end(), key, [](const auto& c, long long k) { return c.first < k; });
-  if (it == cells_.end() || it->first != key) it = cells_.insert(it, {key, Cell{}});
-  return it->second;
+namespace {
+
+CellSpan cells_of(const Box& b) {
+  return {static_cast<long long>(std::floor(b.x0 / kCellCm)), static_cast<long long>(std::floor(b.y0 / kCellCm)),
+          static_cast<long long>(std::floor(b.x1 / kCellCm)), static_cast<long long>(std::floor(b.y1 / kCellCm))};
 }
+
+// The cells a thing of these bounds is filed in; none for bounds that are not
+// finite or of absurd extent (a path far off the picture), not worth a grid.
+std::optional<CellSpan> filed_cells(const Box& b) {
+  if (!(std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1))) return std::nullopt;
+  if ((b.x1 - b.x0) / kCellCm * (b.y1 - b.y0) / kCellCm > 1e6) return std::nullopt;
+  return cells_of(b);
+}
+
+long long cell_key(long long cx, long long cy) { return (cx << 32) ^ (cy & 0xffffffffLL); }
+
+}  // namespace
 
 template <typename Visit>
 void InkMap::visit_cells(const Box& box, Visit&& visit) const {
-  const long long x0 = static_cast<long long>(std::floor(box.x0 / kCellCm));
-  const long long x1 = static_cast<long long>(std::floor(box.x1 / kCellCm));
-  const long long y0 = static_cast<long long>(std::floor(box.y0 / kCellCm));
-  const long long y1 = static_cast<long long>(std::floor(box.y1 / kCellCm));
-  for (long long cx = x0; cx <= x1; ++cx) {
-    for (long long cy = y0; cy <= y1; ++cy) {
-      const long long key = (cx << 32) ^ (cy & 0xffffffffLL);
-      auto it =
-          std::lower_bound(cells_.begin(), cells_.end(), key, [](const auto& c, long long k) { return c.first < k; });
-      if (it != cells_.end() && it->first == key) visit(it->second);
+  const CellSpan span = cells_of(box);
+  for (long long cx = span.x0; cx <= span.x1; ++cx) {
+    for (long long cy = span.y0; cy <= span.y1; ++cy) {
+      const auto it = cells_.find(cell_key(cx, cy));
+      if (it != cells_.end() && !visit(it->second)) return;
     }
   }
 }
 
-void InkMap::insert(const Box& b, int kind, std::size_t index) {
-  if (!(std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1))) return;
-  // Items of absurd extent (a path far off the picture) are not worth a grid.
-  if ((b.x1 - b.x0) / kCellCm * (b.y1 - b.y0) / kCellCm > 1e6) return;
-  const long long x0 = static_cast<long long>(std::floor(b.x0 / kCellCm));
-  const long long x1 = static_cast<long long>(std::floor(b.x1 / kCellCm));
-  const long long y0 = static_cast<long long>(std::floor(b.y0 / kCellCm));
-  const long long y1 = static_cast<long long>(std::floor(b.y1 / kCellCm));
-  for (long long cx = x0; cx <= x1; ++cx) {
-    for (long long cy = y0; cy <= y1; ++cy) {
-      Cell& c = cell_at(cx, cy);
-      (kind == kSegment ? c.segments : kind == kMark ? c.marks : c.texts).push_back(index);
+void InkMap::insert(const Box& b, InkRef ink) {
+  const std::optional<CellSpan> span = filed_cells(b);
+  if (!span) return;
+  for (long long cx = span->x0; cx <= span->x1; ++cx) {
+    for (long long cy = span->y0; cy <= span->y1; ++cy) {
+      Cell& c = cells_[cell_key(cx, cy)];
+      (ink.kind == InkRef::Kind::Segment ? c.segments
+       : ink.kind == InkRef::Kind::Mark  ? c.marks
+                                         : c.texts)
+          .push_back(ink.index);
     }
   }
 }
 
 void InkMap::add_segment(const Segment& s) {
   segments_.push_back(s);
-  insert(segment_bounds(s), kSegment, segments_.size() - 1);
+  insert(segment_bounds(s), {InkRef::Kind::Segment, segments_.size() - 1});
 }
 
 void InkMap::add_mark(const Box& box) {
   marks_.push_back(box);
-  insert(box, kMark, marks_.size() - 1);
+  insert(box, {InkRef::Kind::Mark, marks_.size() - 1});
 }
 
 void InkMap::add_text(const Box& box, const std::string& text) {
   texts_.push_back({box, text});
-  insert(box, kText, texts_.size() - 1);
+  insert(box, {InkRef::Kind::Text, texts_.size() - 1});
 }
 
-bool InkMap::clear(const Box& box, double clearance) const {
-  bool hit = false;
-  const Box wide = grown(box, clearance);
-  visit_cells(wide, [&](const Cell& c) {
-    for (std::size_t i : c.segments) {
-      const Segment& s = segments_[i];
-      hit = hit || segment_meets(s.a, s.b, grown(wide, s.half_width));
+bool InkMap::meets(const InkRef& ink, const Box& wide) const {
+  switch (ink.kind) {
+    case InkRef::Kind::Segment: {
+      const Segment& s = segments_[ink.index];
+      return segment_meets(s.a, s.b, grown(wide, s.half_width));
     }
-    for (std::size_t i : c.marks) hit = hit || boxes_meet(wide, marks_[i]);
-    for (std::size_t i : c.texts) hit = hit || boxes_meet(wide, texts_[i].first);
+    case InkRef::Kind::Mark:
+      return boxes_meet(wide, marks_[ink.index]);
+    case InkRef::Kind::Text:
+      return boxes_meet(wide, texts_[ink.index].first);
+  }
+  return false;
+}
+
+Obstacle InkMap::obstacle(const InkRef& ink) const {
+  Box b{};
+  switch (ink.kind) {
+    case InkRef::Kind::Segment:
+      b = segment_bounds(segments_[ink.index]);
+      break;
+    case InkRef::Kind::Mark:
+      b = marks_[ink.index];
+      break;
+    case InkRef::Kind::Text:
+      b = texts_[ink.index].first;
+      break;
+  }
+  return {ink, b, filed_cells(b)};
+}
+
+std::optional<Obstacle> InkMap::first_hit(const Box& box, double clearance) const {
+  std::optional<InkRef> hit;
+  const Box wide = grown(box, clearance);
+  // The latest first: labels are placed down the drawing, so the things put
+  // down last are the nearest.
+  auto met = [&](InkRef::Kind kind, const std::vector<std::size_t>& list) {
+    for (auto i = list.rbegin(); i != list.rend(); ++i) {
+      if (!meets({kind, *i}, wide)) continue;
+      hit = InkRef{kind, *i};
+      return true;
+    }
+    return false;
+  };
+  // Texts first: where labels crowd, a text is what a box meets most often.
+  visit_cells(wide, [&](const Cell& c) {
+    return !(met(InkRef::Kind::Text, c.texts) || met(InkRef::Kind::Mark, c.marks) ||
+             met(InkRef::Kind::Segment, c.segments));
   });
-  return !hit;
+  if (!hit) return std::nullopt;
+  return obstacle(*hit);
+}
+
+bool InkMap::clear(const Box& box, double clearance) const { return !first_hit(box, clearance); }
+
+bool InkMap::blocks(const Obstacle& thing, const Box& box, double clearance) const {
+  if (!thing.cells) return false;
+  const Box wide = grown(box, clearance);
+  if (!meets(thing.ink, wide)) return false;
+  // Bounds that overlap or touch share a cell; only apart by a rounding do
+  // the cells of the search decide.
+  const Box& b = thing.bounds;
+  if (wide.x0 <= b.x1 && b.x0 <= wide.x1 && wide.y0 <= b.y1 && b.y0 <= wide.y1) return true;
+  const CellSpan seen = cells_of(wide), filed = *thing.cells;
+  return filed.x0 <= seen.x1 && seen.x0 <= filed.x1 && filed.y0 <= seen.y1 && seen.y0 <= filed.y1;
+}
+
+bool InkMap::separable(const Obstacle& thing) const {
+  if (thing.ink.kind != InkRef::Kind::Segment) return true;
+  const Segment& s = segments_[thing.ink.index];
+  return s.a.x == s.b.x || s.a.y == s.b.y;
 }
 
 std::vector<Overlap> InkMap::hits(const Box& box, const std::string& text) const {
@@ -168,6 +232,7 @@ std::vector<Overlap> InkMap::hits(const Box& box, const std::string& text) const
       if (boxes_meet(box, marks_[i])) marks.push_back(i);
     for (std::size_t i : c.texts)
       if (boxes_meet(box, texts_[i].first)) texts.push_back(i);
+    return true;
   });
   // One report per thing met, whichever cells it spans.
   for (auto* v : {&segments, &marks, &texts}) {

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "canvas.h"
@@ -17,6 +19,25 @@ namespace well::plot_well {
 struct Segment {
   Point a, b;
   double half_width = 0;  // half the stroke width, cm
+};
+
+// One thing drawn in an ink map: a line segment, a mark or a text.
+struct InkRef {
+  enum class Kind { Segment, Mark, Text } kind;
+  std::size_t index;
+};
+
+// Cells x0..x1, y0..y1 (inclusive) of an ink map's lookup grid.
+struct CellSpan {
+  long long x0, y0, x1, y1;
+};
+
+// A thing met, with what testing many boxes against it needs: the box it is
+// filed under (nothing outside it meets it) and the cells it is filed in.
+struct Obstacle {
+  InkRef ink;
+  Box bounds;
+  std::optional<CellSpan> cells;  // none: not filed, so never met
 };
 
 // What a text box runs into.
@@ -37,6 +58,17 @@ class InkMap {
   // Whether the box, grown by `clearance` cm, stays off every line, mark and
   // text added so far.
   bool clear(const Box& box, double clearance) const;
+  // The first thing found that the grown box meets; none when it is clear.
+  std::optional<Obstacle> first_hit(const Box& box, double clearance) const;
+  Obstacle obstacle(const InkRef& ink) const;
+  // Whether `clear` of this grown box would find that thing in its way: a
+  // placer that met it once tests the boxes nearby against it alone.
+  bool blocks(const Obstacle& thing, const Box& box, double clearance) const;
+  // Whether `blocks` is a test of the box's left and right sides and one of
+  // its top and bottom, both to be met: then if it blocks boxes A and B, it
+  // blocks the box with A's sides and B's top and bottom. True of marks,
+  // texts and lines along an axis.
+  bool separable(const Obstacle& thing) const;
   // What the box meets, without clearance (boxes that only touch are apart).
   std::vector<Overlap> hits(const Box& box, const std::string& text) const;
 
@@ -44,15 +76,15 @@ class InkMap {
   struct Cell {
     std::vector<std::size_t> segments, marks, texts;
   };
-  void insert(const Box& bounds, int kind, std::size_t index);
+  void insert(const Box& bounds, InkRef ink);
   template <typename Visit>
   void visit_cells(const Box& box, Visit&& visit) const;
-  Cell& cell_at(long long cx, long long cy);
+  bool meets(const InkRef& ink, const Box& wide) const;
 
   std::vector<Segment> segments_;
   std::vector<Box> marks_;
   std::vector<std::pair<Box, std::string>> texts_;
-  std::vector<std::pair<long long, Cell>> cells_;  // sorted by key
+  std::unordered_map<long long, Cell> cells_;  // by cell key
 };
 
 // Every text of the figure whose box overlaps a line, a mark or another text

@@ -5,7 +5,9 @@
 // candidates are tried in a fixed order.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "canvas.h"
 #include "ink_map.h"
@@ -39,5 +41,23 @@ inline constexpr double kMinLabelPt = 5.0;
 // Places the text (measured on `measure`, a figure at true scale) and adds
 // its box to the map.
 Placement place_label(const Figure& measure, InkMap& map, const LabelRequest& request);
+
+struct MoveOrder;
+
+// Places labels one after another on one map as place_label does, working
+// out the order of the moves once for each reach of the requests.
+class LabelPlacer {
+ public:
+  LabelPlacer(const Figure& measure, InkMap& map);
+  ~LabelPlacer();
+  Placement place(const LabelRequest& request);
+
+ private:
+  const MoveOrder& moves_for(const LabelRequest& request);
+
+  const Figure& measure_;
+  InkMap& map_;
+  std::vector<std::unique_ptr<MoveOrder>> moves_;  // one per reach met so far
+};
 
 }  // namespace well::plot_well

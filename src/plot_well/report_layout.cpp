@@ -204,8 +204,8 @@ std::vector<std::optional<std::size_t>> samples_of(const Figure& standard, std::
   return words;
 }
 
-Placement place_text(Figure& body, InkMap& map, const LabelRequest& request, ReportFigure& report) {
-  const Placement p = place_label(body, map, request);
+Placement place_text(Figure& body, LabelPlacer& placer, const LabelRequest& request, ReportFigure& report) {
+  const Placement p = placer.place(request);
   report.moved += p.moved ? 1 : 0;
   report.shrunk += p.shrunk ? 1 : 0;
   if (p.haloed) report.haloed.push_back(request.text);
@@ -237,10 +237,11 @@ void compose_body(const Figure& standard, const ReportInfo& info, Figure& body, 
   }
   map = InkMap(body);
   const Panels panels{kTrajectoryStartCm + info.trajectory_width_cm, info.column_height_cm};
+  LabelPlacer placer(body, map);
   std::vector<Point> moved_by(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (!sampled[i]) continue;
-    const Point at = place_text(body, map, sampled_request(items[i], panels), report).at;
+    const Point at = place_text(body, placer, sampled_request(items[i], panels), report).at;
     moved_by[i] = {at.x - items[i].points[0].x, at.y - items[i].points[0].y};
   }
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -257,7 +258,7 @@ void compose_body(const Figure& standard, const ReportInfo& info, Figure& body, 
       texts.push_back(&it);
   }
   std::stable_sort(texts.begin(), texts.end(), [](const Item* a, const Item* b) { return kind_of(*a) < kind_of(*b); });
-  for (const Item* text : texts) place_text(body, map, request_for(*text, panels), report);
+  for (const Item* text : texts) place_text(body, placer, request_for(*text, panels), report);
 }
 
 // The header row over the three columns, the pressure column's unit under
