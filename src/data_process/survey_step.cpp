@@ -16,11 +16,17 @@ void check_survey_in_column(const SurveyPath& path, const DepthMapping& column) 
   for (const auto& l : layers) top = std::min(top, l.topDepth_m), bottom = std::max(bottom, l.bottomDepth_m);
   // A micrometre of rounding is no departure from the column.
   constexpr double kTolerance = 1e-6;
-  for (const SurveyPoint& p : path.points()) {
-    const std::string where = "测深 " + real_form(p.md_m) + "m 处的垂深 " + fixed(p.tvd_m, 2) + "m";
+  // Stations below the well's bottom are not drawn; the projection to it is.
+  std::vector<SurveyPoint> drawn;
+  for (const SurveyPoint& p : path.points())
+    if (p.md_m <= path.bottom_md()) drawn.push_back(p);
+  if (path.bottom_md() != path.last_station_md()) drawn.push_back(path.at(path.bottom_md()));
+  for (const SurveyPoint& p : drawn) {
+    const std::string where = (p.md_m > path.last_station_md() ? "实钻轨迹投影至井底，" : "实钻轨迹") +
+                              std::string("测深 ") + real_form(p.md_m) + "m 处的垂深 " + fixed(p.tvd_m, 2) + "m";
     if (p.tvd_m > bottom + kTolerance)
-      fail("实钻轨迹" + where + " 超出地层柱底部 " + real_form(bottom) + "m：地层数据须覆盖整个井眼的垂深");
-    if (p.tvd_m < top - kTolerance) fail("实钻轨迹" + where + " 高于地层柱顶部 " + real_form(top) + "m");
+      fail(where + " 超出地层柱底部 " + real_form(bottom) + "m：地层数据须覆盖整个井眼的垂深");
+    if (p.tvd_m < top - kTolerance) fail(where + " 高于地层柱顶部 " + real_form(top) + "m");
   }
 }
 
