@@ -322,8 +322,8 @@ const RuleCase kRuleCases[] = {
      "测深 1000–1030m 的狗腿度最大 7°/30m（测深 1030m 处），超过 6°/30m：下套管和钻具疲劳需要校核"},
     {"a survey 30 m short of the bottom",
      [](Json& d) {
-       d["surveyStations"] = parse_json_text(
-           R"([{"md_m": 0, "inc_deg": 0, "azi_deg": 0}, {"md_m": 3470, "inc_deg": 2, "azi_deg": 45}])");
+       d["surveyStations"] =
+           parse_json_text(R"([{"md_m": 0, "inc_deg": 0, "azi_deg": 0}, {"md_m": 3470, "inc_deg": 2, "azi_deg": 45}])");
      },
      Severity::Hint,
      "测斜投影",
@@ -343,8 +343,8 @@ const RuleCase kRuleCases[] = {
      "投影段长于 30m，井底位置不确定，宜补测或核对测斜数据"},
     {"a survey past the deepest hole",
      [](Json& d) {
-       d["surveyStations"] = parse_json_text(
-           R"([{"md_m": 0, "inc_deg": 0, "azi_deg": 0}, {"md_m": 3600, "inc_deg": 2, "azi_deg": 45}])");
+       d["surveyStations"] =
+           parse_json_text(R"([{"md_m": 0, "inc_deg": 0, "azi_deg": 0}, {"md_m": 3600, "inc_deg": 2, "azi_deg": 45}])");
      },
      Severity::Warning,
      "测斜深于井眼",
