@@ -325,8 +325,13 @@ TEST(SurveyProjection, ShortSurveyIsProjectedToTheBottomDashedAndReported) {
     if (c.sentence) {
       EXPECT_EQ(rows[0][2], c.sentence);
     }
-    // survey.csv keeps the stations given.
+    // survey.csv keeps the stations given; the report says where the projection ends.
     EXPECT_EQ(survey_file::read(".").row_count(), doc["surveyStations"].size());
+    const std::string report = test::read_text("well_structure_report.md");
+    EXPECT_NE(report.find("- 最后测点: 测深 " + fixed(c.last_md, 2) + "m，"), std::string::npos) << report;
+    EXPECT_NE(report.find("- 投影至井底: 测深 3500.00m，垂深 " + fixed(d.survey->at(3500).tvd_m, 2) + "m（"),
+              std::string::npos)
+        << report;
     const Figure& fig = *d.diagram.combined.figure;
     // The projected part dashed, from the last station to the bottom; named in the legend.
     const Item* dashed = nullptr;

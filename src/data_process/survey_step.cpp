@@ -46,7 +46,8 @@ std::vector<std::string> write_survey(const std::filesystem::path& folder, const
   const SurveyPoint& td = points.back();
   std::vector<std::string> lines{
       "测点数: " + std::to_string(given) + (points.size() > given ? "（另在井口 0m 处补一个垂直的连接点）" : ""),
-      "井底: 测深 " + fixed(td.md_m, 2) + "m，垂深 " + fixed(td.tvd_m, 2) + "m",
+      std::string(path.bottom_md() == td.md_m ? "井底" : "最后测点") + ": 测深 " + fixed(td.md_m, 2) + "m，垂深 " +
+          fixed(td.tvd_m, 2) + "m",
       "最大井斜角: " + fixed(path.max_inclination_deg(), 2) + "°",
       "最大狗腿度: " + fixed(path.max_dogleg_severity(), 2) + "°/30m（测深 " + real_form(points[steepest].md_m) +
           "m 处）",
@@ -55,6 +56,13 @@ std::vector<std::string> write_survey(const std::filesystem::path& folder, const
       "视平移方位: " + fixed(path.section_azimuth_deg(), 2) + "°，井底视平移 " + fixed(path.vertical_section(td), 2) +
           "m",
       "计算方法: 最小曲率法，结果见 `" + std::string(survey_file::kFile) + "`"};
+  if (path.projected_m() > 0) {
+    const SurveyPoint end = path.at(path.bottom_md());
+    lines.push_back("投影至井底: 测深 " + fixed(end.md_m, 2) + "m，垂深 " + fixed(end.tvd_m, 2) +
+                    "m（自最后测点按其井斜、方位直线投影 " + fixed(path.projected_m(), 2) + "m，图上为虚线）");
+  } else if (path.bottom_md() < td.md_m) {
+    lines.push_back("井底 " + fixed(path.bottom_md(), 2) + "m 以下的测点不在井眼内，图上轨迹画到井底为止");
+  }
   return lines;
 }
 
