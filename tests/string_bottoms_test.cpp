@@ -132,14 +132,17 @@ struct Drawn {
   std::optional<SurveyPath> survey;
 };
 
-Drawn draw(const Json& doc) {
+Drawn draw(const Json& doc, Layout layout = Layout::Standard) {
   write_file("well_data.json", dump_json_pretty(doc));
   const auto data = test::run_stage(data_process::main);
   EXPECT_TRUE(data.result.ok) << data.out;
   const auto location = test::run_stage(location::main);
   EXPECT_TRUE(location.result.ok) << location.out;
   std::ostringstream out, err;
-  const StageContext context{{}, "well_data.json", {}, out, err, Interrupt()};
+  StageSettings settings;
+  settings.layout = layout;
+  settings.date = "2026-12-17";
+  const StageContext context{{}, "well_data.json", settings, out, err, Interrupt()};
   const WellDocument document = WellDocument::load("well_data.json");
   return {plot_well::StratigraphyPlotter(context).draw(document), DepthMapping::read_column("stratigraphy.csv"),
           document.survey()};
@@ -195,6 +198,14 @@ struct BottomCase {
   double td;
 };
 
+// Each case in the standard layout and in the report layout, which draws the same geometry.
+std::vector<std::pair<BottomCase, Layout>> with_both_layouts(const std::vector<BottomCase>& cases) {
+  std::vector<std::pair<BottomCase, Layout>> runs;
+  for (const BottomCase& c : cases)
+    for (Layout layout : {Layout::Standard, Layout::Report}) runs.emplace_back(c, layout);
+  return runs;
+}
+
 void expect_near_point(Point got, Point want, const std::string& what) {
   EXPECT_LE(std::hypot(got.x - want.x, got.y - want.y), kPixelCm)
       << what << ": drawn at (" << got.x << ", " << got.y << "), its depth at (" << want.x << ", " << want.y << ")";
@@ -224,11 +235,11 @@ TEST(StringBottoms, EachStringEndsAtItsOwnDepthAndNothingBelowTheBottom) {
        {200, 1200, 2300, 3500, 200, 1200, 2300, 3500},
        3500},
   };
-  for (const BottomCase& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const auto& [c, layout] : with_both_layouts(cases)) {
+    SCOPED_TRACE(c.name + (layout == Layout::Report ? " (report layout)" : ""));
     TempWorkDir dir;
-    const Drawn d = draw(c.doc);
-    const Figure& fig = *d.diagram.combined.figure;
+    const Drawn d = draw(c.doc, layout);
+    const Figure& fig = d.diagram.picture();
     const std::size_t casings = c.bottoms.size() / 2;
     const std::vector<Outline> drawn = strings_of(fig, casings);
     ASSERT_EQ(drawn.size(), c.bottoms.size());
