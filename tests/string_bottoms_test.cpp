@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,10 +18,12 @@
 #include "depth_mapping.h"
 #include "design_check_file.h"
 #include "json_io.h"
+#include "location_file.h"
 #include "numfmt.h"
 #include "plot_well/plot_stage.h"
 #include "survey_drawing.h"
 #include "survey_file.h"
+#include "table.h"
 #include "test_support.h"
 #include "well_document.h"
 
@@ -88,10 +91,11 @@ Json straight_well() {
 }
 
 Json designed_well(bool horizontal) {
-  Json doc = horizontal ? well(4200, 4200, {{0, 500, 444.5}, {500, 2450, 311.1}, {2450, 4200, 215.9}},
-                               {{0, 500, 339.7}, {0, 2400, 244.5}, {2300, 4200, 139.7}})
-                        : well(3500, 3500, {{0, 300, 444.5}, {300, 1500, 311.1}, {1500, 3500, 215.9}},
-                               {{0, 300, 339.7}, {0, 1500, 244.5}, {1400, 3500, 139.7}});
+  // Shoes and section ends on the vertical part, the build arc and the hold line.
+  Json doc = horizontal ? well(4200, 4200, {{0, 500, 444.5}, {500, 2600, 311.1}, {2600, 4200, 215.9}},
+                               {{0, 500, 339.7}, {0, 2600, 244.5}, {2550, 4200, 139.7}})
+                        : well(3500, 3500, {{0, 300, 444.5}, {300, 2800, 311.1}, {2800, 3500, 215.9}},
+                               {{0, 300, 339.7}, {0, 2000, 244.5}, {1900, 3500, 139.7}});
   doc["wellType"] = horizontal ? "horizontal well" : "deviated well";
   doc["deviationData"] = horizontal ? Json{{"kickoffPoint_m", 2500}, {"deviationAngle_deg", 90},
                                            {"targetPointA_m", 3100}, {"targetPointA_verticalDepth_m", 2880},
@@ -148,13 +152,48 @@ Drawn draw(const Json& doc, Layout layout = Layout::Standard) {
           document.survey()};
 }
 
-// Where a depth along the hole stands: on the surveyed path, or on the well axis at the column's depth.
+// A designed well's kickoff point, A and B as location.csv places them, and the arc's centre.
+struct Design {
+  Point kickoff, a, b, centre;
+  double kickoff_m = 0, a_m = 0, b_m = 0;
+};
+
+std::optional<Design> design_in_location() {
+  const Table t = Table::read(location_file::kFile);
+  Design g;
+  int found = 0;
+  for (std::size_t r = 0; r < t.row_count(); ++r) {
+    const std::string type = t.cell(r, "是否为关键点").str();
+    const Point at{*t.numeric(r, "横坐标"), *t.numeric(r, "纵坐标")};
+    const double md = *t.numeric(r, "实际深度_m");
+    if (type == "造斜点") g.kickoff = at, g.kickoff_m = md, ++found;
+    if (type == "A点") g.a = at, g.a_m = md, ++found;
+    if (type == "B点") g.b = at, g.b_m = md, ++found;
+    if (const auto cx = t.numeric(r, "圆心横坐标")) g.centre = {*cx, *t.numeric(r, "圆心纵坐标")};
+  }
+  if (found != 3) return std::nullopt;
+  return g;
+}
+
+// Where a depth along the hole stands: on the surveyed path; on a design, on
+// the well axis at the column's depth, then evenly along the arc (by angle)
+// and the hold line between the key points.
 Point expected_at(const Drawn& d, double md) {
   if (d.survey) {
     const DrawnSurveyPoint p = SurveyDrawing(*d.survey, d.column).at(md);
     return {p.x, p.y};
   }
-  return {kWellAxisX, d.column.calculate_mapped_depth(md)};
+  const std::optional<Design> g = design_in_location();
+  if (!g || md <= g->kickoff_m) return {kWellAxisX, d.column.calculate_mapped_depth(md)};
+  if (md <= g->a_m) {
+    const double from = std::atan2(g->kickoff.y - g->centre.y, g->kickoff.x - g->centre.x);
+    const double to = std::atan2(g->a.y - g->centre.y, g->a.x - g->centre.x);
+    const double r = std::hypot(g->kickoff.x - g->centre.x, g->kickoff.y - g->centre.y);
+    const double phi = from + (md - g->kickoff_m) / (g->a_m - g->kickoff_m) * (to - from);
+    return {g->centre.x + r * std::cos(phi), g->centre.y + r * std::sin(phi)};
+  }
+  const double f = (md - g->a_m) / (g->b_m - g->a_m);
+  return {g->a.x + f * (g->b.x - g->a.x), g->a.y + f * (g->b.y - g->a.y)};
 }
 
 // The closed outline of a string: its outer wall down, its inner wall up.
@@ -191,10 +230,8 @@ std::vector<Outline> strings_of(const Figure& fig, std::size_t casings) {
 struct BottomCase {
   std::string name;
   Json doc;
-  // Bottoms (m) of the strings, holes then casings, and the depths whose
-  // place is known here independently of the drawing (-1: not checked).
-  std::vector<double> bottoms;
-  std::vector<double> checked;
+  std::vector<double> bottoms;  // of the strings, m: holes, then casings
+  double last_casing_top;       // m
   double td;
 };
 
@@ -213,26 +250,19 @@ void expect_near_point(Point got, Point want, const std::string& what) {
 
 TEST(StringBottoms, EachStringEndsAtItsOwnDepthAndNothingBelowTheBottom) {
   const std::vector<BottomCase> cases = {
-      {"straight", straight_well(), {300, 1500, 3000, 300, 1500, 3000}, {300, 1500, 3000, 300, 1500, 3000}, 3000},
-      // On a designed well the build and hold have no depth scale of their own:
-      // shoes on the vertical part are checked against the column, the last
-      // ones against B, the path's end.
-      {"deviated", designed_well(false), {300, 1500, 3500, 300, 1500, 3500}, {300, 1500, -1, 300, 1500, -1}, 3500},
-      {"horizontal", designed_well(true), {500, 2450, 4200, 500, 2400, 4200}, {500, 2450, -1, 500, 2400, -1}, 4200},
-      {"surveyed",
-       surveyed_example(3500),
-       {200, 1200, 2300, 3500, 200, 1200, 2300, 3500},
-       {200, 1200, 2300, 3500, 200, 1200, 2300, 3500},
-       3500},
+      {"straight", straight_well(), {300, 1500, 3000, 300, 1500, 3000}, 0, 3000},
+      {"deviated", designed_well(false), {300, 2800, 3500, 300, 2000, 3500}, 1900, 3500},
+      {"horizontal", designed_well(true), {500, 2600, 4200, 500, 2600, 4200}, 2550, 4200},
+      {"surveyed", surveyed_example(3500), {200, 1200, 2300, 3500, 200, 1200, 2300, 3500}, 2200, 3500},
       {"survey short of the bottom",
        surveyed_example(2490),
        {200, 1200, 2300, 3500, 200, 1200, 2300, 3500},
-       {200, 1200, 2300, 3500, 200, 1200, 2300, 3500},
+       2200,
        3500},
       {"survey past the hole",
        surveyed_example(3500, 3800),
        {200, 1200, 2300, 3500, 200, 1200, 2300, 3500},
-       {200, 1200, 2300, 3500, 200, 1200, 2300, 3500},
+       2200,
        3500},
   };
   for (const auto& [c, layout] : with_both_layouts(cases)) {
@@ -245,12 +275,11 @@ TEST(StringBottoms, EachStringEndsAtItsOwnDepthAndNothingBelowTheBottom) {
     ASSERT_EQ(drawn.size(), c.bottoms.size());
     const auto table = location_file::PathTable::read(".");
     const std::vector<Point> path = table.path_points();
-    // The path ends at the bottom (a designed well's at B, which its design places).
-    if (!c.doc.contains("deviationData")) expect_near_point(path.back(), expected_at(d, c.td), "path end");
+    expect_near_point(path.back(), expected_at(d, c.td), "path end");
+    expect_near_point(drawn.back().top(), expected_at(d, c.last_casing_top), "last casing's top");
     for (std::size_t i = 0; i < drawn.size(); ++i) {
       const std::string what = (i < casings ? "hole " : "casing ") + std::to_string(i % casings + 1);
-      const Point want = c.checked[i] >= 0 ? expected_at(d, c.checked[i]) : path.back();
-      expect_near_point(drawn[i].bottom(), want, what + " bottom");
+      expect_near_point(drawn[i].bottom(), expected_at(d, c.bottoms[i]), what + " bottom");
       // The lowest ink of the string is its bottom edge: nothing runs on below it.
       const std::size_t n = (drawn[i].points.size() - 1) / 2;
       const double edge = std::max(drawn[i].points[n - 1].y, drawn[i].points[n].y);

@@ -131,6 +131,8 @@ Point PathTable::point(std::size_t row) const {
   return {nan_or(table_.numeric(row, kBaseColumns[3])), nan_or(table_.numeric(row, kBaseColumns[4]))};
 }
 
+std::string PathTable::point_type(std::size_t row) const { return table_.cell(row, kBaseColumns[1]).str(); }
+
 std::vector<Point> PathTable::path_points() const {
   std::vector<Point> points;
   for (std::size_t r : path_rows()) points.push_back(point(r));

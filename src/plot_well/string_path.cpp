@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "build_hold.h"
 
@@ -27,6 +28,7 @@ Point lerp(Point a, Point b, double f) { return {a.x + f * (b.x - a.x), a.y + f 
 
 DrawnPath::DrawnPath(const PathTable& table, const DepthMapping* column) : column_(column) {
   Point last_across{1, 0};
+  std::vector<std::size_t> keys;  // the design's kickoff point, A and B, by index
   for (std::size_t r : table.path_rows()) {
     const Point at = table.point(r);
     double depth = table.depth_m(r);
@@ -47,7 +49,27 @@ DrawnPath::DrawnPath(const PathTable& table, const DepthMapping* column) : colum
     at_.push_back(at);
     across_.push_back(last_across);
     on_axis_.push_back(axis);
+    const std::string type = table.point_type(r);
+    if (type == "造斜点" || type == "A点" || type == "B点") keys.push_back(rows_.size() - 1);
   }
+  spread_between_key_points(keys);
+}
+
+void DrawnPath::spread_between_key_points(const std::vector<std::size_t>& keys) {
+  const auto length = [&](std::size_t i) { return std::hypot(at_[i].x - at_[i - 1].x, at_[i].y - at_[i - 1].y); };
+  for (std::size_t k = 1; k < keys.size(); ++k) {
+    const std::size_t a = keys[k - 1], b = keys[k];
+    double total = 0;
+    for (std::size_t i = a + 1; i <= b; ++i) total += length(i);
+    if (!(total > 0) || !std::isfinite(total)) continue;
+    double along = 0;
+    for (std::size_t i = a + 1; i < b; ++i) {
+      along += length(i);
+      depth_[i] = depth_[a] + along / total * (depth_[b] - depth_[a]);
+    }
+  }
+  // Key depths out of order (a document the design check faults) never send depths back up the path.
+  for (std::size_t i = 1; i < depth_.size(); ++i) depth_[i] = std::max(depth_[i], depth_[i - 1]);
 }
 
 PathPlace DrawnPath::at(double d) const {

@@ -1,10 +1,13 @@
 // Where a string stands on the drawn path: each hole section and casing
 // string runs from its top to its own bottom depth along the path of
 // location.csv, not from sample to sample. The path's points are placed by
-// their measured depth: the file's depth for a point of the build and hold
-// or of a surveyed path, and on a designed well's vertical part (the well
-// axis, where measured depth is vertical depth) the depth the column draws
-// there. A depth between two points lies on the straight piece between them
+// their measured depth: the file's depth for a point of a surveyed path; on
+// a designed well's vertical part (the well axis, where measured depth is
+// vertical depth) the depth the column draws there; along its build arc and
+// hold line, the depths of the kickoff point, A and B spread evenly along
+// the drawn length between them, as the design lays them out (the file's
+// insertion points carry the depth of the key point before them). A depth
+// between two points lies on the straight piece between them
 // (on the vertical part: where the column draws it); one beyond the path's
 // last point, on the last piece carried on. The
 // predicted bottom row is no point of the path.
@@ -47,6 +50,8 @@ class DrawnPath {
   std::vector<Point> at_, across_;
   std::vector<bool> on_axis_;
   const DepthMapping* column_;
+
+  void spread_between_key_points(const std::vector<std::size_t>& keys);
 };
 
 // A section's top and bottom along the hole, m.
