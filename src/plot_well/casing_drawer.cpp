@@ -150,7 +150,8 @@ std::vector<CementNote> CasingDrawer::draw_hole_and_casing(Figure& ax, const Pat
 }
 
 std::vector<CasingDrawer::WallPair> CasingDrawer::string_walls(const PathTable& t, const DrawnPath& path, int layer,
-                                                               Side side, std::optional<SectionSpan> span) {
+                                                               Side side, std::optional<SectionSpan> span,
+                                                               std::optional<double> also_at) {
   const auto rows = rows_of_layer(t, path, layer, side);
   if (rows.empty()) return {};
   const std::size_t first = path.rows()[rows.front().first];
@@ -168,8 +169,13 @@ std::vector<CasingDrawer::WallPair> CasingDrawer::string_walls(const PathTable& 
                     nearest_row(rows, path, depth)};
   };
   std::vector<WallPair> walls{pair_at(top, path.at(top))};
-  for (std::size_t i = 0; i < path.rows().size(); ++i)
-    if (path.depth(i) > top && path.depth(i) < bottom) walls.push_back(pair_at(path.depth(i), path.place(i)));
+  const bool split = also_at && *also_at > top && *also_at < bottom;
+  for (std::size_t i = 0; i < path.rows().size(); ++i) {
+    const double d = path.depth(i);
+    if (split && walls.back().depth_m < *also_at && d > *also_at) walls.push_back(pair_at(*also_at, path.at(*also_at)));
+    if (d > top && d < bottom && d != also_at) walls.push_back(pair_at(d, path.place(i)));
+  }
+  if (split && walls.back().depth_m < *also_at) walls.push_back(pair_at(*also_at, path.at(*also_at)));
   if (bottom > top) walls.push_back(pair_at(bottom, path.at(bottom)));
   return walls;
 }
@@ -180,7 +186,7 @@ void CasingDrawer::draw_layer_contour(Figure& ax, const PathTable& t, const Draw
   const std::string name = "第" + std::to_string(layer_num) + "层" + (side == Side::Hole ? "井筒" : "套管");
   std::vector<WallPair> walls;
   try {
-    walls = string_walls(t, path, layer_num, side, span);
+    walls = string_walls(t, path, layer_num, side, span, fill ? fill->cement_top_m : std::nullopt);
   } catch (const Error& e) {
     narrator_.warning(name + "坐标转换失败: " + e.what());
     return;

@@ -56,10 +56,12 @@ class CasingDrawer {
     Point inner, outer, across;
     std::size_t source_row = 0;
   };
-  // A string's wall pairs from its top to its bottom, down the hole; none
-  // when location.csv has no walls of the layer.
+  // A string's wall pairs from its top to its bottom, down the hole, with
+  // one at `also_at` when that lies between them (a cement top); none when
+  // location.csv has no walls of the layer.
   static std::vector<WallPair> string_walls(const location_file::PathTable& t, const DrawnPath& path, int layer,
-                                            location_file::Side side, std::optional<SectionSpan> span);
+                                            location_file::Side side, std::optional<SectionSpan> span,
+                                            std::optional<double> also_at = std::nullopt);
 
  private:
   // How a casing layer's annulus is filled: its colour, and the cement top when it has one.
