@@ -162,8 +162,9 @@ TEST(CementTopDrawing, FillFromTheCementTopToTheShoeWithItsNote) {
   ASSERT_FALSE(dots.empty()) << "filled although the fill switch is off";
   const auto [lowest, highest] =
       std::minmax_element(dots.begin(), dots.end(), [](const Point& a, const Point& b) { return a.y < b.y; });
-  EXPECT_GE(lowest->y, top - 1e-9) << "nothing above the cement top";
-  EXPECT_LT(lowest->y, top + 0.1) << "from the cement top";
+  // The drawing maps through stratigraphy.csv's values, written to 4 places: 1e-4 cm is 0.01 px.
+  EXPECT_GE(lowest->y, top - 1e-4) << "nothing above the cement top";
+  EXPECT_NEAR(lowest->y, top, 2.54 / 300) << "from the cement top, to a pixel";
   EXPECT_GT(highest->y, shoe - 0.1) << "down to the shoe";
   EXPECT_EQ(fill_dots(fig, color(color_utils::lighten_color(colors[2], 0.4))).size(), 0u)
       << "others as the switch says";

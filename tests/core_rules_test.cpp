@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "build_hold.h"
+#include "depth_mapping.h"
 #include "detail_mode.h"
 #include "document.h"
 #include "test_support.h"
@@ -142,6 +143,22 @@ TEST(BuildAndHold, ArcEndsAtTheAngleAndHoldRunsAlongIt) {
   const BuildHoldGeometry h = build_and_hold({4.0, 90.0, 0.0, 6.0, 3.0});
   EXPECT_NEAR(h.a_y, h.center_y + h.radius, 1e-12);
   EXPECT_NEAR(h.b_x - h.a_x, 3.0, 1e-12);
+}
+
+// The depth drawn at a position: the mapping read backwards, layer by layer
+// (a thin layer stretched to 0.24 cm included), and by the extension below.
+TEST(DepthMapping, DepthAtIsTheMappingReadBackwards) {
+  const DepthMapping column({{0, 300, 0, 1.0}, {300, 310, 1.0, 1.24}, {310, 3000, 1.24, 10.0}});
+  const struct {
+    double y, depth;
+  } cases[] = {{0, 0}, {0.5, 150}, {1.0, 300}, {1.12, 305}, {1.24, 310}, {10.0, 3000}, {12.0, 3600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.y);
+    EXPECT_NEAR(column.depth_at(c.y), c.depth, 1e-9);
+    EXPECT_NEAR(column.calculate_mapped_depth(column.depth_at(c.y)), c.y, 1e-12);
+  }
+  EXPECT_TRUE(std::isnan(column.depth_at(-0.1))) << "above the column no depth is drawn";
+  EXPECT_TRUE(std::isnan(DepthMapping({}).depth_at(1.0)));
 }
 
 TEST(MemberPaths, FailuresNameTheMemberAsAJsonPathWould) {

@@ -328,6 +328,37 @@ const RuleCase kRuleCases[] = {
      {"surveyStations[0]", "surveyStations[1]"},
      1030,
      "测深 1000–1030m 的狗腿度最大 7°/30m（测深 1030m 处），超过 6°/30m：下套管和钻具疲劳需要校核"},
+    {"a survey 30 m short of the bottom",
+     [](Json& d) {
+       d["surveyStations"] =
+           parse_json_text(R"([{"md_m": 0, "inc_deg": 0, "azi_deg": 0}, {"md_m": 3470, "inc_deg": 2, "azi_deg": 45}])");
+     },
+     Severity::Hint,
+     "测斜投影",
+     {"surveyStations[1]"},
+     3470,
+     "测斜止于测深 3470m，距井底 3500m 还有 30m，该段按最后测点的井斜 2°、方位 45° 直线投影（图上虚线）"},
+    {"a survey more than 30 m short of the bottom",
+     [](Json& d) {
+       d["surveyStations"] = parse_json_text(
+           R"([{"md_m": 1000, "inc_deg": 0, "azi_deg": 0}, {"md_m": 3469.5, "inc_deg": 2, "azi_deg": 45}])");
+     },
+     Severity::Warning,
+     "测斜投影",
+     {"surveyStations[1]"},
+     3469.5,
+     "测斜止于测深 3469.5m，距井底 3500m 还有 30.5m，该段按最后测点的井斜 2°、方位 45° 直线投影（图上虚线）；"
+     "投影段长于 30m，井底位置不确定，宜补测或核对测斜数据"},
+    {"a survey past the deepest hole",
+     [](Json& d) {
+       d["surveyStations"] =
+           parse_json_text(R"([{"md_m": 0, "inc_deg": 0, "azi_deg": 0}, {"md_m": 3600, "inc_deg": 2, "azi_deg": 45}])");
+     },
+     Severity::Warning,
+     "测斜深于井眼",
+     {"surveyStations[1]", "wellboreStructure.holeSections[3]"},
+     3500,
+     "测斜最深测点 3600m 深于最深的第4层井筒底 3500m（深 100m）：测斜数据与井身结构不符，图上轨迹只画到井底 3500m"},
 };
 
 class PlantedFault : public testing::TestWithParam<RuleCase> {};

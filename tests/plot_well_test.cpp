@@ -775,12 +775,13 @@ TEST(CasingFill, ThicknessFallsBackToDefault) {
     SCOPED_TRACE(c.title);
     TempWorkDir dir;
     std::string text =
-        "序号,实际深度_m,方向向量横坐标,方向向量纵坐标,第1层井筒外侧横坐标,第1层井筒外侧纵坐标,第1层井筒内侧横坐标,"
-        "第1层井筒内侧纵坐标,第1层套管外侧横坐标,第1层套管外侧纵坐标,第1层套管内侧横坐标,第1层套管内侧纵坐标";
+        "序号,是否为关键点,横坐标,纵坐标,实际深度_m,方向向量横坐标,方向向量纵坐标,"
+        "第1层井筒外侧横坐标,第1层井筒外侧纵坐标,第1层井筒内侧横坐标,第1层井筒内侧纵坐标,"
+        "第1层套管外侧横坐标,第1层套管外侧纵坐标,第1层套管内侧横坐标,第1层套管内侧纵坐标";
     text += c.column ? ",第1层套管填充厚度\n" : "\n";
     for (std::size_t r = 0; r < c.cells.size(); ++r) {
       const std::string y = std::to_string(r + 1);
-      text += y + "," + y + "00,1.0,0.0,8.3," + y + ",8.9," + y + ",8.4," + y + ",8.8," + y;
+      text += y + ",插入点,8.6," + y + "," + y + "00,1.0,0.0,8.3," + y + ",8.9," + y + ",8.4," + y + ",8.8," + y;
       text += c.column ? "," + c.cells[r] + "\n" : "\n";
     }
     const location_file::PathTable loc = location_from(text);

@@ -119,6 +119,48 @@ Json document_with(const Json& stations) {
 Json station(double md, double inc, double azi) { return Json{{"md_m", md}, {"inc_deg", inc}, {"azi_deg", azi}}; }
 
 // Every bad survey names its entry.
+// Below its last station a path runs straight on in the last direction to
+// the well's bottom; a bottom above the last station cuts it there; the
+// stations themselves never change.
+TEST(SurveyPath, ProjectedToTheBottomOrCutThere) {
+  const std::vector<SurveyStation> stations = {{0, 0, 0}, {1000, 0, 90}, {1500, 30, 90}};
+  const SurveyPath open = path_of(stations);
+  const SurveyPoint last = open.points().back();
+  const struct {
+    const char* name;
+    std::optional<double> bottom;
+    double expected_bottom, projected;
+  } cases[] = {
+      {"no bottom given", std::nullopt, 1500, 0},
+      {"bottom at the last station", 1500, 1500, 0},
+      {"500 m short", 2000, 2000, 500},
+      {"survey past the bottom", 1200, 1200, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SurveyPath path(stations, std::nullopt, c.bottom);
+    EXPECT_EQ(path.points().size(), 3u);
+    EXPECT_DOUBLE_EQ(path.bottom_md(), c.expected_bottom);
+    EXPECT_DOUBLE_EQ(path.projected_m(), c.projected);
+    EXPECT_DOUBLE_EQ(path.last_station_md(), 1500);
+    // Deeper than the path's end: its end.
+    const SurveyPoint end = path.at(c.expected_bottom + 100);
+    EXPECT_DOUBLE_EQ(end.md_m, c.expected_bottom);
+    if (c.projected > 0) {
+      // 30° from vertical towards the east: down cos 30°, east sin 30° of each metre.
+      EXPECT_NEAR(end.tvd_m, last.tvd_m + c.projected * std::cos(kPi / 6), 1e-9);
+      EXPECT_NEAR(end.east_m, last.east_m + c.projected * 0.5, 1e-9);
+      EXPECT_NEAR(end.north_m, last.north_m, 1e-9);
+      EXPECT_DOUBLE_EQ(end.inc_deg, 30);
+      EXPECT_DOUBLE_EQ(end.azi_deg, 90);
+    } else {
+      const SurveyPoint on_arc = open.at(c.expected_bottom);
+      EXPECT_DOUBLE_EQ(end.tvd_m, on_arc.tvd_m);
+      EXPECT_DOUBLE_EQ(end.east_m, on_arc.east_m);
+    }
+  }
+}
+
 TEST(SurveyInput, BadSurveysNameTheEntry) {
   const Json ok = station(100, 0, 0);
   struct Case {

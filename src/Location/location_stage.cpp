@@ -96,6 +96,14 @@ void WellTrajectoryGenerator::generate() const {
     const std::vector<TrajectoryPoint> points = survey_trajectory_points(drawing, section_ends);
     out << "✓ 实钻轨迹（最小曲率法）: " << survey->points().size() << " 个测点，视平移方位 "
         << fixed(survey->section_azimuth_deg(), 2) << "°，水平比例 " << fixed(drawing.scale_cm_per_m(), 6) << "cm/m\n";
+    const double last = survey->last_station_md(), bottom = survey->bottom_md();
+    if (bottom > last) {
+      out << "✓ 测斜止于测深 " << real_form(last) << "m，按最后测点的方向直线投影至井底 " << real_form(bottom)
+          << "m（投影 " << fixed(bottom - last, 2) << "m）\n";
+    } else if (bottom < last) {
+      out << "⚠️ 测斜最深测点 " << real_form(last) << "m 深于井底，轨迹只画到井底 " << real_form(bottom)
+          << "m\n";
+    }
     save_trajectory_points_to_csv(folder, points, walls, trajectory_narrator, context_.settings.durability);
     out << "\n轨迹点生成完成！\n";
     return;

@@ -1,7 +1,10 @@
 // The surveyed well path sampled for location.csv: the start at the first
 // station, 320 insertion points evenly spaced in measured depth, a point at
 // each hole and casing section end (so that shoes and section ends stand at
-// their measured depth on the path) and the bottom at the last station.
+// their measured depth on the path) and at the last station, and the bottom
+// where the path ends: the last station, or the well's bottom when the path
+// is projected to it or cut there. Points below the last station are
+// labelled as the projection's.
 #pragma once
 
 #include <vector>

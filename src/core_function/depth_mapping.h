@@ -26,10 +26,17 @@ class DepthMapping {
   // Reads stratigraphy.csv and tells "✓ 成功加载 {n} 个地层映射数据". Fails
   // with "地层映射文件 {name} 不存在" or "读取地层映射文件失败: {e}".
   static DepthMapping load_stratigraphy_mapping(const std::filesystem::path& stratigraphy_csv, Narrator& narrator);
+  // The same, without a word.
+  static DepthMapping read_column(const std::filesystem::path& stratigraphy_csv);
 
   // Drawing position in cm of a depth in m (unrounded). Fails for an empty
   // layer list or, below the column, a last bottom of 0 m.
   double calculate_mapped_depth(double actual_depth_m) const;
+  // The depth in m drawn at a position (the inverse of the above, inside the
+  // first layer that holds the position; below the column by its extension).
+  // NaN where no depth is drawn there: above the column, in a layer of no
+  // height, or with no layers.
+  double depth_at(double mapped_cm) const;
 
   // The column's average scale in drawing cm per metre: the last layer's
   // mapped bottom over its bottom (the rule of the column's extension).

@@ -25,6 +25,7 @@ inline constexpr double kNominalWallMm = 10.0;          // casing wall the next 
 inline constexpr double kMinLinerLapM = 30.0;           // a liner's overlap in the casing above
 inline constexpr double kDepthToleranceM = 1.0;         // DistanceAB and B − A, total depth and deepest section
 inline constexpr double kMaxDoglegSeverity = 6.0;       // °/30 m of a survey interval
+inline constexpr double kMaxProjectionM = 30.0;         // survey projected to the bottom: a warning beyond it
 
 // Which depth a finding gives: one along the hole (sections, key points) or
 // one of the stratigraphy column's scale (strata, fluid intervals). They

@@ -294,14 +294,24 @@ void total_depth(const Programme& p, Findings& out) {
       std::min(*p.total_depth_m, deepest->bottom_m));
 }
 
+// 1 when the reader added a tie-in at the wellhead before the document's stations.
+std::size_t tie_in_of(const Programme& p) {
+  const Json* given = member(p.document->json(), schema::key::kSurvey);
+  return given && given->is_array() && p.survey->points().size() > given->size() ? 1 : 0;
+}
+
+// The entry of the survey station at path point i, counted as the document counts its stations.
+std::string station_entry(const Programme& p, std::size_t i) {
+  return std::string(schema::key::kSurvey) + "[" + std::to_string(i - std::min(i, tie_in_of(p))) + "]";
+}
+
 // One finding per run of survey intervals steeper than the limit, at the
 // steepest; entries are counted as the document counts its stations.
 void dogleg_severity(const Programme& p, Findings& out) {
   if (!p.survey) return;
-  const Json* given = member(p.document->json(), schema::key::kSurvey);
   const auto& points = p.survey->points();
-  const std::size_t tie_in = given && given->is_array() && points.size() > given->size() ? 1 : 0;
-  const auto entry = [&](std::size_t i) { return "surveyStations[" + std::to_string(i - tie_in) + "]"; };
+  const std::size_t tie_in = tie_in_of(p);
+  const auto entry = [&](std::size_t i) { return station_entry(p, i); };
   for (std::size_t i = 1; i < points.size();) {
     if (p.survey->dogleg_severity(i) <= kMaxDoglegSeverity) {
       ++i;
@@ -319,6 +329,39 @@ void dogleg_severity(const Programme& p, Findings& out) {
         points[steepest].md_m);
     i = end;
   }
+}
+
+// A survey stops short of the bit: below its last station the drawn path
+// is a straight projection, no measurement; the longer, the less the bottom
+// of the drawing is known.
+void survey_projection(const Programme& p, Findings& out) {
+  if (!p.survey || !(p.survey->projected_m() > 0)) return;
+  const auto& points = p.survey->points();
+  const SurveyPoint& last = points.back();
+  const double length = p.survey->projected_m();
+  const bool long_one = length > kMaxProjectionM;
+  add(out, long_one ? Severity::Warning : Severity::Hint, {station_entry(p, points.size() - 1)},
+      "测斜止于测深 " + m(last.md_m) + "，距井底 " + m(p.survey->bottom_md()) + " 还有 " + m(length) +
+          "，该段按最后测点的井斜 " + shown_number(last.inc_deg) + "°、方位 " + shown_number(last.azi_deg) +
+          "° 直线投影（图上虚线）" +
+          (long_one ? "；投影段长于 " + m(kMaxProjectionM) + "，井底位置不确定，宜补测或核对测斜数据" : ""),
+      last.md_m);
+}
+
+// A survey below the deepest hole bottom measured hole the programme does not have.
+void survey_within_hole(const Programme& p, Findings& out) {
+  if (!p.survey || p.holes.empty()) return;
+  const Section* deepest = &p.holes.front();
+  for (const Section& h : p.holes)
+    if (h.bottom_m > deepest->bottom_m) deepest = &h;
+  const double last = p.survey->last_station_md();
+  if (last - deepest->bottom_m <= kDepthToleranceM) return;
+  const bool cut = p.survey->bottom_md() < last;
+  add(out, Severity::Warning, {station_entry(p, p.survey->points().size() - 1), deepest->path},
+      "测斜最深测点 " + m(last) + " 深于最深的" + deepest->name + "底 " + m(deepest->bottom_m) + "（深 " +
+          m(last - deepest->bottom_m) + "）：测斜数据与井身结构不符" +
+          (cut ? "，图上轨迹只画到井底 " + m(p.survey->bottom_md()) : ""),
+      deepest->bottom_m);
 }
 
 }  // namespace
@@ -342,6 +385,8 @@ const std::vector<Rule>& standard_rules() {
       {"AB点距离", distance_ab},
       {"总深度", total_depth},
       {"狗腿度", dogleg_severity},
+      {"测斜投影", survey_projection},
+      {"测斜深于井眼", survey_within_hole},
   };
   return rules;
 }

@@ -95,7 +95,8 @@ CurvatureStep minimum_curvature(const SurveyStation& from, const SurveyStation& 
   return {arc.beta, arc.rf, arc.delta[0], arc.delta[1], arc.delta[2]};
 }
 
-SurveyPath::SurveyPath(const std::vector<SurveyStation>& stations, std::optional<double> section_azimuth_deg) {
+SurveyPath::SurveyPath(const std::vector<SurveyStation>& stations, std::optional<double> section_azimuth_deg,
+                       std::optional<double> bottom_md_m) {
   points_.reserve(stations.size());
   severity_.reserve(stations.size());
   for (std::size_t i = 0; i < stations.size(); ++i) {
@@ -121,6 +122,8 @@ SurveyPath::SurveyPath(const std::vector<SurveyStation>& stations, std::optional
   }
   const SurveyPoint& last = points_.back();
   section_azimuth_deg_ = section_azimuth_deg ? *section_azimuth_deg : azimuth_of(last.north_m, last.east_m);
+  bottom_md_ =
+      bottom_md_m && std::isfinite(*bottom_md_m) && *bottom_md_m > points_.front().md_m ? *bottom_md_m : last.md_m;
 }
 
 double SurveyPath::vertical_section(const SurveyPoint& p) const {
@@ -129,8 +132,19 @@ double SurveyPath::vertical_section(const SurveyPoint& p) const {
 }
 
 SurveyPoint SurveyPath::at(double md) const {
+  md = std::min(md, bottom_md_);
   if (md <= points_.front().md_m) return points_.front();
-  if (md >= points_.back().md_m) return points_.back();
+  if (md > points_.back().md_m) {
+    // The projection: straight on from the last station in its direction.
+    const SurveyPoint& last = points_.back();
+    const Vec t = tangent(last.inc_deg, last.azi_deg);
+    const double length = md - last.md_m;
+    SurveyPoint p = last;
+    p.md_m = md;
+    p.north_m += length * t[0], p.east_m += length * t[1], p.tvd_m += length * t[2];
+    return p;
+  }
+  if (md == points_.back().md_m) return points_.back();
   const auto next =
       std::upper_bound(points_.begin(), points_.end(), md, [](double d, const SurveyPoint& p) { return d < p.md_m; });
   const SurveyPoint& a = *(next - 1);

@@ -7,6 +7,7 @@
 // north, both in degrees.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -38,6 +39,10 @@ CurvatureStep minimum_curvature(const SurveyStation& from, const SurveyStation& 
 // A dogleg steeper than this is no path a drill string can make: refused.
 inline constexpr double kMaxDoglegSeverity = 300.0;  // °/30 m
 
+// The path ends at the well's bottom when it is given: a survey stops short
+// of the bit, so below its last station the path runs straight on at the last
+// inclination and azimuth (the projection to the bit); a survey deeper than
+// the well is cut there. The stations themselves are never changed.
 class SurveyPath {
  public:
   // Stations in order: measured depth strictly increasing from 0 m (the
@@ -45,7 +50,8 @@ class SurveyPath {
   // cannot be an arc (a dogleg of 180°, or steeper than kMaxDoglegSeverity).
   // The vertical section azimuth defaults to the direction from the wellhead
   // to the last station (0 when that lies below the wellhead).
-  SurveyPath(const std::vector<SurveyStation>& stations, std::optional<double> section_azimuth_deg);
+  SurveyPath(const std::vector<SurveyStation>& stations, std::optional<double> section_azimuth_deg,
+             std::optional<double> bottom_md_m = std::nullopt);
 
   const std::vector<SurveyPoint>& points() const { return points_; }
   // Dogleg severity in °/30 m of the interval ending at station i (0 for the first).
@@ -54,9 +60,15 @@ class SurveyPath {
   // VS = N·cos(az) + E·sin(az).
   double vertical_section(const SurveyPoint& p) const;
 
-  // The point at a measured depth, on the arc between the stations round it;
-  // depths outside the survey are clamped to its ends.
+  // The point at a measured depth, on the arc between the stations round it
+  // or on the projection below the last station; depths outside the path
+  // are clamped to its ends.
   SurveyPoint at(double md_m) const;
+  // Where the path ends: the well's bottom when given, else the last station.
+  double bottom_md() const { return bottom_md_; }
+  double last_station_md() const { return points_.back().md_m; }
+  // Metres of path projected below the last station; 0 when none.
+  double projected_m() const { return std::max(0.0, bottom_md_ - last_station_md()); }
 
   double max_inclination_deg() const;
   double max_dogleg_severity() const;
@@ -69,6 +81,7 @@ class SurveyPath {
   std::vector<SurveyPoint> points_;
   std::vector<double> severity_;
   double section_azimuth_deg_ = 0;
+  double bottom_md_ = 0;
 };
 
 // The document's surveyStations and verticalSectionAzimuth_deg, checked

@@ -1,7 +1,10 @@
 #include "well_document.h"
 
+#include <cmath>
+
 #include "detail_mode.h"
 #include "document.h"
+#include "numfmt.h"
 #include "schema.h"
 
 namespace well {
@@ -59,10 +62,35 @@ const Json* WellDocument::pilot_guide() const {
   return s ? member(*s, key::kPilotGuide) : nullptr;
 }
 
+namespace {
+
+std::optional<double> depth_in(const Json* value) {
+  if (value == nullptr) return std::nullopt;
+  std::optional<double> v;
+  if (value->is_number()) v = value->get<double>();
+  if (value->is_string()) v = parse_number(value->get_ref<const std::string&>());
+  return v && std::isfinite(*v) ? v : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<double> WellDocument::bottom_depth_m() const {
+  std::optional<double> bottom = depth_in(member(json_, key::kTotalDepth));
+  const Json* s = structure();
+  const Json* holes = s && s->is_object() ? member(*s, key::kHoleSections) : nullptr;
+  if (holes != nullptr && holes->is_array()) {
+    for (const Json& hole : *holes) {
+      const std::optional<double> b = hole.is_object() ? depth_in(member(hole, key::kBottom)) : std::nullopt;
+      if (b && (!bottom || *b > *bottom)) bottom = b;
+    }
+  }
+  return bottom;
+}
+
 std::optional<SurveyPath> WellDocument::survey() const {
   const std::optional<SurveyInput> input = survey_input();
   if (!input) return std::nullopt;
-  return SurveyPath(input->stations, input->section_azimuth_deg);
+  return SurveyPath(input->stations, input->section_azimuth_deg, bottom_depth_m());
 }
 
 }  // namespace well

@@ -53,8 +53,13 @@ class WellDocument {
   const Json* structure() const;
   const Json* pilot_guide() const;
 
+  // The well's bottom along the hole: the deeper of totalDepth_m and the
+  // deepest hole section's bottom (numbers, or texts that read as numbers);
+  // none when neither is given.
+  std::optional<double> bottom_depth_m() const;
+
   // surveyStations, checked (Error naming the entry), and the path they
-  // give; none when the document has no survey.
+  // give, ending at the well's bottom; none when the document has no survey.
   std::optional<SurveyInput> survey_input() const { return read_survey(json_); }
   std::optional<SurveyPath> survey() const;
 

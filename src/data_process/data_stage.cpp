@@ -285,7 +285,8 @@ void WellStructureDataPipeline::survey_step() {
   if (!survey_) return;
   context_.interrupt.check();
   print_step_header("步骤2.3：计算实钻轨迹（最小曲率法）");
-  const SurveyPath path(survey_->stations, survey_->section_azimuth_deg);
+  // The path as drawn, to the well's bottom; survey.csv holds its stations.
+  const SurveyPath path = *document_->survey();
   ConsoleNarrator narrator(out_);
   try {
     check_survey_in_column(path, DepthMapping::load_stratigraphy_mapping(context_.file(strata_file::kFile), narrator));
@@ -363,8 +364,8 @@ void WellStructureDataPipeline::run_design_check() {
   }
   try {
     const auto mapping = DepthMapping::load_stratigraphy_mapping(context_.file(strata_file::kFile), narrator);
-    std::optional<SurveyPath> survey;
-    if (survey_) survey.emplace(survey_->stations, survey_->section_azimuth_deg);
+    // The path as the drawing has it: projected to the well's bottom.
+    const std::optional<SurveyPath> survey = survey_ ? document_->survey() : std::nullopt;
     const auto rows = finding_rows(design_check::check_design(*document_), mapping, survey);
     tell_findings(rows, narrator);
     if (!renews(design_check_file::kFile,

@@ -14,7 +14,8 @@
 
 namespace well {
 
-// Fails, naming the station, when the path leaves the column.
+// Fails, naming the station (or the projected bottom), when the drawn path
+// leaves the column: its stations down to the well's bottom and that bottom.
 void check_survey_in_column(const SurveyPath& path, const DepthMapping& column);
 
 // Writes survey.csv; returns the report's lines. `given`: the stations of the document.

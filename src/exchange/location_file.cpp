@@ -118,13 +118,24 @@ Point PathTable::outer(std::size_t row, int n, Side s) const {
 
 double PathTable::depth_m(std::size_t row) const { return nan_or(table_.numeric(row, kDepth)); }
 
-std::vector<Point> PathTable::path_points() const {
-  std::vector<Point> points;
+std::vector<std::size_t> PathTable::path_rows() const {
+  std::vector<std::size_t> rows;
   for (std::size_t r = 0; r < table_.row_count(); ++r) {
     if (table_.cell(r, kBaseColumns[1]).str() == kPredictedBottom) continue;
-    const auto x = table_.numeric(r, kBaseColumns[3]), y = table_.numeric(r, kBaseColumns[4]);
-    if (x && y) points.push_back({*x, *y});
+    if (table_.numeric(r, kBaseColumns[3]) && table_.numeric(r, kBaseColumns[4])) rows.push_back(r);
   }
+  return rows;
+}
+
+Point PathTable::point(std::size_t row) const {
+  return {nan_or(table_.numeric(row, kBaseColumns[3])), nan_or(table_.numeric(row, kBaseColumns[4]))};
+}
+
+std::string PathTable::point_type(std::size_t row) const { return table_.cell(row, kBaseColumns[1]).str(); }
+
+std::vector<Point> PathTable::path_points() const {
+  std::vector<Point> points;
+  for (std::size_t r : path_rows()) points.push_back(point(r));
   return points;
 }
 

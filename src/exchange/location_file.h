@@ -64,6 +64,12 @@ class PathTable {
   // The path's own points, the predicted bottom left out; rows without both
   // coordinates are skipped.
   std::vector<Point> path_points() const;
+  // The rows of those points, in path order.
+  std::vector<std::size_t> path_rows() const;
+  // A row's point on the path; NaN where missing.
+  Point point(std::size_t row) const;
+  // A row's point type ("起始点", "插入点", "造斜点", "A点", "B点", …).
+  std::string point_type(std::size_t row) const;
   // The direction vector; none when the file or the row has none.
   std::optional<Point> direction(std::size_t row) const;
   // A casing's annulus thickness; none when missing, not above 0.001 or not a number.

@@ -8,6 +8,7 @@
 #include "build_hold.h"
 #include "depth_mapping.h"
 #include "location_file.h"
+#include "numfmt.h"
 #include "strata_file.h"
 
 namespace well::plot_well {
@@ -17,6 +18,7 @@ using namespace deviation_file;
 
 struct DesignParameters {
   std::optional<double> kickoff, angle, a_depth, b_depth, ab_distance, a_vertical, real_kickoff;
+  std::optional<double> a_m, b_m;  // A and B along the hole, m
   std::string angle_text;
   int required_rows = 0;  // how many of the five required rows the table has
 };
@@ -39,10 +41,10 @@ DesignParameters read_design_parameters(const deviation_file::Table& t) {
         p.angle = v, p.angle_text = cell.str();
         break;
       case kPointA:
-        p.a_depth = v;
+        p.a_depth = v, p.a_m = parse_number(t.cell(r, Col::Value_m).str());
         break;
       case kPointB:
-        p.b_depth = v;
+        p.b_depth = v, p.b_m = parse_number(t.cell(r, Col::Value_m).str());
         break;
       case kDistanceAB:
         p.ab_distance = v;
@@ -111,12 +113,20 @@ DesignResult draw_build_and_hold(Figure& ax, const DesignParameters& p, const Pl
   const double ext = *p.ab_distance / 10.0;
   draw_line(ax, {{g.b_x, g.b_y}, {g.b_x + ext * std::sin(g.theta_rad), g.b_y + ext * std::cos(g.theta_rad)}}, design);
 
+  // A and B where the well is: on the surveyed path, which the legend's
+  // vertical depths are read from, when there is one.
+  const auto target_at = [&](double x, double y, const std::optional<double>& md) {
+    if (!setup.survey || !md) return Point{x, y};
+    const DrawnSurveyPoint d = setup.survey->drawing().at(*md);
+    return Point{d.x, d.y};
+  };
   const MarkerStyle target = marker_style(MarkerKind::FilledCircle, 6, red(), red());
   const TextStyle label = text_style(8, true, black(), HAlign::Left, VAlign::Center);
-  draw_marker(ax, {g.a_x, g.a_y}, target);
-  draw_text(ax, {g.a_x + 0.1, g.a_y}, "A", label);
-  draw_marker(ax, {g.b_x, g.b_y}, target);
-  draw_text(ax, {g.b_x + 0.1, g.b_y}, "B", label);
+  const Point a = target_at(g.a_x, g.a_y, p.a_m), b = target_at(g.b_x, g.b_y, p.b_m);
+  draw_marker(ax, a, target);
+  draw_text(ax, {a.x + 0.1, a.y}, "A", label);
+  draw_marker(ax, b, target);
+  draw_text(ax, {b.x + 0.1, b.y}, "B", label);
   if (p.real_kickoff) draw_real_kickoff(ax, *p.real_kickoff, setup.is_side_tracking);
   return {g.a_y, *p.kickoff};
 }
@@ -165,7 +175,7 @@ std::optional<DesignResult> draw_trajectory_design(Figure& ax, const PlotSetup& 
   DesignResult result;
   if (!setup.has_design) {
     // A surveyed well without a design: only the path as drilled is drawn.
-    const double bottom = setup.survey->drawing().at(setup.survey->path().points().back().md_m).y;
+    const double bottom = setup.survey->drawing().at(setup.survey->path().bottom_md()).y;
     result = {bottom, bottom};
   } else if (setup.well_type == WellType::Straight) {
     const auto mapping = DepthMapping::load_stratigraphy_mapping(setup.folder / strata_file::kFile, narrator);

@@ -1,8 +1,9 @@
 // The designed well path, as a red dashed line: straight down the well axis
 // to the mapped total depth for a straight well; for a deviated or horizontal
 // well down to the kickoff point, around the build arc to A and along the
-// hold line to B and a tenth beyond, with the A and B markers and the real
-// kickoff marker; and the virtual point in detail mode.
+// hold line to B and a tenth beyond, with the A and B markers (on the
+// surveyed path when there is one) and the real kickoff marker; and the
+// virtual point in detail mode.
 #pragma once
 
 #include <optional>

@@ -165,6 +165,18 @@ void tell_off_scale(const std::vector<OffScaleValue>& values, Narrator& narrator
                    "（--layout report 放宽刻度）");
 }
 
+// The column that places a designed well's vertical part by depth; none for
+// a surveyed path (its points stand at their own depths) or when the column
+// cannot be read (the file's depths are used then).
+std::optional<DepthMapping> design_column(const PlotSetup& setup) {
+  if (setup.survey) return std::nullopt;
+  try {
+    return DepthMapping::read_column(setup.folder / strata_file::kFile);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -367,10 +379,12 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
   if (!design) fail("井眼轨迹数据不完整，无法生成组合图");
   std::vector<CementNote> cement_notes;
   if (tables.location && !tables.location->empty()) {
+    const std::optional<DepthMapping> column = design_column(setup);
+    const StringDepths strings{section_spans(tables.holes), section_spans(tables.casings), column ? &*column : nullptr};
     cement_notes =
-        CasingDrawer(setup, narrator).draw_hole_and_casing(ax, *tables.location, cement_tops(tables.casings));
+        CasingDrawer(setup, narrator).draw_hole_and_casing(ax, *tables.location, cement_tops(tables.casings), strings);
     GuideLineDrawer(setup, narrator).draw_pilot_hole_guide_line(ax, kWellAxisX);
-    if (setup.survey) draw_surveyed_path(ax, tables.location->path_points());
+    if (setup.survey) draw_surveyed_path(ax, *tables.location, setup.survey->path().last_station_md());
   }
   const VerticalDepths depths(setup, tables.deviation);
   draw_hole_and_casing_notes(ax, setup, tables.holes, tables.casings, design->a_y, design->kickoff_depth,
