@@ -2,33 +2,9 @@
 
 #include "files.h"
 #include "numfmt.h"
+#include "text.h"
 
 namespace well {
-namespace {
-
-bool valid_utf8(const std::string& s) {
-  std::size_t i = 0, n = s.size();
-  while (i < n) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > n) return false;
-    if (len == 2 && c < 0xC2) return false;
-    for (int k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    if (len == 3) {
-      unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
-      if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) return false;
-    }
-    if (len == 4) {
-      unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
-      if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90) || c > 0xF4) return false;
-    }
-    i += static_cast<std::size_t>(len);
-  }
-  return true;
-}
-
-}  // namespace
 
 MissingColumn::MissingColumn(const std::string& column) : CsvError("缺少列 " + column) {}
 
@@ -69,7 +45,7 @@ void CsvWriter::close() {
 CsvData parse_csv(const std::string& input) {
   std::string_view text(input);
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  if (!valid_utf8(input)) throw CsvError("'utf-8' codec can't decode the file: invalid UTF-8");
+  if (!is_valid_utf8(input)) throw CsvError("'utf-8' codec can't decode the file: invalid UTF-8");
   std::vector<std::vector<std::string>> records;
   std::vector<std::string> row;
   std::string field;
