@@ -3,8 +3,11 @@
 // Every case checks the exit status, the console message and that nothing
 // outside --out changed.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -336,7 +339,8 @@ TEST(BatchSafety, RerunsKeepWhatExistsAndRunWhatIsHalfMade) {
        },
        {},
        0,
-       "⚠️ wells/d.json: 上次因文档以外的原因失败（无法启动处理该井的进程: [Errno 2] No such file or "
+       "⚠️ wells/d.json: 上次因文档以外的原因失败（无法启动处理该井的进程: [Errno 2] No such file "
+       "or "
        "directory",
        "胜利-斜2井",
        "成功"},
@@ -766,6 +770,50 @@ TEST(BatchSafety, OptionsAfterBatchAreOptions) {
        "o"},
   };
   for (const auto& c : cases) expect_handled(c);
+}
+
+// A worker that waits, with its well's folder made, until the test lets it go.
+const char* const kWaitingWorker = R"(#!/bin/sh
+echo $$ > worker.pid
+while [ ! -e go ]; do sleep 0.05; done
+exec "$REAL_WORKER" --batch-worker "$@"
+)";
+
+// Two real batches on one --out: the second stops at once and touches
+// nothing; the first, killed while its well runs, leaves no stuck lock.
+TEST(BatchSafety, ASecondBatchKeepsOffAnOutInUseAndAKilledOneLeavesNoLock) {
+  test::TempWorkDir dir;
+  good_well();
+  write_file("worker.sh", kWaitingWorker);
+  fs::permissions("worker.sh", fs::perms::owner_all);
+  const std::string exe = test::executable_path("well_structure");
+  const pid_t first = fork();
+  if (first == 0) {
+    std::freopen("first.txt", "w", stdout);
+    ::setenv("WELL_BATCH_WORKER", (fs::current_path() / "worker.sh").c_str(), 1);
+    ::setenv("REAL_WORKER", exe.c_str(), 1);
+    ::setenv("WELL_DETAIL_KEY", kCode.c_str(), 1);
+    execl(exe.c_str(), exe.c_str(), "--batch", "wells", "--out", "out", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 600 && !fs::exists("worker.pid"); ++i) usleep(50000);
+  ASSERT_TRUE(fs::exists("worker.pid")) << "the first batch's well is running";
+  const Tree before = tree_outside("");
+  const auto second = batch(kArgs, {{"WELL_DETAIL_KEY", kCode}});
+  EXPECT_EQ(second.status, 1) << second.out;
+  EXPECT_TRUE(contains(second.out, "❌ 输出目录 out 正由另一个批量处理使用")) << second.out;
+  EXPECT_EQ(tree_outside(""), before) << "the second batch changes nothing, inside --out or out";
+  // The first batch dies without a word, its worker with it.
+  ::kill(first, SIGKILL);
+  ::waitpid(first, nullptr, 0);
+  ::kill(std::stoi(read_file("worker.pid")), SIGKILL);
+  const Tree left = tree_outside("out");
+  const auto third = batch(kArgs, {{"WELL_DETAIL_KEY", kCode}});
+  EXPECT_EQ(third.status, 0) << third.out;
+  EXPECT_TRUE(contains(third.out, "[1/1] 成功 wells/good.json")) << "its half-made well is made anew\n" << third.out;
+  EXPECT_EQ(tree_outside("out"), left);
+  EXPECT_FALSE(contains(second.out + third.out, kCode));
+  EXPECT_EQ(files_holding("out", kCode), std::vector<std::string>());
 }
 
 }  // namespace
