@@ -339,7 +339,8 @@ TEST(BatchSafety, RerunsKeepWhatExistsAndRunWhatIsHalfMade) {
        },
        {},
        0,
-       "⚠️ wells/d.json: 上次因文档以外的原因失败（无法启动处理该井的进程: [Errno 2] No such file "
+       "⚠️ wells/d.json: 上次因文档以外的原因失败（无法启动处理该井的进程: [Errno 2] No such "
+       "file "
        "or "
        "directory",
        "胜利-斜2井",
@@ -603,6 +604,19 @@ TEST(BatchSafety, WhatIsNoWellDocumentIsNeverCopiedAndNamesAreShownNotObeyed) {
        1,
        {"❌ wells/broken.json: JSON 格式错误（第1行第"},
        [](const test::RunResult&) { expect_refused("broken", "JSON 格式错误"); }},
+      {"a refused document mended",
+       [] {
+         good_well();
+         write_file("wells/broken.json", "{\"legendConfig\": {\"Key\": \"" + kCode + "\"},");
+         ASSERT_EQ(batch(kArgs, {{"WELL_DETAIL_KEY", kCode}}).status, 1);
+         write_well("wells/broken.json");
+       },
+       kArgs,
+       0,
+       {"✓ 沿用之前的结果 wells/good.json: 成功", "[1/1] 成功 wells/broken.json"},
+       [](const test::RunResult&) {
+         EXPECT_EQ(summary_rows("out/batch_summary.csv").at("broken").at("状态"), "成功");
+       }},
       {"a document that is a text",
        [] {
          good_well();

@@ -163,8 +163,9 @@ struct Prepared {
 // an unchanged well keeps its earlier row unless that run failed for a
 // reason outside its document or its files are no longer whole; a folder
 // the batch did not make is never touched, a finished one is replaced only
-// with --force, and a batch's folder only while it holds nothing but the
-// batch's files. A refused document gets its folder and row, no copy.
+// with --force (or when its document was refused, so it never ran), and a
+// batch's folder only while it holds nothing but the batch's files. A refused document gets its folder and row, no
+// copy.
 Prepared prepare_well(const Entry& entry, const fs::path& folder, const BatchOptions& options, WellOutcome& well,
                       WellJob& job) {
   const WellCopy copy = entry.refused.empty() ? copy_for_batch(entry.read_from, options.settings)
@@ -185,10 +186,10 @@ Prepared prepare_well(const Entry& entry, const fs::path& folder, const BatchOpt
           well = *earlier;
           return prepared;
         }
-      } else if (!options.force) {
+      } else if (!options.force && path_exists(folder / schema::kDefaultDocument)) {
         skip(well, "文档或图片选项已更改，输出目录中是之前的结果，未覆盖（使用 --force 覆盖）");
         return prepared;
-      }
+      }  // a folder without a copy holds no result of a run: a mended document runs
       [[fallthrough]];
     case FolderState::Unfinished: {
       if (const auto foreign = foreign_entry(folder)) {
