@@ -68,7 +68,9 @@ void add_options(CLI::App& cli, Program p, CommandLine& line, std::vector<std::s
   }
   if (p == Program::Driver) {
     cli.add_flag("--strict", line.strict);
-    cli.add_option("--batch", line.batch)->expected(1, -1);
+    // Its inputs run up to the next option; inputs after the options are
+    // the batch's too (`--batch --out o wells`).
+    cli.add_option("--batch", line.batch)->expected(0, -1);
     cli.add_option("--out", line.out_dir);
     cli.add_option("--jobs", line.jobs)->check(CLI::Range(1, 256));
     cli.add_flag("--force", line.force);
@@ -125,6 +127,16 @@ Parsed parse_command_line(Program program, const std::vector<std::string>& args,
   if (version) {
     out << name_of(program) << " " << kVersion << "\n";
     return {std::nullopt, 0};
+  }
+  if (program == Program::Driver && cli.count("--batch") > 0) {
+    line.batch.insert(line.batch.end(), positionals.begin(), positionals.end());
+    // A bare --batch gives one empty value.
+    std::erase(line.batch, std::string());
+    if (line.batch.empty()) {
+      out << "错误: 命令行参数无效: --batch 缺少要处理的目录或文档\n" << usage(program);
+      return {std::nullopt, 1};
+    }
+    return {line, 0};
   }
   if (!positionals.empty()) {
     line.document = positionals.front();

@@ -2,7 +2,7 @@
 
 #include "files.h"
 #include "numfmt.h"
-#include "text_encoding.h"
+#include "text.h"
 
 namespace well {
 
@@ -45,7 +45,7 @@ void CsvWriter::close() {
 CsvData parse_csv(const std::string& input) {
   std::string_view text(input);
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  if (!is_utf8(input)) throw CsvError("'utf-8' codec can't decode the file: invalid UTF-8");
+  if (!is_valid_utf8(input)) throw CsvError("'utf-8' codec can't decode the file: invalid UTF-8");
   std::vector<std::vector<std::string>> records;
   std::vector<std::string> row;
   std::string field;

@@ -325,11 +325,13 @@ std::string read_document_bytes(const std::filesystem::path& path) {
 
 Json load_json_file(const std::filesystem::path& path) { return parse_json_text(read_document_bytes(path)); }
 
-Json load_json_object(const std::filesystem::path& path) {
-  Json doc = load_json_file(path);
-  if (!doc.is_object()) throw JsonError("文档顶层应为对象，实际为" + describe_value(doc));
+Json parse_json_object(const std::string& text) {
+  Json doc = parse_json_text(text);
+  if (!doc.is_object()) throw JsonError("文档顶层应为对象，实际为" + describe_kind(doc));
   return doc;
 }
+
+Json load_json_object(const std::filesystem::path& path) { return parse_json_object(read_document_bytes(path)); }
 
 std::string dump_json_pretty(const Json& value) {
   std::string out;
@@ -388,6 +390,25 @@ std::string describe_value(const Json& v) {
       return "列表";
     case Json::value_t::object:
       return "对象";
+    default:
+      return "未知值";
+  }
+}
+
+std::string describe_kind(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null:
+    case Json::value_t::array:
+    case Json::value_t::object:
+      return describe_value(v);
+    case Json::value_t::boolean:
+      return "布尔值";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+      return "数字";
+    case Json::value_t::string:
+      return "文本";
     default:
       return "未知值";
   }

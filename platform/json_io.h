@@ -32,6 +32,10 @@ inline constexpr std::uintmax_t kMaxDocumentBytes = 16 * 1024 * 1024;
 // nesting beyond kMaxJsonDepth raise JsonError with a readable message.
 Json parse_json_text(const std::string& text);
 
+// As parse_json_text, but the top level must be an object; a top level of
+// another kind is described by its kind only (the text may be any file).
+Json parse_json_object(const std::string& text);
+
 // The bytes of a document file. A device, pipe or socket, or a file over
 // kMaxDocumentBytes, raises JsonError before anything is read; a missing or
 // unreadable file raises the system's error.
@@ -43,7 +47,7 @@ std::string read_document_bytes(const std::filesystem::path& path);
 // anything is read.
 Json load_json_file(const std::filesystem::path& path);
 
-// As load_json_file, but the top level must be an object.
+// As load_json_file, but the top level must be an object (parse_json_object).
 Json load_json_object(const std::filesystem::path& path);
 
 // The write-back form: indent 2, non-ASCII as itself, "{}" / "[]" for empty
@@ -59,6 +63,10 @@ std::string as_read(const Json& value);
 // What a value is, for failure texts: "文本 \"abc\"", "数字 5", "空值 null",
 // "布尔值 true", "列表", "对象".
 std::string describe_value(const Json& value);
+// What kind of value it is, without the value: "文本", "数字", "空值 null",
+// "布尔值", "列表", "对象". For a value that may hold a secret (the access
+// code) or that is no well document at all.
+std::string describe_kind(const Json& value);
 
 // Whether two values are the same to the letter: types (integer or real)
 // and member order included.

@@ -64,4 +64,12 @@ OsError::OsError(int code_, const std::filesystem::path& path)
 
 OsError error_at(int code, const std::filesystem::path& path) { return OsError(code, path); }
 
+bool names_system_failure(const std::string& message) {
+  for (std::size_t at = message.find("[Errno "); at != std::string::npos; at = message.find("[Errno ", at + 1)) {
+    const std::size_t digits = at + 7, end = message.find_first_not_of("0123456789", digits);
+    if (end != std::string::npos && end > digits && message.compare(end, 2, "] ") == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace well::os

@@ -67,6 +67,10 @@ struct OsError : Error {
   int code;
 };
 OsError error_at(int code, const std::filesystem::path& path);
+// Whether a failure text carries such an error ("[Errno 28] ..."): the
+// failure came from the system (a full disk, a file taken away), not from
+// what the program was given.
+bool names_system_failure(const std::string& message);
 
 // A new file opened for writing. Creating fails when the name exists.
 class NewFile {
@@ -115,6 +119,25 @@ void replace(const std::filesystem::path& from, const std::filesystem::path& to)
 // file index), or nullopt when nothing exists at the path.
 std::optional<std::uint64_t> file_identity(const std::filesystem::path& path);
 
+// An exclusive lock on a file (created when absent), held until the object
+// is destroyed. The system drops it with the process that holds it, so a
+// program that crashed leaves no stuck lock. Raises OsError when the file
+// cannot be opened.
+class FileLock {
+ public:
+  explicit FileLock(const std::filesystem::path& path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // False when another process holds the lock.
+  bool held() const { return held_; }
+
+ private:
+  std::intptr_t handle_ = -1;
+  bool held_ = false;
+};
+
 // Console text is UTF-8 until the guard is destroyed; a Windows console
 // also interprets ANSI control sequences (the batch progress bar) meanwhile.
 // On a Windows console window std::cout, std::cerr and std::clog write
@@ -162,6 +185,11 @@ void keep_freed_memory();
 // The running program's own file.
 std::filesystem::path own_executable();
 
+// How a child process ended, in words, from its status as
+// ChildProcess::wait() gives it: "状态 3", "信号 SIGSEGV" (POSIX),
+// "异常代码 0xC0000005" (Windows).
+std::string exit_cause(int status);
+
 // A child process whose standard input and output are pipes to us; its
 // standard error is ours. It runs in a process group of its own, so the
 // user's Ctrl+C reaches only us and we decide what becomes of it.
@@ -179,7 +207,8 @@ class ChildProcess {
   std::optional<std::string> read_line();
   void close_input();
   // Its exit status; one that died of a signal or crashed gives a status
-  // above 255 (128 + signal on POSIX, the exception code on Windows).
+  // above 255 (256 + signal on POSIX, 256 + the exception code's low 16
+  // bits on Windows).
   int wait();
   void kill();
 

@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -114,6 +115,28 @@ std::optional<std::uint64_t> file_identity(const std::filesystem::path& path) {
   return (static_cast<std::uint64_t>(st.st_dev) << 40) ^ static_cast<std::uint64_t>(st.st_ino);
 }
 
+FileLock::FileLock(const std::filesystem::path& path) {
+  // Never through a link: the lock file is the batch's own.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) throw error_at(errno, path);
+  handle_ = fd;
+  int result;
+  while ((result = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (result == 0) {
+    held_ = true;
+  } else if (errno != EWOULDBLOCK) {
+    const int code = errno;
+    ::close(fd);
+    handle_ = -1;
+    throw error_at(code, path);
+  }
+}
+
+FileLock::~FileLock() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));  // releases the lock
+}
+
 // POSIX terminals take UTF-8 bytes as they are.
 struct Utf8Console::Streams {};
 Utf8Console::Utf8Console() = default;
@@ -159,6 +182,56 @@ PixelMemory allocate_pixel_memory(std::size_t bytes) {
 }
 
 std::filesystem::path own_executable() { return std::filesystem::read_symlink("/proc/self/exe"); }
+
+namespace {
+
+const char* signal_name(int signal) {
+  switch (signal) {
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGINT:
+      return "SIGINT";
+    case SIGQUIT:
+      return "SIGQUIT";
+    case SIGILL:
+      return "SIGILL";
+    case SIGTRAP:
+      return "SIGTRAP";
+    case SIGABRT:
+      return "SIGABRT";
+    case SIGBUS:
+      return "SIGBUS";
+    case SIGFPE:
+      return "SIGFPE";
+    case SIGKILL:
+      return "SIGKILL";
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGPIPE:
+      return "SIGPIPE";
+    case SIGALRM:
+      return "SIGALRM";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGXCPU:
+      return "SIGXCPU";
+    case SIGXFSZ:
+      return "SIGXFSZ";
+    case SIGSYS:
+      return "SIGSYS";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string exit_cause(int status) {
+  if (status <= 255) return "状态 " + std::to_string(status);
+  const int signal = status - 256;
+  const char* name = signal_name(signal);
+  return "信号 " + (name ? std::string(name) : std::to_string(signal));
+}
 
 ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args) {
   int to_child[2], from_child[2];

@@ -161,6 +161,27 @@ FileSystemFlush::FileSystemFlush(const std::filesystem::path& folder) : folder_(
 FileSystemFlush::~FileSystemFlush() = default;
 void FileSystemFlush::flush() {}
 
+FileLock::FileLock(const std::filesystem::path& path) {
+  HANDLE h =
+      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw error_at(last_error(), path);
+  handle_ = reinterpret_cast<std::intptr_t>(h);
+  OVERLAPPED whole{};
+  if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
+    held_ = true;
+  } else if (GetLastError() != ERROR_LOCK_VIOLATION) {
+    const int code = last_error();
+    CloseHandle(h);
+    handle_ = -1;
+    throw error_at(code, path);
+  }
+}
+
+FileLock::~FileLock() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));  // releases the lock
+}
+
 void replace(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     throw error_at(last_error(), to);
@@ -454,6 +475,14 @@ std::optional<std::string> ChildProcess::read_line() {
 void ChildProcess::close_input() {
   if (input_ != -1) CloseHandle(reinterpret_cast<HANDLE>(input_));
   input_ = -1;
+}
+
+std::string exit_cause(int status) {
+  if (status <= 255) return "状态 " + std::to_string(status);
+  // wait() keeps the low 16 bits of an exception code; crashes are 0xC000xxxx.
+  char code[16];
+  std::snprintf(code, sizeof code, "0xC000%04X", static_cast<unsigned>(status - 256));
+  return std::string("异常代码 ") + code;
 }
 
 int ChildProcess::wait() {

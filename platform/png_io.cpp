@@ -220,6 +220,18 @@ std::pair<double, double> read_png_dpi(const std::string& path) {
   return {0, 0};
 }
 
+bool is_whole_png(const std::filesystem::path& path) {
+  static constexpr unsigned char kIend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  std::FILE* file = os::open_for_reading(path);
+  if (file == nullptr) return false;
+  unsigned char head[8], tail[12];
+  const bool whole = std::fread(head, 1, 8, file) == 8 && png_sig_cmp(head, 0, 8) == 0 &&
+                     std::fseek(file, -12, SEEK_END) == 0 && std::fread(tail, 1, 12, file) == 12 &&
+                     std::equal(tail, tail + 12, kIend);
+  std::fclose(file);
+  return whole;
+}
+
 RgbaImage crop(const RgbaImage& image, int left, int top, int right, int bottom) {
   if (left < 0 || top < 0 || right > image.width || bottom > image.height || left > right || top > bottom) {
     throw Error("crop rectangle outside the picture");

@@ -40,6 +40,10 @@ void write_png(const std::string& path, const RgbaImage& image, double dpi, Thum
 RgbaImage read_png_thumbnail(const std::string& path, int max_width);
 // Reads the pHYs tag as dots per inch (x, y); {0,0} when absent.
 std::pair<double, double> read_png_dpi(const std::string& path);
+// Whether the file is a PNG written to its end: the signature first, the
+// IEND chunk last (a picture cut short by a crash or a full disk has none).
+// Reads only those bytes; false when the file cannot be read.
+bool is_whole_png(const std::filesystem::path& path);
 // Rows [top, bottom) and columns [left, right).
 RgbaImage crop(const RgbaImage& image, int left, int top, int right, int bottom);
 

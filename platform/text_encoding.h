@@ -10,10 +10,6 @@
 
 namespace well {
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
-// code points above U+10FFFF).
-bool is_utf8(std::string_view bytes);
-
 // The text of a file as UTF-8 without a byte-order mark: the bytes as they
 // are when they are UTF-8 (a mark is dropped), else read as GBK. None when
 // they are neither, or hold a NUL byte, which no text file has (UTF-16

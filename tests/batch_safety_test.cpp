@@ -3,11 +3,17 @@
 // Every case checks the exit status, the console message and that nothing
 // outside --out changed.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <sstream>
 
 #include "csv.h"
 #include "json_io.h"
@@ -40,7 +46,12 @@ Tree tree_outside(const fs::path& out) {
       it.disable_recursion_pending();
       continue;
     }
-    tree[path.string()] = it->is_symlink() ? "<link>" : it->is_directory() ? "<folder>" : read_file(path);
+    std::error_code ec;
+    const fs::file_status status = it->symlink_status(ec);
+    tree[path.string()] = fs::is_symlink(status)        ? "<link to " + fs::read_symlink(path, ec).string() + ">"
+                          : fs::is_directory(status)    ? "<folder>"
+                          : fs::is_regular_file(status) ? read_file(path)
+                                                        : "<pipe, socket or device>";
   }
   return tree;
 }
@@ -297,6 +308,43 @@ TEST(BatchSafety, RerunsKeepWhatExistsAndRunWhatIsHalfMade) {
        "胜利-斜2井",
        "跳过"},
       {"changed document, forced", change_d, {"--force"}, 0, "[1/2] 成功", "胜利-平3井", "成功"},
+      {"picture deleted",
+       [] { fs::remove("out/d/well_info.png"); },
+       {},
+       0,
+       "⚠️ wells/d.json: 之前的结果不完整（well_info.png 缺失或不完整），重新处理",
+       "胜利-斜2井",
+       "成功"},
+      {"picture cut short",
+       [] {
+         const std::string png = read_file("out/d/well_structure_plot.png");
+         write_file("out/d/well_structure_plot.png", png.substr(0, png.size() / 2));
+       },
+       {},
+       0,
+       "⚠️ wells/d.json: 之前的结果不完整（well_structure_plot.png 缺失或不完整），重新处理",
+       "胜利-斜2井",
+       "成功"},
+      {"table deleted",
+       [] { fs::remove("out/d/location.csv"); },
+       {},
+       0,
+       "⚠️ wells/d.json: 之前的结果不完整（location.csv 缺失或不完整），重新处理",
+       "胜利-斜2井",
+       "成功"},
+      {"failed for a reason outside the documents",
+       [] {
+         const auto r = batch({"--batch", "wells", "--out", "out", "--force"}, {{"WELL_BATCH_WORKER", "/nonexistent"}});
+         ASSERT_EQ(summary_rows("out/batch_summary.csv").at("d").at("状态"), "失败") << r.out;
+       },
+       {},
+       0,
+       "⚠️ wells/d.json: 上次因文档以外的原因失败（无法启动处理该井的进程: [Errno 2] No such "
+       "file "
+       "or "
+       "directory",
+       "胜利-斜2井",
+       "成功"},
   };
   Json straight = load_json_object(test::source_path("examples/straight_well.json"));
   straight.erase("totalDepth_m");
@@ -380,6 +428,406 @@ TEST(BatchSafety, SummaryCellsAreNeverFormulas) {
   write_file("cr/cr.json", "{\"wellName\": \"\\rx\"}");
   EXPECT_EQ(batch({"--batch", "cr", "--out", "out_cr"}).status, 1);
   EXPECT_TRUE(contains(read_file("out_cr/batch_summary.csv"), "cr/cr.json,\"'\rx\","));
+}
+
+// ---------------------------------------------------------------------------
+// Attacks on a batch: what lies in the input folders, in --out and in the
+// names. Every case runs with the installation's access code set and checks
+// the exit status, the console, that nothing outside --out changed, and that
+// neither the console nor any file under --out holds the code.
+
+const std::string kCode = "k7-Secret-Code-91";
+
+// A deviated well whose Key is the access code.
+Json granted_well() {
+  Json doc = load_json_object(test::source_path("examples/deviated_well.json"));
+  doc["legendConfig"]["Key"] = kCode;
+  return doc;
+}
+
+void write_well(const fs::path& path, const Json& doc = granted_well()) {
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  write_file(path, dump_json_pretty(doc));
+}
+
+// The files under a folder (links not followed) whose bytes hold the text.
+std::vector<std::string> files_holding(const fs::path& folder, const std::string& text) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(folder, ec))
+    if (fs::is_regular_file(e.symlink_status()) && contains(read_file(e.path()), text))
+      found.push_back(e.path().string());
+  return found;
+}
+
+std::vector<std::string> console_lines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+struct AttackCase {
+  const char* name;
+  std::function<void()> setup;  // the inputs and whatever lies around them
+  std::vector<std::string> args;
+  int status;
+  std::vector<std::string> messages;  // each somewhere on the console
+  std::function<void(const test::RunResult&)> check = [](const test::RunResult&) {};
+  std::string out = "out";   // the --out folder
+  std::string wrapper = "";  // a command the batch runs under
+};
+
+void expect_handled(const AttackCase& c) {
+  SCOPED_TRACE(c.name);
+  test::TempWorkDir dir;
+  c.setup();
+  const Tree before = tree_outside(c.out);
+  test::RunResult r;
+  if (c.wrapper.empty()) {
+    r = batch(c.args, {{"WELL_DETAIL_KEY", kCode}});
+  } else {
+    std::string command = c.wrapper + " env WELL_NO_SHOW=1 WELL_DETAIL_KEY=" + kCode + " " +
+                          test::shell_quote(test::executable_path("well_structure"));
+    for (const auto& a : c.args) command += " " + test::shell_quote(a);
+    r = test::run_command(command);
+  }
+  EXPECT_EQ(r.status, c.status) << r.out << r.err;
+  for (const auto& m : c.messages) EXPECT_TRUE(contains(r.out, m)) << m << "\n" << r.out;
+  EXPECT_FALSE(contains(r.err, "terminate")) << r.err;
+  EXPECT_EQ(tree_outside(c.out), before) << "nothing outside --out changes";
+  EXPECT_FALSE(contains(r.out + r.err, kCode)) << "the console never shows the code";
+  EXPECT_EQ(files_holding(c.out, kCode), std::vector<std::string>()) << "no file under --out holds the code";
+  c.check(r);
+}
+
+const std::vector<std::string> kArgs{"--batch", "wells", "--out", "out"};
+
+void good_well() { write_well("wells/good.json"); }
+
+void link(const fs::path& target, const fs::path& link) {
+  fs::create_directories(link.parent_path());
+  fs::create_symlink(target, link);
+}
+
+// A well refused before its run: a folder with the marker and the row, no copy.
+void expect_refused(const std::string& folder, const std::string& message) {
+  EXPECT_TRUE(fs::is_regular_file(fs::path("out") / folder / ".well_structure_batch")) << folder;
+  EXPECT_FALSE(fs::exists(fs::path("out") / folder / "well_data.json")) << folder << ": no copy";
+  const auto rows = summary_rows("out/batch_summary.csv");
+  ASSERT_TRUE(rows.count(folder)) << folder;
+  EXPECT_EQ(rows.at(folder).at("状态"), "失败");
+  EXPECT_EQ(rows.at(folder).at("失败步骤"), "读取文档");
+  EXPECT_TRUE(contains(rows.at(folder).at("信息"), message)) << rows.at(folder).at("信息");
+  EXPECT_EQ(rows.at("good").at("状态"), "成功");
+}
+
+TEST(BatchSafety, LinksAreFollowedOnlyToDocumentsInsideTheInputFolders) {
+  const AttackCase cases[] = {
+      {"a link to a document outside",
+       [] {
+         good_well();
+         write_well("outside/w.json");
+         link("../outside/w.json", "wells/a.json");
+       },
+       kArgs,
+       1,
+       {"❌ wells/a.json: wells/a.json 是指向输入目录之外的链接，已跳过", "[1/1] 成功 wells/good.json"},
+       [](const test::RunResult&) { expect_refused("a", "wells/a.json 是指向输入目录之外的链接，已跳过"); }},
+      {"a link to the batch's own environment",
+       [] {
+         good_well();
+         link("/proc/self/environ", "wells/env.json");
+       },
+       kArgs,
+       1,
+       {"❌ wells/env.json: wells/env.json 是指向输入目录之外的链接，已跳过"},
+       [](const test::RunResult&) { expect_refused("env", "是指向输入目录之外的链接"); }},
+      {"a link to a folder outside",
+       [] {
+         good_well();
+         write_well("outside/w.json");
+         link("../outside", "wells/dir.json");
+       },
+       kArgs,
+       1,
+       {"❌ wells/dir.json: wells/dir.json 是指向输入目录之外的链接，已跳过"},
+       [](const test::RunResult&) { expect_refused("dir", "是指向输入目录之外的链接"); }},
+      {"a link to a document inside",
+       [] {
+         good_well();
+         link("good.json", "wells/same.json");
+       },
+       kArgs,
+       0,
+       {"成功 wells/same.json", "成功 wells/good.json"},
+       [](const test::RunResult&) {
+         EXPECT_EQ(summary_rows("out/batch_summary.csv").at("same").at("状态"), "成功");
+         EXPECT_TRUE(contains(read_file("out/same/well_structure_report.md"), "A点坐标")) << "detail mode granted";
+       }},
+      {"a link named directly to a document outside",
+       [] {
+         good_well();
+         write_well("outside/w.json");
+         link("../outside/w.json", "wells/a.json");
+       },
+       {"--batch", "wells/good.json", "wells/a.json", "--out", "out"},
+       1,
+       {"❌ wells/a.json: wells/a.json 是指向输入目录之外的链接，已跳过"},
+       [](const test::RunResult&) { expect_refused("a", "是指向输入目录之外的链接"); }},
+      {"a pipe",
+       [] {
+         good_well();
+         ASSERT_EQ(::mkfifo("wells/pipe.json", 0600), 0);
+       },
+       kArgs,
+       1,
+       {"不是普通文件（设备、管道或套接字），不能作为井数据文档读取"},
+       [](const test::RunResult&) { expect_refused("pipe", "不是普通文件"); }},
+  };
+  for (const auto& c : cases) expect_handled(c);
+}
+
+TEST(BatchSafety, WhatIsNoWellDocumentIsNeverCopiedAndNamesAreShownNotObeyed) {
+  const auto with = [](const char* key, const Json& value) {
+    Json doc = granted_well();
+    doc[key] = value;
+    return doc;
+  };
+  const AttackCase cases[] = {
+      {"invalid JSON holding the code",
+       [] {
+         good_well();
+         write_file("wells/broken.json", "{\"wellName\": \"b\", \"legendConfig\": {\"Key\": \"" + kCode + "\"},");
+       },
+       kArgs,
+       1,
+       {"❌ wells/broken.json: JSON 格式错误（第1行第"},
+       [](const test::RunResult&) { expect_refused("broken", "JSON 格式错误"); }},
+      {"a refused document mended",
+       [] {
+         good_well();
+         write_file("wells/broken.json", "{\"legendConfig\": {\"Key\": \"" + kCode + "\"},");
+         ASSERT_EQ(batch(kArgs, {{"WELL_DETAIL_KEY", kCode}}).status, 1);
+         write_well("wells/broken.json");
+       },
+       kArgs,
+       0,
+       {"✓ 沿用之前的结果 wells/good.json: 成功", "[1/1] 成功 wells/broken.json"},
+       [](const test::RunResult&) {
+         EXPECT_EQ(summary_rows("out/batch_summary.csv").at("broken").at("状态"), "成功");
+       }},
+      {"a document that is a text",
+       [] {
+         good_well();
+         write_file("wells/text.json", Json(kCode).dump());
+       },
+       kArgs,
+       1,
+       {"❌ wells/text.json: 文档顶层应为对象，实际为文本\n"},
+       [](const test::RunResult&) { expect_refused("text", "文档顶层应为对象，实际为文本"); }},
+      {"a text legendConfig",
+       [&] {
+         good_well();
+         write_well("wells/legend.json", with("legendConfig", kCode));
+       },
+       kArgs,
+       1,
+       {"❌ wells/legend.json: legendConfig 应为对象，实际为文本\n"},
+       [](const test::RunResult&) {
+         expect_refused("legend", "legendConfig 应为对象，实际为文本");
+         EXPECT_EQ(summary_rows("out/batch_summary.csv").at("legend").at("信息"), "legendConfig 应为对象，实际为文本");
+       }},
+      {"the code as the well's name",
+       [&] {
+         good_well();
+         write_well("wells/named.json", with("wellName", "井 " + kCode));
+       },
+       kArgs,
+       1,
+       {"❌ wells/named.json: 文档中 legendConfig.Key 以外的地方含有详细模式的访问码"},
+       [](const test::RunResult&) { expect_refused("named", "含有详细模式的访问码"); }},
+      {"a name that is no UTF-8",
+       [] {
+         good_well();
+         write_well("wells/bad\xFF.json");
+       },
+       kArgs,
+       1,
+       {"❌ wells/bad\uFFFD.json: 文件名 bad\uFFFD.json 不是有效的 UTF-8 文本，该井未处理",
+        "[1/1] 成功 wells/good.json"},
+       [](const test::RunResult&) {
+         expect_refused("bad_", "文件名 bad\uFFFD.json 不是有效的 UTF-8 文本");
+         EXPECT_EQ(summary_rows("out/batch_summary.csv").at("bad_").at("文档"), "wells/bad\uFFFD.json");
+       }},
+      {"an escape sequence in a name",
+       [] { write_well("wells/e\x1b]0;owned\x07\x1b[2J.json"); },
+       kArgs,
+       0,
+       {"[1/1] 成功 wells/e\\x1b]0;owned\\x07\\x1b[2J.json"},
+       [](const test::RunResult& r) {
+         EXPECT_FALSE(contains(r.out, "\x1b")) << "no escape reaches the terminal";
+         EXPECT_EQ(summary_rows("out/batch_summary.csv").begin()->second.at("状态"), "成功");
+       }},
+      {"a line break in a name",
+       [] { write_well("wells/n\n[9] 成功 forged.json"); },
+       kArgs,
+       0,
+       {"[1/1] 成功 wells/n\\n[9] 成功 forged.json"},
+       [](const test::RunResult& r) {
+         for (const auto& line : console_lines(r.out)) EXPECT_FALSE(line.starts_with("[9]")) << line;
+       }},
+      {"--out named with no UTF-8",
+       good_well,
+       {"--batch", "wells", "--out", "o\xFF"},
+       0,
+       {"汇总表: o\uFFFD/batch_summary.csv", "[1/1] 成功 wells/good.json"},
+       [](const test::RunResult&) { EXPECT_EQ(summary_rows("o\xFF/batch_summary.csv").at("good").at("状态"), "成功"); },
+       "o\xFF"},
+  };
+  for (const auto& c : cases) expect_handled(c);
+}
+
+TEST(BatchSafety, OutBelongsToTheBatchOnlyWhereTheBatchMadeIt) {
+  const auto forged = [] {
+    good_well();
+    write_files({{"out/good/.well_structure_batch", ""}, {"out/good/my_thesis.docx", "the user's thesis"}});
+  };
+  const auto users_file = [](const char* file) {
+    return [file] {
+      good_well();
+      write_files({{std::string("out/") + file, "the user's own file"}});
+    };
+  };
+  const auto unchanged = [](const char* file) {
+    return [file](const test::RunResult&) {
+      EXPECT_EQ(read_file(fs::path("out") / file), "the user's own file");
+      EXPECT_FALSE(fs::exists("out/good")) << "stopped before any well";
+    };
+  };
+  const auto no_row = [](const char* file) {
+    return [file](const test::RunResult&) {
+      EXPECT_EQ(read_file(file), "the user's thesis");
+      EXPECT_FALSE(fs::exists("out/good/batch_result.json"));
+      EXPECT_FALSE(fs::exists("out/good/well_data.json"));
+    };
+  };
+  std::vector<std::string> forced = kArgs;
+  forced.push_back("--force");
+  const AttackCase cases[] = {
+      {"a forged marker beside a user's file",
+       forged,
+       kArgs,
+       1,
+       {"⚠️ 跳过 wells/good.json: "
+        "输出目录已有不是本程序生成的文件（my_thesis.docx），未覆盖"},
+       no_row("out/good/my_thesis.docx")},
+      {"a forged marker beside a user's file, forced",
+       forged,
+       forced,
+       1,
+       {"⚠️ 跳过 wells/good.json: "
+        "输出目录已有不是本程序生成的文件（my_thesis.docx），未覆盖"},
+       no_row("out/good/my_thesis.docx")},
+      {"a user's index.html",
+       users_file("index.html"),
+       kArgs,
+       1,
+       {"❌ 输出目录 out 中已有不是批量处理生成的 index.html，未覆盖；请另选 --out，或使用 --force 覆盖"},
+       unchanged("index.html")},
+      {"a user's batch_summary.csv",
+       users_file("batch_summary.csv"),
+       kArgs,
+       1,
+       {"❌ 输出目录 out 中已有不是批量处理生成的 batch_summary.csv，未覆盖"},
+       unchanged("batch_summary.csv")},
+      {"a user's index.html, forced",
+       users_file("index.html"),
+       forced,
+       0,
+       {"[1/1] 成功 wells/good.json", "图集: out/index.html"},
+       [](const test::RunResult&) { EXPECT_TRUE(contains(read_file("out/index.html"), "井身结构图 批量处理结果")); }},
+      {"a second batch while one holds --out",
+       [] {
+         good_well();
+         fs::create_directories("out");
+       },
+       kArgs,
+       1,
+       {"❌ 输出目录 out 正由另一个批量处理使用（.well_structure_batch.lock 已被锁定）；请等它结束后再运行，或另选 "
+        "--out"},
+       [](const test::RunResult&) {
+         EXPECT_FALSE(fs::exists("out/good"));
+         // The holder has ended: its lock went with it.
+         EXPECT_EQ(batch(kArgs).status, 0);
+       },
+       "out",
+       "flock out/.well_structure_batch.lock"},
+  };
+  for (const auto& c : cases) expect_handled(c);
+}
+
+TEST(BatchSafety, OptionsAfterBatchAreOptions) {
+  const auto into_o = [](const test::RunResult&) {
+    EXPECT_EQ(summary_rows("o/batch_summary.csv").at("good").at("状态"), "成功");
+    EXPECT_FALSE(fs::exists("well_structure_batch"));
+  };
+  const AttackCase cases[] = {
+      {"inputs first", good_well, {"--batch", "wells", "--out", "o"}, 0, {"汇总表: o/batch_summary.csv"}, into_o, "o"},
+      {"options first", good_well, {"--batch", "--out", "o", "wells"}, 0, {"汇总表: o/batch_summary.csv"}, into_o, "o"},
+      {"no inputs",
+       good_well,
+       {"--batch", "--out", "o"},
+       1,
+       {"错误: 命令行参数无效: --batch 缺少要处理的目录或文档"},
+       [](const test::RunResult&) { EXPECT_FALSE(fs::exists("o")); },
+       "o"},
+  };
+  for (const auto& c : cases) expect_handled(c);
+}
+
+// A worker that waits, with its well's folder made, until the test lets it go.
+const char* const kWaitingWorker = R"(#!/bin/sh
+echo $$ > worker.pid
+while [ ! -e go ]; do sleep 0.05; done
+exec "$REAL_WORKER" --batch-worker "$@"
+)";
+
+// Two real batches on one --out: the second stops at once and touches
+// nothing; the first, killed while its well runs, leaves no stuck lock.
+TEST(BatchSafety, ASecondBatchKeepsOffAnOutInUseAndAKilledOneLeavesNoLock) {
+  test::TempWorkDir dir;
+  good_well();
+  write_file("worker.sh", kWaitingWorker);
+  fs::permissions("worker.sh", fs::perms::owner_all);
+  const std::string exe = test::executable_path("well_structure");
+  const pid_t first = fork();
+  if (first == 0) {
+    std::freopen("first.txt", "w", stdout);
+    ::setenv("WELL_BATCH_WORKER", (fs::current_path() / "worker.sh").c_str(), 1);
+    ::setenv("REAL_WORKER", exe.c_str(), 1);
+    ::setenv("WELL_DETAIL_KEY", kCode.c_str(), 1);
+    execl(exe.c_str(), exe.c_str(), "--batch", "wells", "--out", "out", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 600 && !fs::exists("worker.pid"); ++i) usleep(50000);
+  ASSERT_TRUE(fs::exists("worker.pid")) << "the first batch's well is running";
+  const Tree before = tree_outside("");
+  const auto second = batch(kArgs, {{"WELL_DETAIL_KEY", kCode}});
+  EXPECT_EQ(second.status, 1) << second.out;
+  EXPECT_TRUE(contains(second.out, "❌ 输出目录 out 正由另一个批量处理使用")) << second.out;
+  EXPECT_EQ(tree_outside(""), before) << "the second batch changes nothing, inside --out or out";
+  // The first batch dies without a word, its worker with it.
+  ::kill(first, SIGKILL);
+  ::waitpid(first, nullptr, 0);
+  ::kill(std::stoi(read_file("worker.pid")), SIGKILL);
+  const Tree left = tree_outside("out");
+  const auto third = batch(kArgs, {{"WELL_DETAIL_KEY", kCode}});
+  EXPECT_EQ(third.status, 0) << third.out;
+  EXPECT_TRUE(contains(third.out, "[1/1] 成功 wells/good.json")) << "its half-made well is made anew\n" << third.out;
+  EXPECT_EQ(tree_outside("out"), left);
+  EXPECT_FALSE(contains(second.out + third.out, kCode));
+  EXPECT_EQ(files_holding("out", kCode), std::vector<std::string>());
 }
 
 }  // namespace

@@ -110,15 +110,22 @@ TEST(Batch, EveryDocumentGetsARowAFolderAndAnHonestStatus) {
   EXPECT_EQ(rows.at("horizontal_well").at("总井深_m"), "4200");
   EXPECT_EQ(rows.at("no_strata").at("状态"), "失败");
   EXPECT_EQ(rows.at("no_strata").at("信息"), "JSON数据中缺少 'stratigraphy' 字段");
-  EXPECT_TRUE(contains(rows.at("not_json").at("信息"), "井数据加载失败"));
+  // Refused before it is copied: no byte of it reaches its folder.
+  EXPECT_EQ(rows.at("not_json").at("失败步骤"), "读取文档");
+  EXPECT_TRUE(contains(rows.at("not_json").at("信息"), "JSON 格式错误（第1行")) << rows.at("not_json").at("信息");
+  EXPECT_FALSE(fs::exists("out/not_json/well_data.json"));
   EXPECT_EQ(rows.at("crash_well").at("状态"), "失败");
-  EXPECT_TRUE(contains(rows.at("crash_well").at("信息"), "异常终止")) << rows.at("crash_well").at("信息");
+  EXPECT_EQ(rows.at("crash_well").at("信息"), "处理该井的进程异常终止（信号 SIGSEGV）");
   // The user's documents stay as they were: the straight well was rewritten in its own folder only.
   EXPECT_EQ(read_file("wells/straight_well.json"), read_file(test::source_path("examples/straight_well.json")));
   EXPECT_TRUE(fs::exists("out/straight_well/well_data_backup.json"));
   // Not a terminal: one line per well.
-  EXPECT_TRUE(contains(r.out, "[6/6] ")) << r.out;
+  EXPECT_TRUE(contains(r.out, "[5/5] ")) << r.out << "not_json is refused before the runs";
   EXPECT_TRUE(contains(r.out, "成功 3，失败 3"));
+  // The crash was no fault of the document: a plain rerun runs that well again, and only that well.
+  const auto again = batch("--batch wells --out out --jobs 2 --pdf");
+  EXPECT_TRUE(contains(again.out, "共 6 个文档，1 个待处理")) << again.out;
+  EXPECT_EQ(summary_rows("out/batch_summary.csv").at("crash_well").at("状态"), "成功") << again.out;
 }
 
 // On a terminal the bar only counts: each failed well is named on a line of
@@ -150,20 +157,22 @@ TEST(Batch, EarlierResultsStayUnlessForcedAndSameNamesAreKeptApart) {
   EXPECT_TRUE(contains(r.out, "与 a/well.json 同名，输出到 well_2/")) << r.out;
   EXPECT_EQ(summary_rows("out/batch_summary.csv").at("well_2").at("井名"), "胜利-斜2井");
 
-  write_file("out/well/well_structure_plot.png", "the user's own file");
+  // A whole picture (a rerun runs a well again whose pictures are not whole).
+  const std::string users_picture = read_file("out/well/thumb_plot.png");
+  write_file("out/well/well_structure_plot.png", users_picture);
   // Unchanged documents keep their earlier results.
   r = batch("--batch a b --out out");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(read_file("out/well/well_structure_plot.png"), "the user's own file");
+  EXPECT_EQ(read_file("out/well/well_structure_plot.png"), users_picture);
   EXPECT_EQ(summary_rows("out/batch_summary.csv").at("well").at("状态"), "成功");
   write_file("a/well.json", read_file(test::source_path("examples/horizontal_well.json")));
   r = batch("--batch a b --out out");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(read_file("out/well/well_structure_plot.png"), "the user's own file");
+  EXPECT_EQ(read_file("out/well/well_structure_plot.png"), users_picture);
   EXPECT_EQ(summary_rows("out/batch_summary.csv").at("well").at("状态"), "跳过");
   r = batch("--batch a b --out out --force");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(read_file("out/well/well_structure_plot.png"), "the user's own file");
+  EXPECT_NE(read_file("out/well/well_structure_plot.png"), users_picture);
 
   fs::create_directories("empty");
   r = batch("--batch empty --out out2");

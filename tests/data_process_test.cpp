@@ -455,7 +455,7 @@ TEST(Normalisation, MalformedMembersFailTheStageNamingTheMember) {
 // A document that cannot be read stops the stage with the reason last.
 TEST(Normalisation, UnreadableDocumentStopsWithItsReason) {
   const std::pair<std::string, std::string> cases[] = {
-      {"[1, 2]", "文档顶层应为对象，实际为列表"},      {"\"text\"", "文档顶层应为对象，实际为文本 \"text\""},
+      {"[1, 2]", "文档顶层应为对象，实际为列表"},      {"\"text\"", "文档顶层应为对象，实际为文本"},
       {"null", "文档顶层应为对象，实际为空值 null"},   {"\xEF\xBB\xBF{}", "文档以 UTF-8 字节顺序标记（BOM）开头"},
       {"{\"a\": NaN}", "JSON 格式错误（第1行第7列）"}, {"", "JSON 格式错误（第1行第1列）"},
   };

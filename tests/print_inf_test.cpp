@@ -252,7 +252,7 @@ TEST(PrintInf, SimpleModeSwitch) {
   const std::vector<Case> cases{
       {std::nullopt, false, "警告: 未找到well_data.json文件，使用默认配置（simpleinfo=False）"},
       {"{ not json", false, "警告: 读取well_data.json时出错: "},
-      {R"({"legendConfig": 3})", false, "警告: 读取well_data.json时出错: legendConfig 应为对象，实际为数字 3"},
+      {R"({"legendConfig": 3})", false, "警告: 读取well_data.json时出错: legendConfig 应为对象，实际为数字"},
       {R"({"wellName": "x"})", false, ""},
       {R"({"legendConfig": {}})", false, ""},
       {R"({"legendConfig": {"simpleinfo": "no"}})", true, ""},

@@ -12,6 +12,7 @@
 
 #include "json_io.h"
 #include "os.h"
+#include "text.h"
 #include "test_support.h"
 #include "text_encoding.h"
 
@@ -39,10 +40,10 @@ TEST(DecodeText, UnicodeOrGbkToUtf8) {
 }
 
 TEST(DecodeText, Utf8MeansWellFormed) {
-  EXPECT_TRUE(is_utf8("测深 °"));
-  EXPECT_FALSE(is_utf8("\xC0\xAF"));          // overlong '/'
-  EXPECT_FALSE(is_utf8("\xED\xA0\x80"));      // a surrogate
-  EXPECT_FALSE(is_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
+  EXPECT_TRUE(is_valid_utf8("测深 °"));
+  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));          // overlong '/'
+  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // a surrogate
+  EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
 }
 
 // The very same doubles, not near ones.

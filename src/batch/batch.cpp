@@ -18,6 +18,7 @@
 #include "json_io.h"
 #include "numfmt.h"
 #include "schema.h"
+#include "text.h"
 
 namespace well::batch {
 namespace {
@@ -25,34 +26,99 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-bool is_document(const fs::directory_entry& e) {
-  std::string name = os::to_utf8(e.path().filename());
+bool named_json(const fs::path& path) {
+  std::string name = document_text(path.filename());
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  std::error_code ec;
-  return name.size() >= 5 && name.ends_with(".json") && e.is_regular_file(ec);
+  return name.size() >= 5 && name.ends_with(".json");
 }
 
-// The documents of the inputs: a folder's *.json files in name order, or a
+// A name for the console: a file or well name may hold escape sequences or
+// line breaks, which are shown, never obeyed.
+std::string shown(const char* text) { return escaped_for_console(text); }
+std::string shown(const std::string& text) { return escaped_for_console(text); }
+std::string shown(const fs::path& path) { return escaped_for_console(document_text(path)); }
+
+// An entry of the inputs: the path it was found at, the file to read (a
+// link's target), or why it is not read at all.
+struct Entry {
+  fs::path path;
+  fs::path read_from;
+  std::string refused;
+};
+
+fs::path canonical_or_empty(const fs::path& path) {
+  std::error_code ec;
+  fs::path p = fs::canonical(path, ec);
+  return ec ? fs::path() : p;
+}
+
+// A link is followed only to a regular *.json file inside one of the given
+// folders: a link may lead anywhere (the batch's own environment, a password
+// file), and whatever the batch reads may end up in --out.
+Entry linked_entry(const fs::path& link, const std::vector<fs::path>& roots) {
+  Entry entry{link, {}, {}};
+  const fs::path target = canonical_or_empty(link);
+  const bool inside = !target.empty() && std::any_of(roots.begin(), roots.end(), [&](const fs::path& root) {
+    return is_within(target.parent_path(), root);
+  });
+  std::error_code ec;
+  if (!inside)
+    entry.refused = document_text(link) + " 是指向输入目录之外的链接，已跳过";
+  else if (!fs::is_regular_file(fs::symlink_status(target, ec)) || !named_json(target))
+    entry.refused = document_text(link) + " 是链接，指向的不是 *.json 普通文件，已跳过";
+  else
+    entry.read_from = target;
+  return entry;
+}
+
+// An entry as found; a name that is no UTF-8 cannot name the well anywhere.
+Entry entry_of(const fs::path& path, const std::vector<fs::path>& roots) {
+  std::error_code ec;
+  Entry entry = fs::is_symlink(fs::symlink_status(path, ec)) ? linked_entry(path, roots) : Entry{path, path, {}};
+  std::string name;
+  try {
+    name = os::to_utf8(path.filename());
+  } catch (const std::exception&) {
+  }
+  if (entry.refused.empty() && (name.empty() || !is_valid_utf8(name)))
+    entry.refused =
+        "文件名 " + document_text(path.filename()) + " 不是有效的 UTF-8 文本，该井未处理；请把文件改名后重试";
+  return entry;
+}
+
+// The folders links may lead into: the given folders.
+std::vector<fs::path> input_roots(const std::vector<std::string>& inputs) {
+  std::vector<fs::path> roots;
+  for (const auto& input : inputs) {
+    std::error_code ec;
+    if (const fs::path path = os::from_utf8(input); fs::is_directory(path, ec))
+      if (fs::path root = canonical_or_empty(path); !root.empty()) roots.push_back(root);
+  }
+  return roots;
+}
+
+// The entries of the inputs: a folder's *.json entries in name order, or a
 // document named directly.
-std::vector<fs::path> collect_documents(const std::vector<std::string>& inputs, std::ostream& out) {
-  std::vector<fs::path> documents;
+std::vector<Entry> collect_documents(const std::vector<std::string>& inputs, std::ostream& out) {
+  const std::vector<fs::path> roots = input_roots(inputs);
+  std::vector<Entry> entries;
   for (const auto& input : inputs) {
     const fs::path path = os::from_utf8(input);
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
       std::vector<fs::path> found;
       for (const auto& entry : fs::directory_iterator(path, ec))
-        if (is_document(entry)) found.push_back(entry.path());
+        if (named_json(entry.path()) && !fs::is_directory(entry.symlink_status(ec))) found.push_back(entry.path());
       std::sort(found.begin(), found.end());
-      if (found.empty()) out << "⚠️ 目录 " << input << " 中没有 *.json 井数据文档\n";
-      documents.insert(documents.end(), found.begin(), found.end());
-    } else if (fs::exists(path, ec)) {
-      documents.push_back(path);
+      if (found.empty()) out << "⚠️ 目录 " << shown(input) << " 中没有 *.json 井数据文档\n";
+      for (const auto& f : found) entries.push_back(entry_of(f, roots));
+    } else if (fs::exists(fs::symlink_status(path, ec))) {
+      entries.push_back(entry_of(path, roots));
     } else {
-      out << "⚠️ 找不到输入: " << input << "\n";
+      out << "⚠️ 找不到输入: " << shown(input) << "\n";
     }
   }
-  return documents;
+  return entries;
 }
 
 // What a well that runs needs besides its outcome.
@@ -66,31 +132,70 @@ void skip(WellOutcome& well, std::string message) {
   well.message = std::move(message);
 }
 
+// A well refused before it ran fails at this step.
+constexpr const char* kReadStep = "读取文档";
+// The batch's own failures (a worker that cannot start or died).
+constexpr const char* kBatchStep = "批处理";
+
+void refuse(WellOutcome& well, const std::string& message) {
+  well.status = WellOutcome::Status::Failed;
+  well.failed_step = kReadStep;
+  well.message = message;
+}
+
+// Whether a kept well is run again without --force: its run failed for a
+// reason outside its document, or a file of its result is gone or cut short.
+std::optional<std::string> rerun_reason(const fs::path& folder, const WellOutcome& earlier,
+                                        const StageSettings& settings) {
+  if (earlier.retry) return "上次因文档以外的原因失败（" + earlier.message + "），重新处理";
+  if (auto missing = missing_result_file(folder, earlier, settings))
+    return "之前的结果不完整（" + *missing + " 缺失或不完整），重新处理";
+  return std::nullopt;
+}
+
+// What prepare_well decided: whether the well runs, and why a kept one runs again.
+struct Prepared {
+  bool run = false;
+  std::optional<std::string> rerun;
+};
+
 // Decides what becomes of a well and makes its folder when it is to run:
-// an unchanged well keeps its earlier row; a folder the batch did not make
-// is never touched, and a finished one only with --force; an unfinished
-// one (an interrupted run) is made anew.
-bool prepare_well(const fs::path& document, const fs::path& folder, bool force, const StageSettings& settings,
-                  WellOutcome& well, WellJob& job) {
-  const WellCopy copy = copy_for_batch(document, settings);
+// an unchanged well keeps its earlier row unless that run failed for a
+// reason outside its document or its files are no longer whole; a folder
+// the batch did not make is never touched, a finished one is replaced only
+// with --force (or when its document was refused, so it never ran), and a
+// batch's folder only while it holds nothing but the batch's files. A refused document gets its folder and row, no
+// copy.
+Prepared prepare_well(const Entry& entry, const fs::path& folder, const BatchOptions& options, WellOutcome& well,
+                      WellJob& job) {
+  const WellCopy copy = entry.refused.empty() ? copy_for_batch(entry.read_from, options.settings)
+                                              : refused_copy(entry.refused, options.settings);
   job = {copy.detail, copy.fingerprint};
+  if (copy.refused.empty()) describe_copy(copy, well);
+  Prepared prepared;
   switch (folder_state(folder)) {
     case FolderState::Foreign:
       skip(well, "输出目录已有不是本程序生成的文件，未覆盖（--force 也只替换本程序生成的目录）");
-      return false;
+      return prepared;
     case FolderState::Finished:
-      if (auto earlier = earlier_result(folder, copy.fingerprint); earlier && !force) {
-        earlier->document = well.document;
-        earlier->folder = well.folder;
-        well = *earlier;
-        return false;
-      }
-      if (!force) {
+      if (auto earlier = earlier_result(folder, copy.fingerprint); earlier && !options.force) {
+        prepared.rerun = rerun_reason(folder, *earlier, options.settings);
+        if (!prepared.rerun) {
+          earlier->document = well.document;
+          earlier->folder = well.folder;
+          well = *earlier;
+          return prepared;
+        }
+      } else if (!options.force && path_exists(folder / schema::kDefaultDocument)) {
         skip(well, "文档或图片选项已更改，输出目录中是之前的结果，未覆盖（使用 --force 覆盖）");
-        return false;
-      }
+        return prepared;
+      }  // a folder without a copy holds no result of a run: a mended document runs
       [[fallthrough]];
     case FolderState::Unfinished: {
+      if (const auto foreign = foreign_entry(folder)) {
+        skip(well, "输出目录已有不是本程序生成的文件（" + *foreign + "），未覆盖（--force 也只替换本程序生成的目录）");
+        return Prepared{};
+      }
       std::error_code ec;
       fs::remove_all(folder, ec);
       if (ec) throw os::error_at(ec.value(), folder);
@@ -100,7 +205,19 @@ bool prepare_well(const fs::path& document, const fs::path& folder, bool force, 
       break;
   }
   make_well_folder(folder, copy, Durability::Together);  // flushed with all the others
-  return true;
+  if (!copy.refused.empty()) {
+    refuse(well, copy.refused);
+    settle_texts(well, options.settings);
+    write_result(folder, well, copy.fingerprint);
+    return prepared;
+  }
+  prepared.run = true;
+  return prepared;
+}
+
+// "wells/a.json（井名）" for the console.
+std::string well_named(const WellOutcome& well) {
+  return shown(well.document) + (well.well_name.empty() ? "" : "（" + shown(well.well_name) + "）");
 }
 
 std::string clock_text(double seconds) {
@@ -123,17 +240,16 @@ class Progress {
     if (live_) {
       // A failed well gets a line of its own above the bar: the bar only counts.
       if (well.status == WellOutcome::Status::Failed) {
-        out_ << "\r\033[K❌ " << well.document;
-        if (!well.well_name.empty()) out_ << "（" << well.well_name << "）";
-        out_ << ": " << well.failed_step << ": " << well.message << "\n";
+        out_ << "\r\033[K❌ " << well_named(well) << ": " << shown(well.failed_step) << ": " << shown(well.message)
+             << "\n";
       }
       draw();
       return;
     }
-    out_ << "[" << done_ << "/" << total_ << "] " << status_text(well.status) << " " << well.document;
-    if (!well.well_name.empty()) out_ << "（" << well.well_name << "）";
-    if (well.status == WellOutcome::Status::Failed) out_ << ": " << well.failed_step << ": " << well.message;
-    out_ << " " << fixed(well.seconds, 2) << "秒 -> " << well.folder << "/" << std::endl;
+    out_ << "[" << done_ << "/" << total_ << "] " << status_text(well.status) << " " << well_named(well);
+    if (well.status == WellOutcome::Status::Failed)
+      out_ << ": " << shown(well.failed_step) << ": " << shown(well.message);
+    out_ << " " << fixed(well.seconds, 2) << "秒 -> " << shown(well.folder) << "/" << std::endl;
   }
 
   void tick() {
@@ -185,7 +301,7 @@ JobResult run_on_worker(const BatchOptions& options, const fs::path& folder, con
     try {
       worker = std::make_unique<os::ChildProcess>(options.worker, worker_arguments(options.settings));
     } catch (const std::exception& e) {
-      return JobResult{1, "批处理", std::string("无法启动处理该井的进程: ") + e.what(), 0};
+      return JobResult{1, kBatchStep, std::string("无法启动处理该井的进程: ") + e.what(), 0};
     }
   }
   std::error_code ec;
@@ -196,12 +312,14 @@ JobResult run_on_worker(const BatchOptions& options, const fs::path& folder, con
   worker->close_input();
   const int status = worker->wait();
   worker.reset();
-  return JobResult{1, "批处理", "处理该井的进程异常终止（状态 " + std::to_string(status) + "）", 0};
+  return JobResult{1, kBatchStep, "处理该井的进程异常终止（" + os::exit_cause(status) + "）", 0};
 }
 
 // One slot: a worker process that runs wells one after another; a worker
-// that dies is replaced, and only its well fails. A well that ran to its end
-// keeps its row in its folder for the next run.
+// that dies is replaced, and only its well fails. Every well that ran keeps
+// its row in its folder for the next run; one that failed for a reason
+// outside its document (the batch's own step, a failure of the system such
+// as a full disk) is marked to run again.
 void run_slot(const BatchOptions& options, std::vector<WellOutcome>& wells, const std::vector<WellJob>& jobs,
               const std::vector<std::size_t>& queue, std::atomic<std::size_t>& next, Progress& progress,
               const Interrupt& interrupt) {
@@ -216,15 +334,15 @@ void run_slot(const BatchOptions& options, std::vector<WellOutcome>& wells, cons
     well.status = result.status == 0 ? WellOutcome::Status::Succeeded : WellOutcome::Status::Failed;
     well.failed_step = result.step;
     well.message = result.message;
+    well.retry = result.status != 0 && (result.step == kBatchStep || os::names_system_failure(result.message));
     well.seconds = std::chrono::duration<double>(Clock::now() - started).count();
     describe_well(folder / schema::kDefaultDocument, well);  // as the run used it: a straight well gains its depth
     read_findings(folder, well);
-    if (worker) {
-      try {
-        write_result(folder, well, jobs[queue[i]].fingerprint);
-      } catch (const std::exception&) {
-        // Without its row the folder counts as unfinished: the next run runs the well again.
-      }
+    settle_texts(well, options.settings);
+    try {
+      write_result(folder, well, jobs[queue[i]].fingerprint);
+    } catch (const std::exception&) {
+      // Without its row the folder counts as unfinished: the next run runs the well again.
     }
     progress.finished(well);
   }
@@ -267,9 +385,9 @@ bool write_reports(const BatchOptions& options, const std::vector<WellOutcome>& 
   const auto write = [&](const char* what, const char* file, const auto& writer) {
     try {
       writer();
-      out << what << ": " << os::to_utf8(options.out_dir / file) << "\n";
+      out << what << ": " << shown(options.out_dir / file) << "\n";
     } catch (const std::exception& e) {
-      out << "❌ 无法写入" << what << " " << file << ": " << e.what() << "\n";
+      out << "❌ 无法写入" << what << " " << file << ": " << shown(e.what()) << "\n";
       all_written = false;
     }
   };
@@ -278,46 +396,76 @@ bool write_reports(const BatchOptions& options, const std::vector<WellOutcome>& 
   return all_written;
 }
 
+// The console line of a well decided before the runs.
+void tell_prepared(const WellOutcome& well, const Prepared& prepared, std::ostream& out) {
+  if (prepared.rerun) out << "⚠️ " << shown(well.document) << ": " << shown(*prepared.rerun) << "\n";
+  if (prepared.run) return;
+  if (well.status == WellOutcome::Status::Skipped)
+    out << "⚠️ 跳过 " << shown(well.document) << ": " << shown(well.message) << "\n";
+  else if (well.failed_step == kReadStep)
+    out << "❌ " << shown(well.document) << ": " << shown(well.message) << "\n";
+  else
+    out << "✓ 沿用之前的结果 " << shown(well.document) << ": " << status_text(well.status) << " -> "
+        << shown(well.folder) << "/\n";
+}
+
+void fail_preparation(WellOutcome& well, const std::string& message, const StageSettings& settings) {
+  well.status = WellOutcome::Status::Failed;
+  well.failed_step = "准备输出目录";
+  well.message = message;
+  settle_texts(well, settings);
+}
+
 // Every well's outcome so far, and the wells to run with their jobs.
-std::vector<std::size_t> prepare_wells(const BatchOptions& options, const std::vector<fs::path>& documents,
+std::vector<std::size_t> prepare_wells(const BatchOptions& options, const std::vector<Entry>& entries,
                                        std::vector<WellOutcome>& wells, std::vector<WellJob>& jobs, std::ostream& out) {
+  std::vector<fs::path> documents;
+  for (const auto& e : entries) documents.push_back(e.path);
   const std::vector<std::string> names = folder_names(documents, out);
   // The wells' folders are flushed together, once, before any of them runs.
   os::FileSystemFlush flush(options.out_dir);
   std::vector<std::size_t> queue;
-  for (std::size_t i = 0; i < documents.size(); ++i) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
     WellOutcome& well = wells[i];
-    well.document = os::to_utf8(documents[i]);
+    well.document = document_text(documents[i]);
     well.folder = names[i];
-    describe_well(documents[i], well);
     try {
-      if (prepare_well(documents[i], options.out_dir / os::from_utf8(names[i]), options.force, options.settings, well,
-                       jobs[i]))
-        queue.push_back(i);
-      else if (well.status == WellOutcome::Status::Skipped)
-        out << "⚠️ 跳过 " << well.document << ": " << well.message << "\n";
-      else
-        out << "✓ 沿用之前的结果 " << well.document << ": " << status_text(well.status) << " -> " << well.folder
-            << "/\n";
+      const Prepared prepared =
+          prepare_well(entries[i], options.out_dir / os::from_utf8(names[i]), options, well, jobs[i]);
+      settle_texts(well, options.settings);
+      if (prepared.run) queue.push_back(i);
+      tell_prepared(well, prepared, out);
     } catch (const std::exception& e) {
-      well.status = WellOutcome::Status::Failed;
-      well.failed_step = "准备输出目录";
-      well.message = e.what();
-      out << "❌ " << well.document << ": " << e.what() << "\n";
+      fail_preparation(well, e.what(), options.settings);
+      out << "❌ " << shown(well.document) << ": " << shown(well.message) << "\n";
     }
   }
   try {
     flush.flush();
   } catch (const std::exception& e) {
-    for (const std::size_t i : queue) {
-      wells[i].status = WellOutcome::Status::Failed;
-      wells[i].failed_step = "准备输出目录";
-      wells[i].message = e.what();
-    }
-    out << "❌ 无法写入输出目录 " << os::to_utf8(options.out_dir) << ": " << e.what() << "\n";
+    for (const std::size_t i : queue) fail_preparation(wells[i], e.what(), options.settings);
+    out << "❌ 无法写入输出目录 " << shown(options.out_dir) << ": " << shown(e.what()) << "\n";
     queue.clear();
   }
   return queue;
+}
+
+// Whether --out may be written: no other batch holds it, and the summary and
+// gallery there are a batch's (or --force says to replace them). Says why
+// not on the console.
+bool out_is_ours(const BatchOptions& options, const std::optional<os::FileLock>& lock, std::ostream& out) {
+  const std::string folder = shown(options.out_dir);
+  if (!lock->held()) {
+    out << "❌ 输出目录 " << folder << " 正由另一个批量处理使用（" << kLockFile
+        << " 已被锁定）；请等它结束后再运行，或另选 --out\n";
+    return false;
+  }
+  if (const auto foreign = foreign_report_file(options.out_dir); foreign && !options.force) {
+    out << "❌ 输出目录 " << folder << " 中已有不是批量处理生成的 " << *foreign
+        << "，未覆盖；请另选 --out，或使用 --force 覆盖\n";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -339,28 +487,32 @@ int run_batch(const BatchOptions& options, std::ostream& out, const Interrupt& i
   out << "井身结构图批量处理\n" << std::string(50, '=') << "\n";
   // Before anything is written: --force could otherwise replace an input.
   if (const auto input = input_inside_out(options.inputs, options.out_dir)) {
-    out << "❌ 输入 " << *input << " 在输出目录 " << os::to_utf8(options.out_dir)
+    out << "❌ 输入 " << shown(*input) << " 在输出目录 " << shown(options.out_dir)
         << " 之内（或就是输出目录），批量处理会在那里写入和替换文件；请另选 --out\n";
     return 1;
   }
-  const std::vector<fs::path> documents = collect_documents(options.inputs, out);
   std::error_code ec;
   fs::create_directories(options.out_dir, ec);
-  if (ec) {
-    out << "❌ 无法创建输出目录 " << os::to_utf8(options.out_dir) << ": "
-        << os::error_at(ec.value(), options.out_dir).what() << "\n";
+  std::optional<os::FileLock> lock;
+  try {
+    if (ec) throw os::error_at(ec.value(), options.out_dir);
+    lock.emplace(options.out_dir / kLockFile);
+  } catch (const std::exception& e) {
+    out << "❌ 无法创建输出目录 " << shown(options.out_dir) << ": " << shown(e.what()) << "\n";
     return 1;
   }
-  std::vector<WellOutcome> wells(documents.size());
-  std::vector<WellJob> jobs(documents.size());
-  const std::vector<std::size_t> queue = prepare_wells(options, documents, wells, jobs, out);
-  if (documents.empty()) out << "❌ 没有找到要处理的井数据文档\n";
-  out << "共 " << documents.size() << " 个文档，" << queue.size() << " 个待处理，同时处理 "
+  if (!out_is_ours(options, lock, out)) return 1;
+  const std::vector<Entry> entries = collect_documents(options.inputs, out);
+  std::vector<WellOutcome> wells(entries.size());
+  std::vector<WellJob> jobs(entries.size());
+  const std::vector<std::size_t> queue = prepare_wells(options, entries, wells, jobs, out);
+  if (entries.empty()) out << "❌ 没有找到要处理的井数据文档\n";
+  out << "共 " << entries.size() << " 个文档，" << queue.size() << " 个待处理，同时处理 "
       << std::min<std::size_t>(options.jobs, std::max<std::size_t>(queue.size(), 1)) << " 个\n";
   run_wells(options, wells, jobs, queue, out, interrupt);
   print_totals(wells, out);
   const bool written = write_reports(options, wells, out);
-  const bool all_good = !documents.empty() && std::all_of(wells.begin(), wells.end(), [](const WellOutcome& w) {
+  const bool all_good = !entries.empty() && std::all_of(wells.begin(), wells.end(), [](const WellOutcome& w) {
     return w.status == WellOutcome::Status::Succeeded;
   });
   return all_good && written ? 0 : 1;

@@ -36,6 +36,9 @@ struct WellOutcome {
   std::string well_name, well_type, total_depth;
   enum class Status { Succeeded, Failed, Skipped, Interrupted } status = Status::Interrupted;
   std::string failed_step, message;
+  // Failed for a reason outside its document (a full disk, a worker that
+  // crashed or was killed): the next batch runs it again.
+  bool retry = false;
   double seconds = 0;
   // The design check's findings of the run; none when it wrote no result.
   std::optional<design_check_file::Counts> findings;

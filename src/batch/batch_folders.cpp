@@ -7,11 +7,21 @@
 #include <sstream>
 
 #include "batch_report.h"
+#include "batch_worker.h"
+#include "design_check_file.h"
 #include "detail_mode.h"
+#include "deviation_file.h"
 #include "document.h"
 #include "files.h"
+#include "fluid_file.h"
 #include "json_io.h"
+#include "location_file.h"
+#include "png_io.h"
 #include "schema.h"
+#include "sections_file.h"
+#include "strata_file.h"
+#include "survey_file.h"
+#include "text.h"
 #include "well_document.h"
 #include "well_type.h"
 
@@ -64,7 +74,9 @@ void trim_dots_and_spaces(std::string& name) {
 // and refuses some characters, and a leading dot hides the folder.
 std::string safe_name(const std::string& stem) {
   std::string name;
-  for (unsigned char c : stem) {
+  std::string mended = with_replacement_characters(stem);  // a byte that is no UTF-8 becomes "_" below
+  for (std::size_t at; (at = mended.find("\xEF\xBF\xBD")) != std::string::npos;) mended.replace(at, 3, "_");
+  for (unsigned char c : mended) {
     const bool refused = c < 0x20 || c == 0x7F || std::string_view("<>:\"/\\|?*").find(char(c)) != std::string::npos;
     name += refused ? '_' : static_cast<char>(c);
   }
@@ -88,11 +100,6 @@ fs::path comparable(const fs::path& path) {
   return p;
 }
 
-bool is_within(const fs::path& path, const fs::path& folder) {
-  const auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-  return f == folder.end();
-}
-
 // FNV-1a: the fingerprint only tells an unchanged document from a changed one.
 std::string fingerprint_of(const std::string& bytes) {
   std::uint64_t h = 0xcbf29ce484222325ull;
@@ -100,6 +107,49 @@ std::string fingerprint_of(const std::string& bytes) {
   std::string text(16, '0');
   for (std::size_t i = 16; i-- > 0; h >>= 4) text[i] = "0123456789abcdef"[h & 15];
   return text;
+}
+
+// Whether the text holds the access code anywhere, in a member's name or
+// value (numbers as written).
+bool holds_code(const Json& value, const std::string& code) {
+  if (value.is_string()) return value.get_ref<const std::string&>().find(code) != std::string::npos;
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it)
+      if (it.key().find(code) != std::string::npos || holds_code(it.value(), code)) return true;
+    return false;
+  }
+  if (value.is_array())
+    return std::any_of(value.begin(), value.end(), [&](const Json& v) { return holds_code(v, code); });
+  return dump_json_pretty(value).find(code) != std::string::npos;
+}
+
+// What the document is as a batch copies it; refused (with the reason) when
+// it cannot be a well document or would carry the access code out.
+WellCopy read_copy(const fs::path& document, const StageSettings& settings) {
+  WellCopy copy;
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(document, ec))) {
+    copy.refused = document_text(document) + " 在读取前被换成了链接，已跳过";
+    return copy;
+  }
+  copy.bytes = read_document_bytes(document);
+  Json doc = parse_json_object(copy.bytes);
+  WellDocument(doc).legend_config();  // an object whose legendConfig, if any, is one
+  const auto legend = doc.find(schema::key::kLegend);
+  if (legend != doc.end() && legend->contains(schema::key::kDetailKey)) {
+    copy.detail = detail_mode_on(&(*legend)[schema::key::kDetailKey], settings);
+    legend->erase(schema::key::kDetailKey);
+    copy.bytes = to_platform_text(dump_json_pretty(doc) + "\n");
+  }
+  if (settings.detail_code && !settings.detail_code->empty() && holds_code(doc, *settings.detail_code))
+    copy.refused = "文档中 legendConfig.Key 以外的地方含有详细模式的访问码：批量处理的输出不含访问码，该井未处理";
+  return copy;
+}
+
+std::string fingerprint_with_settings(const std::string& text, bool detail, const StageSettings& settings) {
+  return fingerprint_of(text + (detail ? "|detail" : "|concise") + (settings.svg ? "|svg" : "") +
+                        (settings.pdf ? "|pdf" : "") + (settings.layout == Layout::Report ? "|report" : "") +
+                        (settings.strict ? "|strict" : ""));
 }
 
 const char* const kMarkerText = "well_structure --batch 生成的井输出目录；--force 只替换带有此文件的目录\n";
@@ -117,22 +167,29 @@ std::vector<std::string> folder_names(const std::vector<fs::path>& documents, st
   std::map<std::string, std::string> first;
   std::vector<std::string> names;
   for (std::size_t i = 0; i < documents.size(); ++i) {
-    const std::string document = os::to_utf8(documents[i]);
+    const std::string document = escaped_for_console(document_text(documents[i]));
     const std::string key = ascii_lower(bases[i]);
     std::string name = bases[i];
     if (taken.count(key)) {
       for (int n = 2; claimed.count(ascii_lower(name)) || taken.count(ascii_lower(name)); ++n)
         name = bases[i] + "_" + std::to_string(n);
-      out << "⚠️ 文档 " << document << " 与 " << first[key] << " 同名，输出到 " << name << "/\n";
+      out << "⚠️ 文档 " << document << " 与 " << first[key] << " 同名，输出到 " << escaped_for_console(name)
+          << "/\n";
     } else {
       first[key] = document;
       if (name != document_stem(documents[i]))
-        out << "⚠️ 文档 " << document << " 的文件名不能直接用作目录名，输出到 " << name << "/\n";
+        out << "⚠️ 文档 " << document << " 的文件名不能直接用作目录名，输出到 " << escaped_for_console(name)
+            << "/\n";
     }
     taken.insert(ascii_lower(name));
     names.push_back(name);
   }
   return names;
+}
+
+bool is_within(const fs::path& path, const fs::path& folder) {
+  const auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  return f == folder.end();
 }
 
 std::optional<std::string> input_inside_out(const std::vector<std::string>& inputs, const fs::path& out_dir) {
@@ -150,26 +207,31 @@ std::optional<std::string> input_inside_out(const std::vector<std::string>& inpu
   return std::nullopt;
 }
 
+std::string document_text(const fs::path& document) {
+  try {
+    return with_replacement_characters(os::to_utf8(document));
+  } catch (const std::exception&) {
+    return "\xEF\xBF\xBD";  // a Windows name no UTF-8 can spell
+  }
+}
+
 WellCopy copy_for_batch(const fs::path& document, const StageSettings& settings) {
   WellCopy copy;
-  copy.bytes = read_document_bytes(document);
   try {
-    Json doc = parse_json_text(copy.bytes);
-    if (doc.is_object() && doc.contains(schema::key::kLegend)) {
-      Json& legend = doc[schema::key::kLegend];
-      if (legend.is_object() && legend.contains(schema::key::kDetailKey)) {
-        copy.detail = detail_mode_on(&legend[schema::key::kDetailKey], settings);
-        legend.erase(schema::key::kDetailKey);
-        copy.bytes = to_platform_text(dump_json_pretty(doc) + "\n");
-      }
-    }
-  } catch (const JsonError&) {
-    // Copied as it is: the run says why it cannot be read.
+    copy = read_copy(document, settings);
+  } catch (const Error& e) {
+    return refused_copy(e.what(), settings);
   }
-  copy.fingerprint =
-      fingerprint_of(copy.bytes + (copy.detail ? "|detail" : "|concise") + (settings.svg ? "|svg" : "") +
-                     (settings.pdf ? "|pdf" : "") + (settings.layout == Layout::Report ? "|report" : "") +
-                     (settings.strict ? "|strict" : ""));
+  if (!copy.refused.empty()) return refused_copy(copy.refused, settings);
+  copy.fingerprint = fingerprint_with_settings(copy.bytes, copy.detail, settings);
+  return copy;
+}
+
+WellCopy refused_copy(const std::string& reason, const StageSettings& settings) {
+  WellCopy copy;
+  copy.refused = reason;
+  // Of the reason only: the bytes of a refused file never reach a batch file, nor a hash of them.
+  copy.fingerprint = fingerprint_with_settings("refused|" + reason, false, settings);
   return copy;
 }
 
@@ -183,12 +245,102 @@ FolderState folder_state(const fs::path& folder) {
   return fs::exists(fs::symlink_status(folder / kResultFile, ec)) ? FolderState::Finished : FolderState::Unfinished;
 }
 
+namespace {
+
+// The copy's backup, as the data stage names it for a straight well.
+constexpr const char* kCopyBackup = "well_data_backup.json";
+
+// Every file a batch writes into a well folder, and the run it hands the well.
+const std::set<std::string>& batch_file_names() {
+  using sections_file::Kind;
+  static const std::set<std::string> names{kMarkerFile,
+                                           kResultFile,
+                                           kRunLog,
+                                           schema::kDefaultDocument,
+                                           kCopyBackup,
+                                           schema::kReport,
+                                           schema::kInfoImage,
+                                           schema::kPlot,
+                                           schema::kInfoImageSvg,
+                                           schema::kInfoImagePdf,
+                                           schema::kPlotSvg,
+                                           schema::kPlotPdf,
+                                           schema::kInfoThumbnail,
+                                           schema::kPlotThumbnail,
+                                           strata_file::kRawFile,
+                                           strata_file::kFile,
+                                           fluid_file::kRawFile,
+                                           fluid_file::kFile,
+                                           deviation_file::kRawFile,
+                                           deviation_file::kFile,
+                                           sections_file::raw_file(Kind::Hole),
+                                           sections_file::mapped_file(Kind::Hole),
+                                           sections_file::raw_file(Kind::Casing),
+                                           sections_file::mapped_file(Kind::Casing),
+                                           location_file::kFile,
+                                           survey_file::kFile,
+                                           design_check_file::kFile};
+  return names;
+}
+
+// A temporary file of an output cut short: ".{name}.{number}.tmp".
+bool is_batch_temporary(const std::string& name) {
+  if (!name.starts_with(".") || !name.ends_with(".tmp")) return false;
+  const std::string inner = name.substr(1, name.size() - 5);
+  const std::size_t dot = inner.rfind('.');
+  return dot != std::string::npos && dot + 1 < inner.size() &&
+         inner.find_first_not_of("0123456789", dot + 1) == std::string::npos &&
+         batch_file_names().count(inner.substr(0, dot)) > 0;
+}
+
+bool is_filled(const fs::path& file) {
+  const auto size = file_size_of(file);
+  std::error_code ec;
+  return size && *size > 0 && fs::is_regular_file(fs::symlink_status(file, ec));
+}
+
+}  // namespace
+
+std::optional<std::string> foreign_entry(const fs::path& folder) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = document_text(entry.path().filename());
+    const fs::file_status status = entry.symlink_status(ec);
+    if (!fs::is_regular_file(status) || (!batch_file_names().count(name) && !is_batch_temporary(name))) return name;
+  }
+  if (ec) return document_text(folder);  // unreadable: nothing in it is known to be the batch's
+  return std::nullopt;
+}
+
+std::optional<std::string> missing_result_file(const fs::path& folder, const WellOutcome& well,
+                                               const StageSettings& settings) {
+  if (well.status != WellOutcome::Status::Succeeded) return std::nullopt;
+  for (const char* picture : {schema::kPlot, schema::kInfoImage, schema::kPlotThumbnail, schema::kInfoThumbnail})
+    if (!is_whole_png(folder / picture)) return picture;
+  using sections_file::Kind;
+  std::vector<const char*> files{kRunLog,
+                                 schema::kDefaultDocument,
+                                 schema::kReport,
+                                 design_check_file::kFile,
+                                 strata_file::kFile,
+                                 fluid_file::kFile,
+                                 deviation_file::kFile,
+                                 sections_file::mapped_file(Kind::Hole),
+                                 sections_file::mapped_file(Kind::Casing),
+                                 location_file::kFile};
+  if (settings.svg) files.insert(files.end(), {schema::kPlotSvg, schema::kInfoImageSvg});
+  if (settings.pdf) files.insert(files.end(), {schema::kPlotPdf, schema::kInfoImagePdf});
+  for (const char* file : files)
+    if (!is_filled(folder / file)) return file;
+  return std::nullopt;
+}
+
 void make_well_folder(const fs::path& folder, const WellCopy& copy, Durability durability) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) throw os::error_at(ec.value(), folder);
   write_file_atomically(folder / kMarkerFile, to_platform_text(kMarkerText), durability);
-  write_file_atomically(folder / schema::kDefaultDocument, copy.bytes, durability);
+  if (copy.refused.empty()) write_file_atomically(folder / schema::kDefaultDocument, copy.bytes, durability);
 }
 
 namespace {
@@ -207,15 +359,11 @@ std::optional<design_check_file::Counts> findings_of(const Json& j) {
 }  // namespace
 
 void write_result(const fs::path& folder, const WellOutcome& well, const std::string& fingerprint) {
-  const Json result{{"fingerprint", fingerprint},
-                    {"status", status_text(well.status)},
-                    {"wellName", well.well_name},
-                    {"wellType", well.well_type},
-                    {"totalDepth", well.total_depth},
-                    {"step", well.failed_step},
-                    {"message", well.message},
-                    {"seconds", well.seconds},
-                    {"findings", findings_json(well.findings)}};
+  const Json result{{"fingerprint", fingerprint},     {"status", status_text(well.status)},
+                    {"wellName", well.well_name},     {"wellType", well.well_type},
+                    {"totalDepth", well.total_depth}, {"step", well.failed_step},
+                    {"message", well.message},        {"retry", well.retry},
+                    {"seconds", well.seconds},        {"findings", findings_json(well.findings)}};
   write_text_file(folder / kResultFile, dump_json_pretty(result) + "\n");
 }
 
@@ -236,6 +384,7 @@ std::optional<WellOutcome> earlier_result(const fs::path& folder, const std::str
     well.total_depth = r.at("totalDepth").get<std::string>();
     well.failed_step = r.at("step").get<std::string>();
     well.message = r.at("message").get<std::string>();
+    well.retry = r.value("retry", false);  // a row kept by an earlier version has none
     well.seconds = r.at("seconds").get<double>();
     well.findings = findings_of(r.value("findings", Json()));
     return well;
@@ -254,18 +403,44 @@ void read_findings(const fs::path& folder, WellOutcome& well) {
   }
 }
 
+namespace {
+
+void describe(const WellDocument& doc, WellOutcome& well) {
+  const auto shown = [&](const char* key, std::string& field) {
+    if (const Json* v = member(doc.json(), key)) field = as_read(*v);
+  };
+  shown(schema::key::kWellName, well.well_name);
+  shown(schema::key::kTotalDepth, well.total_depth);
+  std::ostringstream unused;  // the run tells its own warnings
+  ConsoleNarrator silent(unused);
+  well.well_type = well_type_name(doc.trajectory_type(silent));
+}
+
+}  // namespace
+
 void describe_well(const fs::path& document, WellOutcome& well) {
   try {
-    const WellDocument doc = WellDocument::load(document);
-    const auto shown = [&](const char* key, std::string& field) {
-      if (const Json* v = member(doc.json(), key)) field = as_read(*v);
-    };
-    shown(schema::key::kWellName, well.well_name);
-    shown(schema::key::kTotalDepth, well.total_depth);
-    std::ostringstream unused;  // the run tells its own warnings
-    ConsoleNarrator silent(unused);
-    well.well_type = well_type_name(doc.trajectory_type(silent));
+    describe(WellDocument::load(document), well);
   } catch (const std::exception&) {
+  }
+}
+
+void describe_copy(const WellCopy& copy, WellOutcome& well) {
+  try {
+    describe(WellDocument(parse_json_text(copy.bytes)), well);
+  } catch (const std::exception&) {
+  }
+}
+
+void settle_texts(WellOutcome& well, const StageSettings& settings) {
+  for (std::string* text : {&well.document, &well.folder, &well.well_name, &well.well_type, &well.total_depth,
+                            &well.failed_step, &well.message}) {
+    *text = with_replacement_characters(*text);
+    if (!settings.detail_code || settings.detail_code->empty()) continue;
+    const std::string& code = *settings.detail_code;
+    const std::string hidden = "（访问码）";
+    for (std::size_t at = text->find(code); at != std::string::npos; at = text->find(code, at + hidden.size()))
+      text->replace(at, code.size(), hidden);
   }
 }
 

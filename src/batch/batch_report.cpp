@@ -1,5 +1,6 @@
 #include "batch_report.h"
 
+#include <fstream>
 #include <sstream>
 
 #include "batch_worker.h"
@@ -54,6 +55,34 @@ std::string link(const std::string& folder, const char* file) {
     }
   }
   return out;
+}
+
+const char* const kTitle = "<title>井身结构图 批量处理结果</title>";
+
+const std::vector<std::string>& summary_header() {
+  static const std::vector<std::string> header{"文档",           "井名",     "井型", "总井深_m", "状态",
+                                               "设计校核问题数", "失败步骤", "信息", "耗时_s",   "输出目录"};
+  return header;
+}
+
+// The first bytes of a file, at most `count`.
+std::string head_of(const std::filesystem::path& file, std::size_t count) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes(count, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(count));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+// Whether a batch wrote the file: the summary starts with its header row,
+// the gallery has its title in its head.
+bool written_by_batch(const std::filesystem::path& file, const char* name) {
+  if (std::string(name) == kSummaryFile) {
+    std::string header = "\xEF\xBB\xBF";
+    for (const auto& column : summary_header()) header += (header.size() > 3 ? "," : "") + csv_field(column);
+    return head_of(file, header.size() + 2) == header + "\r\n";
+  }
+  return head_of(file, 1024).find(kTitle) != std::string::npos;
 }
 
 const char* kStyle = R"(<style>
@@ -115,7 +144,7 @@ std::string picture_cell(const WellOutcome& w, const char* picture, const char* 
          html(w.well_name) + " " + picture + "\"></a></td>";
 }
 
-std::string files_cell(const WellOutcome& w, const StageSettings& settings) {
+std::string files_cell(const WellOutcome& w, const StageSettings& settings, bool has_log) {
   std::string cell = "<td class=\"files\">";
   if (w.status == WellOutcome::Status::Succeeded) {
     if (settings.pdf) cell += "<a href=\"" + link(w.folder, schema::kPlotPdf) + "\">结构图 PDF</a><br>";
@@ -124,7 +153,7 @@ std::string files_cell(const WellOutcome& w, const StageSettings& settings) {
     if (settings.svg) cell += "<a href=\"" + link(w.folder, schema::kInfoImageSvg) + "\">信息图 SVG</a><br>";
     cell += "<a href=\"" + link(w.folder, schema::kReport) + "\">报告</a><br>";
   }
-  if (w.status != WellOutcome::Status::Skipped) cell += "<a href=\"" + link(w.folder, kRunLog) + "\">运行日志</a>";
+  if (has_log) cell += "<a href=\"" + link(w.folder, kRunLog) + "\">运行日志</a>";
   return cell + "</td>";
 }
 
@@ -139,7 +168,7 @@ std::string findings_cell(const WellOutcome& w) {
          "</small></td>";
 }
 
-std::string well_row(const WellOutcome& w, const StageSettings& settings) {
+std::string well_row(const WellOutcome& w, const StageSettings& settings, bool has_log) {
   std::ostringstream row;
   row << "<tr class=\"" << status_class(w.status) << "\" data-name=\"" << html(w.well_name) << "\" data-type=\""
       << html(w.well_type) << "\" data-depth=\"" << html(w.total_depth) << "\" data-findings=\""
@@ -150,7 +179,7 @@ std::string well_row(const WellOutcome& w, const StageSettings& settings) {
   if (!w.message.empty())
     row << "<div class=\"message\">" << html(w.failed_step) << ": " << html(w.message) << "</div>";
   row << "</td>" << findings_cell(w) << picture_cell(w, schema::kPlot, schema::kPlotThumbnail)
-      << picture_cell(w, schema::kInfoImage, schema::kInfoThumbnail) << files_cell(w, settings) << "</tr>\n";
+      << picture_cell(w, schema::kInfoImage, schema::kInfoThumbnail) << files_cell(w, settings, has_log) << "</tr>\n";
   return row.str();
 }
 
@@ -163,10 +192,19 @@ std::string neutral(const std::string& cell) {
 
 }  // namespace
 
+std::optional<std::string> foreign_report_file(const std::filesystem::path& out_dir) {
+  for (const char* name : {kSummaryFile, kGalleryFile}) {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(out_dir / name, ec);
+    if (!std::filesystem::exists(status) || std::filesystem::is_directory(status)) continue;
+    if (!std::filesystem::is_regular_file(status) || !written_by_batch(out_dir / name, name)) return name;
+  }
+  return std::nullopt;
+}
+
 void write_summary_csv(const std::filesystem::path& out_dir, const std::vector<WellOutcome>& wells) {
   CsvWriter csv(out_dir / kSummaryFile);
-  csv.write_row(
-      {"文档", "井名", "井型", "总井深_m", "状态", "设计校核问题数", "失败步骤", "信息", "耗时_s", "输出目录"});
+  csv.write_row(summary_header());
   for (const auto& w : wells) {
     const std::string findings = w.findings ? std::to_string(w.findings->total()) : "";
     std::vector<std::string> row{w.document, w.well_name,   w.well_type, w.total_depth,       status_text(w.status),
@@ -183,7 +221,7 @@ void write_gallery(const std::filesystem::path& out_dir, const std::vector<WellO
   int failed = 0;
   for (const auto& w : wells) failed += w.status != WellOutcome::Status::Succeeded;
   page << "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
-       << "<title>井身结构图 批量处理结果</title>\n"
+       << kTitle << "\n"
        << kStyle << "\n</head>\n<body>\n"
        << "<h1>井身结构图 批量处理结果</h1>\n<p>共 " << wells.size() << " 口井，成功 " << wells.size() - failed
        << "，未成功 " << failed << "。点击表头可按井名、井型、总井深或设计校核问题数排序。</p>\n"
@@ -191,7 +229,12 @@ void write_gallery(const std::filesystem::path& out_dir, const std::vector<WellO
        << "<th data-key=\"depth\" data-numeric>总井深 (m)</th><th>状态</th>"
        << "<th data-key=\"findings\" data-numeric>设计校核</th><th>井身结构图</th><th>井信息图</th>"
        << "<th>文件</th></tr></thead>\n<tbody>\n";
-  for (const auto& w : wells) page << well_row(w, settings);
+  for (const auto& w : wells) {
+    // A well refused before it ran (and a skipped one) has no run log of this batch.
+    const bool has_log =
+        w.status != WellOutcome::Status::Skipped && path_exists(out_dir / os::from_utf8(w.folder) / kRunLog);
+    page << well_row(w, settings, has_log);
+  }
   page << "</tbody>\n</table>\n";
   if (failed > 0) {
     page << "<h2>未成功的井</h2>\n<ul id=\"failures\">\n";

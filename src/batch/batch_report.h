@@ -7,6 +7,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "batch.h"
@@ -15,6 +17,11 @@ namespace well::batch {
 
 inline constexpr const char* kSummaryFile = "batch_summary.csv";
 inline constexpr const char* kGalleryFile = "index.html";
+
+// The first of the two files standing in the folder that no batch wrote (a
+// user's file, a link); none when each is absent, a batch's, or a folder
+// (which the writing will name). A batch replaces such a file only with --force.
+std::optional<std::string> foreign_report_file(const std::filesystem::path& out_dir);
 
 void write_summary_csv(const std::filesystem::path& out_dir, const std::vector<WellOutcome>& wells);
 void write_gallery(const std::filesystem::path& out_dir, const std::vector<WellOutcome>& wells,

@@ -1,5 +1,6 @@
 #include "batch_worker.h"
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
 
@@ -7,6 +8,7 @@
 #include "json_io.h"
 #include "main/pipeline.h"
 #include "schema.h"
+#include "text.h"
 
 namespace well::batch {
 namespace {
@@ -39,10 +41,46 @@ JobResult run_job(const std::filesystem::path& folder, const StageSettings& sett
   return result;
 }
 
+// A path in a job line: its bytes with each "%" as "%25" and, in a path
+// that is no UTF-8 (a folder named so by the user), every byte above 0x7F
+// as "%XX", so that any folder the batch can make reaches the worker as it is.
+std::string path_text(const std::filesystem::path& path) {
+  const std::string bytes = os::to_utf8(path);
+  const bool utf8 = is_valid_utf8(bytes);
+  std::string out;
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '%' || (!utf8 && c >= 0x80)) {
+      static const char* hex = "0123456789ABCDEF";
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::filesystem::path path_of(const std::string& text) {
+  std::string bytes;
+  const auto digit = [](char c) { return c <= '9' ? c - '0' : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10; };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      bytes += static_cast<char>(digit(text[i + 1]) << 4 | digit(text[i + 2]));
+      i += 2;
+    } else {
+      bytes += text[i];
+    }
+  }
+  return os::from_utf8(bytes);
+}
+
 }  // namespace
 
 std::string encode_job(const std::filesystem::path& folder, bool detail) {
-  return Json{{"folder", os::to_utf8(folder)}, {"detail", detail}}.dump();
+  return Json{{"folder", path_text(folder)}, {"detail", detail}}.dump();
 }
 
 std::string encode_result(const JobResult& r) {
@@ -72,7 +110,7 @@ int run_worker(std::istream& jobs, std::ostream& results, const StageSettings& s
       job_settings.detail_granted = job.value("detail", false);
       job_settings.thumbnail_width = kThumbnailWidth;
       job_settings.durability = Durability::Together;
-      result = run_job(os::from_utf8(job.at("folder").get<std::string>()), job_settings);
+      result = run_job(path_of(job.at("folder").get<std::string>()), job_settings);
     } catch (const std::exception& e) {
       result = {1, "批处理", e.what(), 0};
     }

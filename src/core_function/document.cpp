@@ -24,9 +24,10 @@ DocPath DocPath::operator/(std::string_view key) const {
 
 DocPath DocPath::operator[](std::size_t index) const { return DocPath(text_ + "[" + std::to_string(index) + "]"); }
 
-void fail_expected(const DocPath& path, std::string_view expected, const Json& actual) {
+void fail_expected(const DocPath& path, std::string_view expected, const Json& actual, Shown shown) {
   const std::string where = path.text().empty() ? "文档顶层" : path.text();
-  fail(where + " 应为" + std::string(expected) + "，实际为" + describe_value(actual));
+  fail(where + " 应为" + std::string(expected) + "，实际为" +
+       (shown == Shown::Value ? describe_value(actual) : describe_kind(actual)));
 }
 
 void fail_missing(const DocPath& path, std::string_view key) {
@@ -43,8 +44,8 @@ double required_number(const Json& object, const DocPath& path, std::string_view
   return number_or_numeric_text(required_member(object, path, key), path / key);
 }
 
-const Json& expect_object(const Json& value, const DocPath& path) {
-  if (!value.is_object()) fail_expected(path, "对象", value);
+const Json& expect_object(const Json& value, const DocPath& path, Shown shown) {
+  if (!value.is_object()) fail_expected(path, "对象", value, shown);
   return value;
 }
 

@@ -34,8 +34,13 @@ class DocPath {
   std::string text_;
 };
 
+// How a failure shows the value it found: as it is, or by its kind only
+// where the value may be a secret (legendConfig may hold the access code).
+enum class Shown { Value, KindOnly };
+
 // "{path} 应为{expected}，实际为{what the value is}"
-[[noreturn]] void fail_expected(const DocPath& path, std::string_view expected, const Json& actual);
+[[noreturn]] void fail_expected(const DocPath& path, std::string_view expected, const Json& actual,
+                                Shown shown = Shown::Value);
 // "{path} 缺少 '{key}' 字段" ("文档缺少 '{key}' 字段" at the top level): an
 // entry that lacks a member it needs is named, never left out in silence.
 [[noreturn]] void fail_missing(const DocPath& path, std::string_view key);
@@ -46,7 +51,7 @@ const Json& required_member(const Json& object, const DocPath& path, std::string
 // reads as one (null fails: "{path}.{key} 应为数字，实际为空值 null").
 double required_number(const Json& object, const DocPath& path, std::string_view key);
 // The value as an object or list, or a failure naming what it is.
-const Json& expect_object(const Json& value, const DocPath& path);
+const Json& expect_object(const Json& value, const DocPath& path, Shown shown = Shown::Value);
 const Json& expect_list(const Json& value, const DocPath& path);
 
 // A number given as a JSON number or as text that reads as one.

@@ -13,7 +13,8 @@ namespace key = schema::key;
 
 WellDocument WellDocument::load(const std::filesystem::path& path) { return WellDocument(load_json_object(path)); }
 
-WellDocument::WellDocument(Json json) : json_(std::move(json)) { expect_object(json_, DocPath()); }
+// A top level of another kind may be any file's text: described by its kind only.
+WellDocument::WellDocument(Json json) : json_(std::move(json)) { expect_object(json_, DocPath(), Shown::KindOnly); }
 
 std::string WellDocument::shown_name() const {
   const Json* name = member(json_, key::kWellName);
@@ -36,7 +37,8 @@ WellType WellDocument::trajectory_type(Narrator& narrator) const { return trajec
 
 const Json* WellDocument::legend_config() const {
   const Json* legend = member(json_, key::kLegend);
-  if (legend != nullptr) expect_object(*legend, DocPath(key::kLegend));
+  // A legendConfig that is no object may be the access code itself: never shown.
+  if (legend != nullptr) expect_object(*legend, DocPath(key::kLegend), Shown::KindOnly);
   return legend;
 }
 
