@@ -288,15 +288,21 @@ TEST(SurveyNumbers, NoNegativeZeroInTheSurveyFile) {
   EXPECT_TRUE(contains(report, "井底视平移 0.00m")) << report;
 }
 
-// A depth typed 1e300 is told in its own form, not as 300 digits.
+// A depth typed 1e300 is told in its own form, not as 300 digits. The
+// station lies far below the hole, so the path stops at the hole's bottom
+// and the design check names the station by its depth.
 TEST(SurveyNumbers, AHugeDepthIsToldShort) {
   TempWorkDir dir;
   Json doc = well();
   doc["surveyStations"][2]["md_m"] = 1e300;
   const auto run = run_stage_on(doc);
-  ASSERT_FALSE(run.result.ok);
-  EXPECT_TRUE(contains(run.result.message, "测深 1e+300m 处的垂深 ")) << run.result.message;
-  EXPECT_LT(run.result.message.size(), 300u) << run.result.message;
+  ASSERT_TRUE(run.result.ok) << run.out;
+  const std::string findings = read_text("design_check.csv");
+  EXPECT_TRUE(contains(findings, "测斜最深测点 1e+300m")) << findings;
+  for (const std::string& text : {run.out, findings, read_text("well_structure_report.md")}) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 400u) << line;
+  }
 }
 
 // ---------------------------------------------------------------------------
