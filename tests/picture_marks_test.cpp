@@ -320,6 +320,26 @@ TEST(LegendBlock, MovesClearOfTheDrawingAndStaysWhereItIsClear) {
   }
 }
 
+// An area drawn full leaves no clear place for the legend: its lines go
+// under the area's frame, one below the other, never over the drawing.
+TEST(LegendBlock, WithNoRoomInTheAreaItsLinesGoUnderTheFrame) {
+  auto ax = true_scale(12, 8);
+  LineStyle line;
+  for (double y = 0.1; y < 8; y += 0.2) ax->polyline({{kTrajectoryStartCm, y}, {12, y}}, line);
+  LegendBlock legend(*ax, 12, 8);
+  draw_text(legend.scratch(), {5.3, 7.5}, "B: 3500.0m (垂深 3258.9m)",
+            text_style(9, true, red(), HAlign::Left, VAlign::Center));
+  legend.add_line_on_top({5.3, 7.5}, kFindingMarkerKey, text_style(8, true, red(), HAlign::Left, VAlign::Center));
+  legend.place(*ax, {kTrajectoryStartCm, 0, 12, 8});
+  for (const Overlap& o : find_overlaps(*ax)) EXPECT_NE(o.other, "line") << o.text;
+  std::vector<double> tops;
+  for (const Item& it : ax->items())
+    if (it.kind == Item::Kind::Text) tops.push_back(ax->text_extent(it).y0);
+  ASSERT_EQ(tops.size(), 2u);
+  for (const double top : tops) EXPECT_GT(top, 8.0);
+  EXPECT_NE(tops[0], tops[1]);
+}
+
 // A horizontal well drilled with its horizontal part near the column's
 // bottom: the build section runs through the legend's own place.
 TEST(LegendBlock, SurveyedHorizontalWellsLegendStaysOffTheBuildSection) {

@@ -63,6 +63,20 @@ std::optional<Point> clear_move(const Figure& fig, const std::vector<const Item*
   return std::nullopt;
 }
 
+// Where a line with no clear place inside the area goes: under the area's
+// frame, at its left, below whatever is there already. A legend line is
+// never left over the drawing.
+Point under_frame(const Figure& fig, const std::vector<const Item*>& pieces, const InkMap& map, const Box& area) {
+  Box line = piece_box(fig, *pieces.front());
+  for (const Item* it : pieces) {
+    const Box b = piece_box(fig, *it);
+    line = {std::min(line.x0, b.x0), std::min(line.y0, b.y0), std::max(line.x1, b.x1), std::max(line.y1, b.y1)};
+  }
+  Point d{area.x0 + 2 * kClearanceCm - line.x0, area.y1 + 2 * kClearanceCm - line.y0};
+  for (int i = 0; i < 1000 && !map.clear(moved(line, d), kClearanceCm); ++i) d.y += kStepCm;
+  return d;
+}
+
 // The diagram's ink: its lines and marks, and its texts.
 InkMap ink_of(const Figure& ax) {
   InkMap map(ax);
@@ -135,7 +149,7 @@ Point LegendBlock::place(Figure& ax, const Box& area) const {
     std::vector<const Item*> line;
     for (const Item* it : all)
       if (it->points.front().y == level) line.push_back(it);
-    const Point d = clear_move(*scratch_, line, map, area).value_or(Point{});
+    const Point d = clear_move(*scratch_, line, map, area).value_or(under_frame(*scratch_, line, map, area));
     for (const Item* it : line) {
       copy_item(*it, ax, d);
       // Lines of the block stand as close as it drew them: their boxes' leading may meet.

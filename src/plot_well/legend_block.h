@@ -5,7 +5,7 @@
 // left of the trajectory area where it is drawn, at which none of its texts
 // and line samples meets a line, a mark or a text of the diagram. Where no
 // place in the area holds the whole block, each of its lines goes to its own
-// nearest clear place; a line with none stays where it was drawn.
+// nearest clear place; a line with none goes under the area's frame.
 #pragma once
 
 #include <memory>
