@@ -194,6 +194,26 @@ TEST(PressureWindow, StandardLayoutWarnsFindsAndKeysTheMarker) {
   EXPECT_TRUE(has_text(fig, kFindingMarkerKey));
 }
 
+// A high window held at the column's right edge: its figure and the pore
+// pressure's stand side by side, neither over the other.
+TEST(PressureWindow, HighValuesFiguresStayApart) {
+  TempWorkDir dir;
+  Json doc = parse_json_text(test::read_file(test::source_path("examples/deviated_well.json")));
+  doc["drillingFluidAndPressure"][3]["porePressure_gcm3"] = 2.1;
+  doc["drillingFluidAndPressure"][3]["pressureWindow_gcm3"] = parse_json_text(R"({"min": 2.15, "max": 2.4})");
+  const Drawn d = drawn(dump_json_pretty(doc), Layout::Standard);
+  const Figure& fig = *d.diagram.combined.figure;
+  std::optional<Box> pore, window;
+  for (const Item& it : fig.items()) {
+    if (it.kind != Item::Kind::Text) continue;
+    if (it.text == "2.1") pore = fig.text_extent(it);
+    if (it.text == "2.15-2.4") window = fig.text_extent(it);
+  }
+  ASSERT_TRUE(pore && window);
+  EXPECT_LE(pore->x1, window->x0) << pore->x1 << " " << window->x0;
+  EXPECT_LE(window->x1, kLayerWidthCm + kDrillingFluidWidthCm);
+}
+
 TEST(PressureWindow, ReportLayoutWidensTheScaleWithItsLabels) {
   TempWorkDir dir;
   const Drawn d = drawn(wide_window_document(), Layout::Report);

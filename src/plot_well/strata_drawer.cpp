@@ -50,7 +50,8 @@ class ScaleColumn {
 // window from its lower edge. Where they must stay inside the column (a value
 // off the scale, or the report layout) the pore pressure goes right of its
 // line when the left would leave the column, and the window's figure keeps
-// clear of it and short of the right edge.
+// clear of it and short of the right edge, the pore pressure's moving left
+// of it where the edge holds it back.
 void draw_fluid_labels(Figure& ax, const ScaleColumn& column, const std::string& pore, const std::string& window,
                        Point pore_line, double window_x, bool inside) {
   TextStyle pore_style = text_style(8, true, red(), HAlign::Right, VAlign::Center);
@@ -58,7 +59,6 @@ void draw_fluid_labels(Figure& ax, const ScaleColumn& column, const std::string&
   bool pore_right = false;
   if (inside && finite_points({pore_at}) && ax.measure_text(pore_at, pore, pore_style).x0 < column.left())
     pore_at.x = pore_line.x + kLabelGapCm, pore_style.halign = HAlign::Left, pore_right = true;
-  draw_text(ax, pore_at, pore, pore_style);
   TextStyle window_style = text_style(8, false, black(), HAlign::Left, VAlign::Center);
   Point window_at{window_x, pore_line.y};
   if (inside && finite_points({window_at})) {
@@ -66,7 +66,12 @@ void draw_fluid_labels(Figure& ax, const ScaleColumn& column, const std::string&
     if (pore_right) window_at.x = std::max(window_at.x, ax.measure_text(pore_at, pore, pore_style).x1 + kLabelGapCm);
     if (ax.measure_text(window_at, window, window_style).x1 > column.right() - kLabelGapCm / 2)
       window_at.x = column.right() - kLabelGapCm / 2, window_style.halign = HAlign::Right;
+    // Held at the right edge, the window's figure may come over the pore
+    // pressure's: that one then stands left of it.
+    const Box p = ax.measure_text(pore_at, pore, pore_style), w = ax.measure_text(window_at, window, window_style);
+    if (!pore_right && p.x1 + kLabelGapCm > w.x0 && p.x0 < w.x1) pore_at.x = w.x0 - kLabelGapCm;
   }
+  draw_text(ax, pore_at, pore, pore_style);
   draw_text(ax, window_at, window, window_style);
 }
 
