@@ -16,27 +16,13 @@
 #include "Location/trajectory_setup.h"
 #include "Location/trajectory_walls.h"
 #include "csv.h"
+#include "scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own for each benchmark, removed afterwards.
-class Scratch {
- public:
-  explicit Scratch(const std::string& name) : dir_(fs::temp_directory_path() / name) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  const fs::path& dir() const { return dir_; }
-
- private:
-  fs::path dir_;
-};
+using Scratch = well::bench::ScratchFolder;
 
 // Console text is not what is measured.
 class NullStream : public std::ostream {

@@ -12,26 +12,13 @@
 #include <string>
 
 #include "main/pipeline.h"
+#include "scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class Scratch {
- public:
-  explicit Scratch(const std::string& name) : dir_(fs::temp_directory_path() / name) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  const fs::path& dir() const { return dir_; }
-
- private:
-  fs::path dir_;
-};
+using Scratch = well::bench::ScratchFolder;
 
 enum class Many { Fluid, Strata, Casings };
 

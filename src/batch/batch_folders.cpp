@@ -16,11 +16,11 @@
 #include "fluid_file.h"
 #include "json_io.h"
 #include "location_file.h"
+#include "main/pipeline.h"
 #include "png_io.h"
 #include "schema.h"
 #include "sections_file.h"
 #include "strata_file.h"
-#include "survey_file.h"
 #include "text.h"
 #include "well_document.h"
 #include "well_type.h"
@@ -247,39 +247,15 @@ FolderState folder_state(const fs::path& folder) {
 
 namespace {
 
-// The copy's backup, as the data stage names it for a straight well.
-constexpr const char* kCopyBackup = "well_data_backup.json";
-
-// Every file a batch writes into a well folder, and the run it hands the well.
+// Every file a batch writes into a well folder: its own, and what the run
+// it hands the well writes (as the driver lists it).
 const std::set<std::string>& batch_file_names() {
-  using sections_file::Kind;
-  static const std::set<std::string> names{kMarkerFile,
-                                           kResultFile,
-                                           kRunLog,
-                                           schema::kDefaultDocument,
-                                           kCopyBackup,
-                                           schema::kReport,
-                                           schema::kInfoImage,
-                                           schema::kPlot,
-                                           schema::kInfoImageSvg,
-                                           schema::kInfoImagePdf,
-                                           schema::kPlotSvg,
-                                           schema::kPlotPdf,
-                                           schema::kInfoThumbnail,
-                                           schema::kPlotThumbnail,
-                                           strata_file::kRawFile,
-                                           strata_file::kFile,
-                                           fluid_file::kRawFile,
-                                           fluid_file::kFile,
-                                           deviation_file::kRawFile,
-                                           deviation_file::kFile,
-                                           sections_file::raw_file(Kind::Hole),
-                                           sections_file::mapped_file(Kind::Hole),
-                                           sections_file::raw_file(Kind::Casing),
-                                           sections_file::mapped_file(Kind::Casing),
-                                           location_file::kFile,
-                                           survey_file::kFile,
-                                           design_check_file::kFile};
+  static const std::set<std::string> names = [] {
+    std::set<std::string> all{kMarkerFile,          kResultFile,           kRunLog, schema::kDefaultDocument,
+                              schema::kInfoThumbnail, schema::kPlotThumbnail};
+    for (const std::string& name : WellStructurePipeline::names_a_run_writes()) all.insert(name);
+    return all;
+  }();
   return names;
 }
 
