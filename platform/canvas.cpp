@@ -523,6 +523,10 @@ void Figure::text(Point at, std::string t, const TextStyle& s) {
   it.text_style = s;
   impl_->items.push_back(it);
 }
+void Figure::tag_last(ItemTag tag) {
+  if (impl_->items.empty()) throw std::logic_error("tag_last needs a drawn item");
+  impl_->items.back().tag = tag;
+}
 const std::vector<Item>& Figure::items() const { return impl_->items; }
 
 Box Figure::text_extent(const Item& text_item) const {

@@ -85,6 +85,13 @@ struct DotStyle {
   double opacity = 1.0;
 };
 
+// What the caller says an item shows: a kind of its own numbering and which
+// one of that kind. The canvas keeps it with the item and never reads it.
+struct ItemTag {
+  int kind = 0;  // 0: untagged
+  int number = 0;
+};
+
 // What was drawn, in data coordinates.
 struct Item {
   enum class Kind { Rect, Polyline, Polygon, Scatter, Marker, Text };
@@ -98,6 +105,7 @@ struct Item {
   DotStyle dots;              // Scatter
   std::string text;           // Text
   TextStyle text_style;       // Text
+  ItemTag tag;                // never drawn
 };
 
 // A sheet of paper for a PDF: the picture is printed at `scale` of its true
@@ -139,6 +147,8 @@ class Figure {
   void scatter(std::vector<Point> points, const DotStyle& style);
   void marker(Point at, const MarkerStyle& style);
   void text(Point at, std::string text, const TextStyle& style);
+  // Tags the item drawn last (there must be one).
+  void tag_last(ItemTag tag);
 
   const std::vector<Item>& items() const;
 

@@ -1,6 +1,7 @@
 // The report layout: the overlap measurement (text boxes against the drawn
-// lines, marks and other texts), the label placer, the report figure of the
-// examples and of generated documents (no overlap anywhere), its margin in
+// lines, marks and other texts), the label placer, the placing of a text by
+// what its drawer tagged it, the report figure of the examples and of
+// generated documents (no overlap anywhere), its margin in
 // the saved pixels, and the choice of paper.
 #include "plot_well/report_layout.h"
 
@@ -19,6 +20,7 @@
 #include "data_process/data_stage.h"
 #include "document.h"
 #include "numfmt.h"
+#include "plot_well/drawn_tag.h"
 #include "plot_well/ink_map.h"
 #include "plot_well/label_placer.h"
 #include "plot_well/plot_stage.h"
@@ -317,6 +319,81 @@ TEST(LabelPlacer, CrowdedLabelsLandWhereTheyAlwaysHave) {
   std::uint64_t digest = 14695981039346656037ULL;  // FNV-1a
   for (unsigned char c : places) digest = (digest ^ c) * 1099511628211ULL;
   EXPECT_EQ(digest, 3787785027563187908u) << moved << " moved, " << shrunk << " shrunk, " << haloed << " haloed";
+}
+
+// --- what a text is ------------------------------------------------------------
+
+// A standard drawing of 6 cm of trajectory area over a 10 cm column, empty,
+// with the report's facts for it.
+struct StandardDrawing {
+  std::unique_ptr<Figure> figure;
+  ReportInfo info;
+};
+
+StandardDrawing standard_drawing() {
+  StandardDrawing s;
+  s.info.well_name = "标签井";
+  s.info.type_name = "直井";
+  s.info.total_depth = "1000 m";
+  s.info.date = kDate;
+  s.info.column_height_cm = 10;
+  const double width = kTrajectoryStartCm + s.info.trajectory_width_cm;
+  s.info.plot_area = {0, 0, width, 10};
+  s.info.families = plot_font_families();
+  s.figure = std::make_unique<Figure>(width / 2.54, 10 / 2.54);
+  s.figure->set_axes_rect(0, 0, 1, 1);
+  s.figure->set_default_families(plot_font_families());
+  s.figure->set_limits(0, width, 0, 10, true, true);
+  return s;
+}
+
+const Item* text_item(const Figure& fig, const std::string& text) {
+  const auto it = std::find_if(fig.items().begin(), fig.items().end(),
+                               [&](const Item& i) { return i.kind == Item::Kind::Text && i.text == text; });
+  return it == fig.items().end() ? nullptr : &*it;
+}
+
+// A note gives way to the trajectory's labels however it is worded: its
+// drawer's tag, not its first words, makes it a note.
+TEST(ReportTags, ANoteGivesWayToALabelWhateverItsWording) {
+  struct Case {
+    Drawn what;
+    const char* words;
+  };
+  for (const Case& c : {Case{Drawn::CasingNote, "套管: 9 5/8\""}, Case{Drawn::CasingNote, "技术套管 9 5/8\""},
+                        Case{Drawn::HoleNote, "Φ311.1mm 井眼"}, Case{Drawn::CementNote, "固井水泥至 1200m"}}) {
+    SCOPED_TRACE(c.words);
+    StandardDrawing s = standard_drawing();
+    const Point at{kTrajectoryStartCm + 2, 5};
+    const TextStyle style = text_style(8, true, black(), HAlign::Left, VAlign::Center);
+    draw_text(*s.figure, at, c.words, style, drawn_tag(c.what, 1));
+    draw_text(*s.figure, at, "A", style, drawn_tag(Drawn::TrajectoryLabel));
+    const ReportFigure report = build_report_figure(*s.figure, s.info);
+    const Item* label = text_item(*report.figure, "A");
+    const Item* note = text_item(*report.figure, c.words);
+    ASSERT_TRUE(label && note);
+    EXPECT_EQ(label->points[0].x, at.x);
+    EXPECT_EQ(label->points[0].y, at.y);
+    EXPECT_TRUE(note->points[0].x != at.x || note->points[0].y != at.y);
+    EXPECT_EQ(report.moved, 1);
+  }
+}
+
+// A formation name a hair off its column's centre is still a formation name:
+// it keeps its place in its layer rather than seeking one in the pressure
+// column.
+TEST(ReportTags, AFormationNameOffTheCentreKeepsToItsLayer) {
+  StandardDrawing s = standard_drawing();
+  const Point at{kLayerWidthCm / 2 + 0.01, 5};
+  draw_text(*s.figure, at, "沙三段", text_style(10, true, black(), HAlign::Center, VAlign::Center),
+            drawn_tag(Drawn::FormationName, 0));
+  const ReportFigure report = build_report_figure(*s.figure, s.info);
+  EXPECT_TRUE(report.haloed.empty());
+  const Item* name = text_item(*report.figure, "沙三段");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->points[0].x, at.x);
+  EXPECT_EQ(name->points[0].y, at.y);
+  EXPECT_FALSE(name->text_style.halo);
 }
 
 // --- whole documents -------------------------------------------------------------

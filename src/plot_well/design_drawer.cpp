@@ -7,6 +7,7 @@
 
 #include "build_hold.h"
 #include "depth_mapping.h"
+#include "drawn_tag.h"
 #include "location_file.h"
 #include "numfmt.h"
 #include "strata_file.h"
@@ -124,9 +125,9 @@ DesignResult draw_build_and_hold(Figure& ax, const DesignParameters& p, const Pl
   const TextStyle label = text_style(8, true, black(), HAlign::Left, VAlign::Center);
   const Point a = target_at(g.a_x, g.a_y, p.a_m), b = target_at(g.b_x, g.b_y, p.b_m);
   draw_marker(ax, a, target);
-  draw_text(ax, {a.x + 0.1, a.y}, "A", label);
+  draw_text(ax, {a.x + 0.1, a.y}, "A", label, drawn_tag(Drawn::TrajectoryLabel));
   draw_marker(ax, b, target);
-  draw_text(ax, {b.x + 0.1, b.y}, "B", label);
+  draw_text(ax, {b.x + 0.1, b.y}, "B", label, drawn_tag(Drawn::TrajectoryLabel));
   if (p.real_kickoff) draw_real_kickoff(ax, *p.real_kickoff, setup.is_side_tracking);
   return {g.a_y, *p.kickoff};
 }
@@ -138,7 +139,8 @@ void draw_virtual_point_marker(Figure& ax, const VirtualPoint& vp, bool draw, Na
   }
   const Color purple = color("purple");
   draw_marker(ax, {vp.x, vp.y}, marker_style(MarkerKind::HollowCircle, 4, purple, purple, 1));
-  draw_text(ax, {vp.x + 0.1, vp.y}, "虚拟点", text_style(8, true, purple, HAlign::Left, VAlign::Center));
+  draw_text(ax, {vp.x + 0.1, vp.y}, "虚拟点", text_style(8, true, purple, HAlign::Left, VAlign::Center),
+            drawn_tag(Drawn::TrajectoryLabel));
   narrator.progress("绘制虚拟点: (" + f4(vp.x) + ", " + f4(vp.y) + ")cm");
 }
 

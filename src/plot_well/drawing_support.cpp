@@ -36,12 +36,16 @@ bool finite_points(const std::vector<Point>& pts) {
   return std::all_of(pts.begin(), pts.end(), [](const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
 }
 
-void draw_line(Figure& ax, std::vector<Point> pts, const LineStyle& s) {
-  if (finite_points(pts)) ax.polyline(std::move(pts), s);
+void draw_line(Figure& ax, std::vector<Point> pts, const LineStyle& s, ItemTag tag) {
+  if (!finite_points(pts)) return;
+  ax.polyline(std::move(pts), s);
+  ax.tag_last(tag);
 }
 
-void draw_text(Figure& ax, Point at, std::string text, const TextStyle& s) {
-  if (finite_points({at})) ax.text(at, std::move(text), s);
+void draw_text(Figure& ax, Point at, std::string text, const TextStyle& s, ItemTag tag) {
+  if (!finite_points({at})) return;
+  ax.text(at, std::move(text), s);
+  ax.tag_last(tag);
 }
 
 void draw_marker(Figure& ax, Point at, const MarkerStyle& s) {

@@ -12,9 +12,9 @@
 
 #include "canvas.h"
 #include "depth_mapping.h"
-#include "survey_drawing.h"
 #include "json_io.h"
 #include "plot_layout.h"
+#include "survey_drawing.h"
 #include "table.h"
 #include "typed_table.h"
 #include "well_type.h"
@@ -68,8 +68,9 @@ std::vector<std::size_t> sorted_rows(const exchange::TypedTable<Col, N>& t, Col 
 }
 
 bool finite_points(const std::vector<Point>& points);
-void draw_line(Figure& ax, std::vector<Point> points, const LineStyle& style);
-void draw_text(Figure& ax, Point at, std::string text, const TextStyle& style);
+// The tag says what the item is (drawn_tag.h); the report layout goes by it.
+void draw_line(Figure& ax, std::vector<Point> points, const LineStyle& style, ItemTag tag = {});
+void draw_text(Figure& ax, Point at, std::string text, const TextStyle& style, ItemTag tag = {});
 void draw_marker(Figure& ax, Point at, const MarkerStyle& style);
 
 LineStyle line_style(const Color& c, double width, double opacity = 1.0, Dash dash = Dash::Solid);

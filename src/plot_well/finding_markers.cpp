@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "drawn_tag.h"
+
 namespace well::plot_well {
 namespace {
 
@@ -98,7 +100,7 @@ void draw_finding_markers(Figure& ax, const PlotSetup& setup, const design_check
     const std::string text = finding_marker_text(number);
     const Point at = free_place(ax, {right, inside_column(ax, depth, text, column_height_cm)}, text, placed);
     placed.push_back(ax.measure_text(at, text, style));
-    draw_text(ax, at, text, style);
+    draw_text(ax, at, text, style, drawn_tag(Drawn::FindingMarker, number));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "drawn_tag.h"
 #include "ink_map.h"
 #include "plot_stage.h"
 
@@ -94,23 +95,24 @@ void copy_item(const Item& it, Figure& to, Point d) {
   switch (it.kind) {
     case Item::Kind::Rect:
       to.rect(points[0].x, points[0].y, points[1].x - points[0].x, points[1].y - points[0].y, it.area);
-      return;
+      break;
     case Item::Kind::Polyline:
       to.polyline(std::move(points), it.line);
-      return;
+      break;
     case Item::Kind::Polygon:
       to.polygon(std::move(points), it.area);
-      return;
+      break;
     case Item::Kind::Scatter:
       to.scatter(std::move(points), it.dots);
-      return;
+      break;
     case Item::Kind::Marker:
       to.marker(points[0], it.marker);
-      return;
+      break;
     case Item::Kind::Text:
       to.text(points[0], it.text, it.text_style);
-      return;
+      break;
   }
+  to.tag_last(it.tag);
 }
 
 LegendBlock::LegendBlock(const Figure& ax, double x_max, double y_max)
@@ -126,7 +128,7 @@ void LegendBlock::add_line_on_top(Point first, const std::string& text, const Te
   for (const Item& it : scratch_->items())
     if (!it.points.empty() && finite_points(it.points))
       y = std::min(any ? y : it.points.front().y, it.points.front().y), any = true;
-  draw_text(*scratch_, {first.x, any ? y - kLineGapCm : first.y}, text, style);
+  draw_text(*scratch_, {first.x, any ? y - kLineGapCm : first.y}, text, style, drawn_tag(Drawn::LegendLine));
 }
 
 Point LegendBlock::place(Figure& ax, const Box& area) const {

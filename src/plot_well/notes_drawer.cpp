@@ -6,6 +6,7 @@
 #include "build_hold.h"
 #include "color_utils.h"
 #include "design_check.h"
+#include "drawn_tag.h"
 #include "numfmt.h"
 
 namespace well::plot_well {
@@ -91,7 +92,7 @@ void draw_hole_notes(Figure& ax, const PlotSetup& setup, const sections_file::Ta
       if (const auto span = walls.across(box); span && box.x1 > span->first - WallExtent::kMargin)
         at.x = std::max(kTrajectoryStartCm + 0.1, span->first - WallExtent::kMargin - (box.x1 - box.x0));
     }
-    draw_text(ax, at, text, style);
+    draw_text(ax, at, text, style, drawn_tag(Drawn::HoleNote, static_cast<int>(r)));
     if (finite_points({at})) placed.push_back(ax.measure_text(at, text, style));
   }
 }
@@ -110,7 +111,8 @@ constexpr double kCementNoteGapCm = 0.08;
 
 void draw_cement_notes(Figure& ax, const std::vector<CementNote>& notes, const VerticalDepths* depths,
                        std::vector<Box>& placed) {
-  for (const CementNote& note : notes) {
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const CementNote& note = notes[i];
     const TextStyle style = text_style(7, true, note.color, HAlign::Left, VAlign::Center);
     Point at{note.at.x + kCementNoteGapCm, note.at.y};
     if (!finite_points({at})) continue;
@@ -119,7 +121,8 @@ void draw_cement_notes(Figure& ax, const std::vector<CementNote>& notes, const V
     // A cement top at the surface: the note goes just under the area's top line, not across it.
     const Box box = ax.measure_text(at, text, style);
     if (box.y0 < kCementNoteGapCm) at.y += kCementNoteGapCm - box.y0;
-    draw_text(ax, place_clear_of(ax, at, text, style, placed), text, style);
+    draw_text(ax, place_clear_of(ax, at, text, style, placed), text, style,
+              drawn_tag(Drawn::CementNote, static_cast<int>(i)));
   }
 }
 
@@ -143,7 +146,8 @@ void draw_casing_notes(Figure& ax, const PlotSetup& setup, const sections_file::
     const TextStyle style = text_style(8, true, color_utils::to_color(colors[i]), HAlign::Left, VAlign::Center);
     if (!finite_points({{x, y}})) continue;
     const Point at = setup.survey ? clear_right_of_walls(ax, {x, y}, text, style, walls) : Point{x, y};
-    draw_text(ax, place_clear_of(ax, at, text, style, placed), text, style);
+    draw_text(ax, place_clear_of(ax, at, text, style, placed), text, style,
+              drawn_tag(Drawn::CasingNote, static_cast<int>(r)));
   }
 }
 
@@ -243,7 +247,7 @@ double draw_depth_legend(Figure& ax, const PlotSetup& setup, const deviation_fil
       x = left, align = HAlign::Left;
   double y = total_height_cm - 0.5;
   for (const auto& [text, c] : lines) {
-    draw_text(ax, {x, y}, text, text_style(9, true, c, align, VAlign::Center));
+    draw_text(ax, {x, y}, text, text_style(9, true, c, align, VAlign::Center), drawn_tag(Drawn::KeyDepth));
     y -= 0.3;
   }
   return y;

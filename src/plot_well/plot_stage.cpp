@@ -9,6 +9,7 @@
 #include "detail_mode.h"
 #include "display.h"
 #include "document.h"
+#include "drawn_tag.h"
 #include "files.h"
 #include "finding_markers.h"
 #include "guide_line.h"
@@ -410,8 +411,9 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
          << "  显示区域: X[0, " << f4(x_max) << "]cm, Y[0, " << f4(y_max) << "]cm\n";
   }
   const TextStyle title = text_style(12, true, black(), HAlign::Center, VAlign::Top);
-  draw_text(ax, {kLayerWidthCm / 2, -0.5}, "地层", title);
-  draw_text(ax, {kTrajectoryStartCm + setup.trajectory_width_cm / 2, -0.5}, "井身结构", title);
+  draw_text(ax, {kLayerWidthCm / 2, -0.5}, "地层", title, drawn_tag(Drawn::ColumnHeader, 0));
+  draw_text(ax, {kTrajectoryStartCm + setup.trajectory_width_cm / 2, -0.5}, "井身结构", title,
+            drawn_tag(Drawn::ColumnHeader, 2));
   return {std::move(fig), H, x_max};
 }
 

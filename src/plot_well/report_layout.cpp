@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include "build_hold.h"
 #include "color.h"
-#include "finding_markers.h"
+#include "drawn_tag.h"
 #include "label_placer.h"
 #include "legend_block.h"
 #include "plot_layout.h"
@@ -87,25 +88,35 @@ std::unique_ptr<Figure> true_scale_figure(const Box& limits, const std::vector<s
 }
 
 // The standard headers are drawn again in the report's header row.
-bool is_standard_header(const Item& it) {
-  return it.kind == Item::Kind::Text && it.points[0].y < 0 && (it.text == "地层" || it.text == "井身结构");
-}
+bool is_standard_header(const Item& it) { return drawn_as(it) == Drawn::ColumnHeader; }
 
-// What a standard text is, by where the drawers put it; the lower kinds are
-// placed first, so the most movable (the notes) give way.
+// How a standard text is placed, by what its drawer tagged it; the lower
+// kinds are placed first, so the most movable (the notes) give way.
 enum class TextKind { Scale, Depth, Formation, Pressure, DepthLegend, Marker, Finding, Note };
 
 TextKind kind_of(const Item& it) {
-  const Point at = it.points[0];
-  if (at.y < 0) return TextKind::Scale;
-  if (at.x < 0) return TextKind::Depth;
-  if (at.x == kLayerWidthCm / 2) return TextKind::Formation;  // names stand at the column's centre
-  if (at.x < kTrajectoryStartCm) return TextKind::Pressure;
-  if (is_finding_marker_text(it.text)) return TextKind::Finding;
-  if (it.text_style.halign == HAlign::Right) return TextKind::DepthLegend;
-  if (it.text.rfind("井筒: ", 0) == 0 || it.text.rfind("套管: ", 0) == 0 || it.text.rfind("水泥返至 ", 0) == 0)
-    return TextKind::Note;
-  return TextKind::Marker;
+  switch (drawn_as(it)) {
+    case Drawn::ScaleFigure:
+      return TextKind::Scale;
+    case Drawn::DepthLabel:
+      return TextKind::Depth;
+    case Drawn::FormationName:
+      return TextKind::Formation;
+    case Drawn::PressureFigure:
+      return TextKind::Pressure;
+    case Drawn::FindingMarker:
+      return TextKind::Finding;
+    case Drawn::KeyDepth:
+      // Ending left of the well they go before the trajectory's marks; set
+      // from the area's left edge, they stand with the legend's lines.
+      return it.text_style.halign == HAlign::Right ? TextKind::DepthLegend : TextKind::Marker;
+    case Drawn::HoleNote:
+    case Drawn::CementNote:
+    case Drawn::CasingNote:
+      return TextKind::Note;
+    default:
+      return TextKind::Marker;
+  }
 }
 
 // Where a standard text may go: its panel, and how far.
@@ -141,20 +152,32 @@ LabelRequest request_for(const Item& it, const Panels& panels) {
   return r;
 }
 
-Box ink_bounds(const Figure& fig) {
-  Box b{kFar, kFar, -kFar, -kFar};
-  for (const Item& it : fig.items()) {
-    if (!finite_all(it.points) || it.points.empty()) continue;
+// The ink of a figure that only grows: each look adds the items drawn since
+// the last, so every text is measured once however often it is asked.
+class GrowingInk {
+ public:
+  explicit GrowingInk(const Figure& fig) : fig_(fig) {}
+  Box bounds() {
+    for (; seen_ < fig_.items().size(); ++seen_) add(fig_.items()[seen_]);
+    return box_;
+  }
+
+ private:
+  void add(const Item& it) {
+    if (!finite_all(it.points) || it.points.empty()) return;
     if (it.kind == Item::Kind::Text) {
-      if (!it.text.empty()) b = united(b, fig.text_extent(it));
-      continue;
+      if (!it.text.empty()) box_ = united(box_, fig_.text_extent(it));
+      return;
     }
     const Box p = bounds_of(it.points);
     const double pad = 0.05;  // strokes and marks reach a little past their points
-    b = united(b, {p.x0 - pad, p.y0 - pad, p.x1 + pad, p.y1 + pad});
+    box_ = united(box_, {p.x0 - pad, p.y0 - pad, p.x1 + pad, p.y1 + pad});
   }
-  return b;
-}
+
+  const Figure& fig_;
+  std::size_t seen_ = 0;
+  Box box_{kFar, kFar, -kFar, -kFar};
+};
 
 TextStyle style_of(double size, bool bold, HAlign h, VAlign v) {
   TextStyle s;
@@ -180,26 +203,22 @@ void put_line(Figure& fig, InkMap& map, std::vector<Point> points, const LineSty
   fig.polyline(std::move(points), style);
 }
 
-// A legend's line sample: a short level line ending just left of its words.
-bool is_sample_of(const Item& line, const Item& text) {
-  if (line.kind != Item::Kind::Polyline || line.points.size() != 2 || text.text_style.halign != HAlign::Left)
-    return false;
-  const Point a = line.points[0], b = line.points[1], at = text.points[0];
-  const double gap = at.x - std::max(a.x, b.x);
-  return a.y == b.y && a.y == at.y && std::abs(b.x - a.x) < 1.0 && gap > 0 && gap < 0.2;
-}
-
 // Legend words stay beside their samples: the words are placed first, and
 // each sample moves as its words moved and joins the map after them. Gives,
-// per item, the words of a sample (none for other items).
+// per item, the words of a sample (none for other items): the words of the
+// same entry number.
 std::vector<std::optional<std::size_t>> samples_of(const Figure& standard, std::vector<bool>& sampled) {
   const auto& items = standard.items();
   std::vector<std::optional<std::size_t>> words(items.size());
   sampled.assign(items.size(), false);
-  for (std::size_t t = 0; t < items.size(); ++t) {
-    if (items[t].kind != Item::Kind::Text) continue;
-    for (std::size_t l = 0; l < items.size(); ++l)
-      if (is_sample_of(items[l], items[t])) words[l] = t, sampled[t] = true;
+  std::map<int, std::size_t> entry_words;
+  for (std::size_t t = 0; t < items.size(); ++t)
+    if (items[t].kind == Item::Kind::Text && drawn_as(items[t]) == Drawn::LegendWords)
+      entry_words[items[t].tag.number] = t;
+  for (std::size_t l = 0; l < items.size(); ++l) {
+    if (items[l].kind != Item::Kind::Polyline || drawn_as(items[l]) != Drawn::LegendSample) continue;
+    if (const auto t = entry_words.find(items[l].tag.number); t != entry_words.end())
+      words[l] = t->second, sampled[t->second] = true;
   }
   return words;
 }
@@ -263,8 +282,8 @@ void compose_body(const Figure& standard, const ReportInfo& info, Figure& body, 
 
 // The header row over the three columns, the pressure column's unit under
 // its header.
-void draw_headers(Figure& body, InkMap& map, const ReportInfo& info, ReportFigure& report) {
-  const double top = ink_bounds(body).y0;
+void draw_headers(Figure& body, InkMap& map, GrowingInk& ink, const ReportInfo& info, ReportFigure& report) {
+  const double top = ink.bounds().y0;
   const TextStyle unit = style_of(8, false, HAlign::Center, VAlign::Bottom);
   const double fluid_x = kLayerWidthCm + kDrillingFluidWidthCm / 2;
   put_text(body, map, {fluid_x, top - 0.08}, "g/cm³", unit, report);
@@ -301,9 +320,9 @@ double legend_entry(Figure& body, InkMap& map, Point at, bool band, const std::s
 
 // The legend of the pressure column, under the diagram; the second entry
 // goes on a line of its own when the two do not fit the diagram's width.
-void draw_legend(Figure& body, InkMap& map, const ReportInfo& info, ReportFigure& report) {
+void draw_legend(Figure& body, InkMap& map, GrowingInk& ink, const ReportInfo& info, ReportFigure& report) {
   const double width = kTrajectoryStartCm + info.trajectory_width_cm;
-  double y = ink_bounds(body).y1 + 0.4;
+  double y = ink.bounds().y1 + 0.4;
   const TextStyle head = style_of(9, true, HAlign::Left, VAlign::Center);
   put_text(body, map, {0, y}, "图例：", head, report);
   const double start = body.measure_text({0, y}, "图例：", head).x1 + 0.15;
@@ -332,8 +351,8 @@ std::vector<std::string> info_lines(const Figure& fig, const ReportInfo& info, c
 }
 
 // The framed title block over the whole width of the drawing.
-void draw_title_block(Figure& body, InkMap& map, const ReportInfo& info, ReportFigure& report) {
-  const Box ink = ink_bounds(body);
+void draw_title_block(Figure& body, InkMap& map, GrowingInk& drawn, const ReportInfo& info, ReportFigure& report) {
+  const Box ink = drawn.bounds();
   const double pad = 0.25, gap = 0.12;
   const TextStyle title = style_of(16, true, HAlign::Center, VAlign::Top);
   const TextStyle facts = style_of(9, false, HAlign::Center, VAlign::Top);
@@ -369,10 +388,11 @@ ReportFigure build_report_figure(const Figure& standard, const ReportInfo& info)
   ReportFigure report;
   InkMap map(*body);
   compose_body(standard, info, *body, map, report);
-  draw_headers(*body, map, info, report);
-  draw_legend(*body, map, info, report);
-  draw_title_block(*body, map, info, report);
-  const Box ink = ink_bounds(*body);
+  GrowingInk drawn(*body);
+  draw_headers(*body, map, drawn, info, report);
+  draw_legend(*body, map, drawn, info, report);
+  draw_title_block(*body, map, drawn, info, report);
+  const Box ink = drawn.bounds();
   const double m = kReportMarginCm;
   report.figure = true_scale_figure({ink.x0 - m, ink.y0 - m, ink.x1 + m, ink.y1 + m}, info.families);
   for (const Item& it : body->items()) copy_item(it, *report.figure);

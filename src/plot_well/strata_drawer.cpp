@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "color_utils.h"
+#include "drawn_tag.h"
 #include "error.h"
 #include "ink_map.h"
 #include "numfmt.h"
@@ -53,7 +54,7 @@ class ScaleColumn {
 // clear of it and short of the right edge, the pore pressure's moving left
 // of it where the edge holds it back.
 void draw_fluid_labels(Figure& ax, const ScaleColumn& column, const std::string& pore, const std::string& window,
-                       Point pore_line, double window_x, bool inside) {
+                       Point pore_line, double window_x, bool inside, ItemTag tag) {
   TextStyle pore_style = text_style(8, true, red(), HAlign::Right, VAlign::Center);
   Point pore_at{pore_line.x - kLabelGapCm, pore_line.y};
   bool pore_right = false;
@@ -71,8 +72,8 @@ void draw_fluid_labels(Figure& ax, const ScaleColumn& column, const std::string&
     const Box p = ax.measure_text(pore_at, pore, pore_style), w = ax.measure_text(window_at, window, window_style);
     if (!pore_right && p.x1 + kLabelGapCm > w.x0 && p.x0 < w.x1) pore_at.x = w.x0 - kLabelGapCm;
   }
-  draw_text(ax, pore_at, pore, pore_style);
-  draw_text(ax, window_at, window, window_style);
+  draw_text(ax, pore_at, pore, pore_style, tag);
+  draw_text(ax, window_at, window, window_style, tag);
 }
 
 void draw_fluid_interval(Figure& ax, const ScaleColumn& column, const fluid_file::Table& fluid_df, std::size_t r,
@@ -105,7 +106,7 @@ void draw_fluid_interval(Figure& ax, const ScaleColumn& column, const fluid_file
   const std::string window =
       fluid_df.cell(r, FluidCol::WindowMin).str() + "-" + fluid_df.cell(r, FluidCol::WindowMax).str();
   draw_fluid_labels(ax, column, fluid_df.cell(r, FluidCol::PorePressure).str(), window, {xp, (t + b) / 2}, xlo,
-                    clipped || column.ends_inside());
+                    clipped || column.ends_inside(), drawn_tag(Drawn::PressureFigure, static_cast<int>(r)));
 }
 
 }  // namespace
@@ -143,7 +144,8 @@ void draw_stratigraphy_column(Figure& ax, const strata_file::Table& strat_df) {
 
     const double name_size = std::clamp(2 * t, 6.0, 10.0);
     draw_text(ax, {kLayerWidthCm / 2, top + t / 2}, strat_df.cell(r, Col::Name).str(),
-              text_style(name_size, true, black(), HAlign::Center, VAlign::Center));
+              text_style(name_size, true, black(), HAlign::Center, VAlign::Center),
+              drawn_tag(Drawn::FormationName, static_cast<int>(r)));
 
     const double bottom_m = strat_df.number_or_nan(r, Col::Bottom_m);
     if (!std::isfinite(bottom_m)) {
@@ -153,7 +155,7 @@ void draw_stratigraphy_column(Figure& ax, const strata_file::Table& strat_df) {
     // Whole metres; a depth no integer holds is shown as the real it is.
     const double depth = round_half_even(bottom_m);
     const std::string shown = std::abs(depth) < 9e18 ? std::to_string(static_cast<long long>(depth)) : real_form(depth);
-    draw_text(ax, {-0.1, top + t}, shown + "m", depth_style);
+    draw_text(ax, {-0.1, top + t}, shown + "m", depth_style, drawn_tag(Drawn::DepthLabel, static_cast<int>(r)));
   }
 }
 
@@ -175,7 +177,8 @@ std::vector<OffScaleValue> draw_drilling_fluid_design(Figure& ax, const fluid_fi
 
   const TextStyle scale_style = text_style(8, false, black(), HAlign::Center, VAlign::Top);
   for (const int tenths : scale.label_tenths())
-    draw_text(ax, {column.x(tenths / 10.0), -0.3}, fixed(tenths / 10.0, 1), scale_style);
+    draw_text(ax, {column.x(tenths / 10.0), -0.3}, fixed(tenths / 10.0, 1), scale_style,
+              drawn_tag(Drawn::ScaleFigure, tenths));
 
   std::vector<OffScaleValue> off_scale;
   int number = 0;

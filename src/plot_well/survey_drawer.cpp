@@ -1,5 +1,6 @@
 #include "survey_drawer.h"
 
+#include "drawn_tag.h"
 #include "numfmt.h"
 
 namespace well::plot_well {
@@ -32,19 +33,20 @@ void draw_survey_legend(Figure& ax, const PlotSetup& setup, double bottom_y) {
   const TextStyle style = text_style(8, true, black(), HAlign::Left, VAlign::Center);
   double y = bottom_y - 0.05;
   const double metres_per_cm = 1.0 / setup.survey->drawing().scale_cm_per_m();
-  draw_text(ax, {x, y}, "水平比例: 1cm = " + fixed(metres_per_cm, 1) + "m", style);
+  draw_text(ax, {x, y}, "水平比例: 1cm = " + fixed(metres_per_cm, 1) + "m", style, drawn_tag(Drawn::LegendLine));
   y -= 0.3;
   if (setup.has_design) {
-    draw_line(ax, {{x, y}, {x + sample, y}}, line_style(red(), 1, 1.0, Dash::Dashed));
-    draw_text(ax, {x + sample + 0.1, y}, "设计轨迹", style);
+    draw_line(ax, {{x, y}, {x + sample, y}}, line_style(red(), 1, 1.0, Dash::Dashed),
+              drawn_tag(Drawn::LegendSample, 1));
+    draw_text(ax, {x + sample + 0.1, y}, "设计轨迹", style, drawn_tag(Drawn::LegendWords, 1));
     y -= 0.3;
   }
-  draw_line(ax, {{x, y}, {x + sample, y}}, surveyed_style());
-  draw_text(ax, {x + sample + 0.1, y}, "实钻轨迹", style);
+  draw_line(ax, {{x, y}, {x + sample, y}}, surveyed_style(), drawn_tag(Drawn::LegendSample, 2));
+  draw_text(ax, {x + sample + 0.1, y}, "实钻轨迹", style, drawn_tag(Drawn::LegendWords, 2));
   if (setup.survey->path().projected_m() > 0) {
     y -= 0.3;
-    draw_line(ax, {{x, y}, {x + sample, y}}, projected_style());
-    draw_text(ax, {x + sample + 0.1, y}, "投影段", style);
+    draw_line(ax, {{x, y}, {x + sample, y}}, projected_style(), drawn_tag(Drawn::LegendSample, 3));
+    draw_text(ax, {x + sample + 0.1, y}, "投影段", style, drawn_tag(Drawn::LegendWords, 3));
   }
 }
 
