@@ -495,33 +495,33 @@ void Figure::set_default_families(std::vector<std::string> families) { impl_->fa
 void Figure::rect(double x, double y, double w, double h, const AreaStyle& s) {
   Item it = make_item(Item::Kind::Rect, Item::Layer::Areas, {{x, y}, {x + w, y + h}});
   it.area = s;
-  impl_->items.push_back(it);
+  impl_->items.push_back(std::move(it));
 }
 void Figure::polyline(std::vector<Point> p, const LineStyle& s) {
   Item it = make_item(Item::Kind::Polyline, Item::Layer::Lines, std::move(p));
   it.line = s;
-  impl_->items.push_back(it);
+  impl_->items.push_back(std::move(it));
 }
 void Figure::polygon(std::vector<Point> p, const AreaStyle& s) {
   Item it = make_item(Item::Kind::Polygon, Item::Layer::Areas, std::move(p));
   it.area = s;
-  impl_->items.push_back(it);
+  impl_->items.push_back(std::move(it));
 }
 void Figure::scatter(std::vector<Point> p, const DotStyle& s) {
   Item it = make_item(Item::Kind::Scatter, Item::Layer::Areas, std::move(p));
   it.dots = s;
-  impl_->items.push_back(it);
+  impl_->items.push_back(std::move(it));
 }
 void Figure::marker(Point at, const MarkerStyle& s) {
   Item it = make_item(Item::Kind::Marker, Item::Layer::Lines, {at});
   it.marker = s;
-  impl_->items.push_back(it);
+  impl_->items.push_back(std::move(it));
 }
 void Figure::text(Point at, std::string t, const TextStyle& s) {
   Item it = make_item(Item::Kind::Text, Item::Layer::Texts, {at});
   it.text = std::move(t);
   it.text_style = s;
-  impl_->items.push_back(it);
+  impl_->items.push_back(std::move(it));
 }
 void Figure::tag_last(ItemTag tag) {
   if (impl_->items.empty()) throw std::logic_error("tag_last needs a drawn item");

@@ -71,13 +71,48 @@ struct MoveOrder {
 
 namespace {
 
-// One label at one size: its box at home and the moves already known blocked.
+// The steps of a reach at which a box's span [lo, hi] stays within [from, to]:
+// a run, as the shifted span only grows with the step.
+std::pair<int, int> steps_within(double lo, double hi, double from, double to, int reach) {
+  int first = reach + 1, last = -reach - 1;
+  for (int i = -reach; i <= reach; ++i) {
+    if (lo + i * kStepCm >= from && hi + i * kStepCm <= to) first = std::min(first, i), last = std::max(last, i);
+  }
+  return {first, last};
+}
+
+// One label at one size: its box at home and the moves already known
+// blocked. Moves that leave the home count as blocked from the start, and
+// the search ends once no move is left open: where labels crowd, most
+// moves within reach are out of the home or soon blocked, and a label with
+// no clear place would otherwise go through them all at every size.
 struct Search {
   const InkMap& map;
   const LabelRequest& r;
   const Box at_home;
-  std::vector<unsigned char> blocked;
+  const MoveOrder& moves;
+  std::vector<unsigned char> blocked = {};
+  std::pair<int, int> across = {}, down = {};  // the steps that stay home
+  std::size_t open = 0;                        // moves neither blocked nor tried
   std::vector<std::pair<int, int>> runs = {};  // blocked steps along a row, [from, to)
+
+  void start() {
+    blocked.assign(moves.order.size(), 1);
+    across = steps_within(at_home.x0, at_home.x1, r.home.x0, r.home.x1, moves.nx);
+    down = steps_within(at_home.y0, at_home.y1, r.home.y0, r.home.y1, moves.ny);
+    if (across.first > across.second || down.first > down.second) return;
+    const auto width = static_cast<std::size_t>(across.second - across.first + 1);
+    for (int j = down.first; j <= down.second; ++j) std::memset(&blocked[moves.cell(across.first, j)], 0, width);
+    open = width * static_cast<std::size_t>(down.second - down.first + 1);
+  }
+
+  void block(std::size_t cell) { block_run(cell, 1); }
+  // Moves cell..cell + n - 1, along a row.
+  void block_run(std::size_t cell, std::size_t n) {
+    unsigned char* from = &blocked[cell];
+    open -= static_cast<std::size_t>(std::count(from, from + n, 0));
+    std::memset(from, 1, n);
+  }
 
   bool blocks(const Obstacle& thing, int i, int j) const {
     return map.blocks(thing, shifted(at_home, step(i, j)), r.clearance);
@@ -86,14 +121,17 @@ struct Search {
   // Marks every move whose box the thing blocks, so each is searched for
   // once rather than once per move: where labels crowd, a few texts and lines
   // block all the moves within reach. `met` is a move it blocks.
-  void mark_blocked(const Obstacle& thing, const Offset& met, const MoveOrder& moves) {
+  void mark_blocked(const Obstacle& thing, const Offset& met) {
     const Box& b = thing.bounds;
-    const auto [i0, i1] = steps_over(b.x0, b.x1, at_home.x0, at_home.x1, r.clearance, moves.nx);
-    const auto [j0, j1] = steps_over(b.y0, b.y1, at_home.y0, at_home.y1, r.clearance, moves.ny);
+    // Only the moves that stay home are worth marking.
+    auto [i0, i1] = steps_over(b.x0, b.x1, at_home.x0, at_home.x1, r.clearance, moves.nx);
+    auto [j0, j1] = steps_over(b.y0, b.y1, at_home.y0, at_home.y1, r.clearance, moves.ny);
+    i0 = std::max(i0, across.first), i1 = std::min(i1, across.second);
+    j0 = std::max(j0, down.first), j1 = std::min(j1, down.second);
     if (!map.separable(thing)) {
       for (int j = j0; j <= j1; ++j)
         for (int i = i0; i <= i1; ++i)
-          if (unsigned char& cell = blocked[moves.cell(i, j)]; !cell) cell = blocks(thing, i, j) ? 1 : 0;
+          if (const std::size_t cell = moves.cell(i, j); !blocked[cell] && blocks(thing, i, j)) block(cell);
       return;
     }
     // Blocked along the row of the move met and down its column is blocked
@@ -108,8 +146,7 @@ struct Search {
     }
     for (int j = j0; j <= j1; ++j) {
       if (!blocks(thing, met.i, j)) continue;
-      for (const auto& [from, to] : runs)
-        std::memset(&blocked[moves.cell(from, j)], 1, static_cast<std::size_t>(to - from));
+      for (const auto& [from, to] : runs) block_run(moves.cell(from, j), static_cast<std::size_t>(to - from));
     }
   }
 };
@@ -132,14 +169,16 @@ namespace {
 // in order whose box stays home and meets nothing.
 std::optional<Placement> first_clear(const Figure& measure, const InkMap& map, const LabelRequest& r,
                                      const TextStyle& style, const MoveOrder& moves) {
-  Search s{map, r, measure.measure_text(r.at, r.text, style), std::vector<unsigned char>(moves.order.size(), 0)};
-  for (std::size_t k = 0; k < moves.order.size(); ++k) {
+  Search s{map, r, measure.measure_text(r.at, r.text, style), moves};
+  s.start();
+  for (std::size_t k = 0; k < moves.order.size() && s.open > 0; ++k) {
     if (s.blocked[moves.cells[k]]) continue;
     const Offset& m = moves.order[k];
     const Box b = shifted(s.at_home, m);
     if (!inside(b, r.home)) continue;
     if (const std::optional<Obstacle> hit = map.first_hit(b, r.clearance)) {
-      s.mark_blocked(*hit, m, moves);
+      s.mark_blocked(*hit, m);
+      s.block(moves.cells[k]);  // tried: whatever the marking found, it is not open any more
       continue;
     }
     Placement p;
