@@ -24,12 +24,6 @@ namespace fs = std::filesystem;
 
 using Scratch = well::bench::ScratchFolder;
 
-// Console text is not what is measured.
-class NullStream : public std::ostream {
- public:
-  NullStream() : std::ostream(nullptr) {}
-};
-
 // Layer i: hole from 10 i to 10 i + 15 m, casing from the surface to 10 i + 5 m,
 // so every point lies in many layers at once.
 well::SectionLayers many_layers(int layers) {
