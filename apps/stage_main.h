@@ -33,8 +33,10 @@ int run_command_line(Program program, int argc, char** argv, Entry entry) {
   const std::vector<std::string> args = os::utf8_arguments(argc, argv);
   const Parsed parsed = parse_command_line(program, args, std::cout);
   if (!parsed.line) return parsed.status;
-  const StageContext context{{},        parsed.line->document,    settings_for(*parsed.line), std::cout,
-                             std::cerr, Interrupt::from_handler()};
+  // The program's one narrator: lines to standard output, error descriptions to standard error.
+  ConsoleNarrator narrator(std::cout, std::cerr);
+  const StageContext context{
+      {}, parsed.line->document, settings_for(*parsed.line), narrator, Interrupt::from_handler()};
   try {
     const int status = entry(context, *parsed.line);
     std::cout.flush();

@@ -28,7 +28,7 @@ int run_batch(const StageContext& context, const app::CommandLine& line) {
   options.settings.show_plot = false;  // a batch never opens a window
   options.worker = batch_worker();
   options.live_progress = os::stdout_is_terminal();
-  return batch::run_batch(options, context.out, context.interrupt);
+  return batch::run_batch(options, context.narrator, context.interrupt);
 }
 
 // The example documents: beside the program in the Windows package, else in
@@ -47,15 +47,17 @@ std::optional<std::filesystem::path> examples_folder() {
 // directory is the program's folder or System32, so the driver places the
 // outputs by the document, never by the working directory.
 int run_one_well(const StageContext& context, const app::CommandLine& line) {
-  std::ostream& out = context.out;
+  Narrator& narrator = context.narrator;
   const bool started_without_document = !line.document_given && !path_exists(context.document_path());
   const int status = driver::run_document(context, "well_structure").status;
   if (started_without_document) {
     // Started by a double-click, most likely: say how to give it a document.
-    out << "提示: 把井数据文件拖到 well_structure 程序图标上即可处理，输出写入该文件旁与它同名的目录"
-           "（well_data.json 的输出写在它旁边）\n";
-    if (const auto examples = examples_folder()) out << "示例文档: " << os::to_utf8(*examples / "") << "\n";
-    out << "全部选项: well_structure --help" << std::endl;
+    narrator.line(
+        "提示: 把井数据文件拖到 well_structure 程序图标上即可处理，输出写入该文件旁与它同名的目录"
+        "（well_data.json 的输出写在它旁边）");
+    if (const auto examples = examples_folder()) narrator.line("示例文档: " + os::to_utf8(*examples / ""));
+    narrator.line("全部选项: well_structure --help");
+    narrator.flush();
   }
   return status;
 }

@@ -24,12 +24,6 @@ namespace fs = std::filesystem;
 
 using Scratch = well::bench::ScratchFolder;
 
-// Console text is not what is measured.
-class NullStream : public std::ostream {
- public:
-  NullStream() : std::ostream(nullptr) {}
-};
-
 // Layer i: hole from 10 i to 10 i + 15 m, casing from the surface to 10 i + 5 m,
 // so every point lies in many layers at once.
 well::SectionLayers many_layers(int layers) {
@@ -79,8 +73,8 @@ void BM_SaveTrajectoryPointsToCsv(benchmark::State& state) {
   const int layers = static_cast<int>(state.range(0));
   Scratch scratch("well_location_bench_save");
   write_deviation(scratch.dir() / "deviationData.csv");
-  NullStream null_stream;
-  well::ConsoleTrajectoryNarrator quiet(null_stream);
+  well::QuietNarrator silent;
+  well::ConsoleTrajectoryNarrator quiet(silent);
   const auto parameters = well::deviated_well_parameters(well::deviation_file::read(scratch.dir()), false);
   const auto path =
       well::generate_trajectory_points(parameters, well::WellType::Deviated, {0, 1500, 2000, 2600}, quiet);
@@ -102,8 +96,8 @@ void BM_LocationStage(benchmark::State& state) {
   const well::SectionLayers sections = many_layers(layers);
   write_sections(scratch.dir() / "hole_sections.csv", "映射直径_cm", sections.holes);
   write_sections(scratch.dir() / "casing_sections.csv", "映射外径_cm", sections.casings);
-  NullStream quiet;
-  const well::StageContext context{scratch.dir(), document.string(), {}, quiet, quiet, well::Interrupt()};
+  well::QuietNarrator quiet;
+  const well::StageContext context{scratch.dir(), document.string(), {}, quiet, well::Interrupt()};
   for (auto _ : state) {
     if (!well::location::main(context).ok) {
       state.SkipWithError("the stage failed");

@@ -31,7 +31,8 @@ void BM_WholePipelineHorizontalWell(benchmark::State& state) {
   Scratch scratch;
   fs::copy_file(fs::path(WELL_SOURCE_DIR) / "examples/horizontal_well.json", "well_data.json");
   std::ostringstream out, err;
-  const well::StageContext context{{}, "well_data.json", {}, out, err, well::Interrupt()};
+  well::ConsoleNarrator console(out, err);
+  const well::StageContext context{{}, "well_data.json", {}, console, well::Interrupt()};
   for (auto _ : state) {
     out.str("");
     if (well::driver::main(context, "well_structure") != 0) state.SkipWithError("the run failed");

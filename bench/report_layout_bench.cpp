@@ -91,7 +91,8 @@ void run_report(benchmark::State& state, Many many) {
   settings.layout = well::Layout::Report;
   settings.date = "2026-12-17";
   std::ostringstream out, err;
-  const well::StageContext context{scratch.dir(), doc.string(), settings, out, err, well::Interrupt()};
+  well::ConsoleNarrator console(out, err);
+  const well::StageContext context{scratch.dir(), doc.string(), settings, console, well::Interrupt()};
   for (auto _ : state) {
     out.str("");
     if (well::driver::main(context, "well_structure") != 0) {

@@ -93,8 +93,9 @@ struct Outcome {
 
 inline StageResult run_in(const Workspace& ws, StageResult (*entry)(const StageContext&)) {
   NullBuffer sink;
-  std::ostream out(&sink), err(&sink);
-  const StageContext context{ws.path(),  (ws.path() / schema::kDefaultDocument).string(), StageSettings{}, out, err,
+  std::ostream out(&sink);
+  ConsoleNarrator console(out);
+  const StageContext context{ws.path(), (ws.path() / schema::kDefaultDocument).string(), StageSettings{}, console,
                              Interrupt()};
   return entry(context);
 }

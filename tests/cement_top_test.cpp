@@ -37,7 +37,8 @@ TEST(CementTop, CasingFilesGainTheColumnsOnlyWhenACasingHasOne) {
     {"topDepth_m": 1900, "bottomDepth_m": 2500, "od_mm": 139.7, "cementTop_m": null},
     {"topDepth_m": 0, "bottomDepth_m": 500, "od_mm": 339.7, "note_in": "13-3/8", "cementTop_m": 0}]}})");
   std::ostringstream out;
-  CasingSectionsExtractor ex("well.json", doc, {{}, out});
+  test::DataTold told(out);
+  CasingSectionsExtractor ex("well.json", doc, {{}, told});
   ex.process_step1_extract();
   ex.process_step2_map();
   EXPECT_EQ(read_file("casing_sections_raw.csv"),
@@ -53,7 +54,7 @@ TEST(CementTop, CasingFilesGainTheColumnsOnlyWhenACasingHasOne) {
   // Cement tops of null only: the files as they always were.
   const Json without = parse_json_text(R"({"wellboreStructure": {"casingSections": [
     {"topDepth_m": 0, "bottomDepth_m": 500, "od_mm": 339.7, "cementTop_m": null}]}})");
-  CasingSectionsExtractor plain("well.json", without, {{}, out});
+  CasingSectionsExtractor plain("well.json", without, {{}, told});
   plain.process_step1_extract();
   plain.process_step2_map();
   EXPECT_EQ(read_file("casing_sections_raw.csv"),
@@ -120,7 +121,8 @@ plot_well::StratigraphyPlotter::Diagram diagram_of(const Json& doc) {
   EXPECT_TRUE(data.result.ok) << data.out;
   EXPECT_TRUE(test::run_stage(location::main).result.ok);
   std::ostringstream out, err;
-  const StageContext context{{}, "well_data.json", {}, out, err, Interrupt()};
+  ConsoleNarrator console(out, err);
+  const StageContext context{{}, "well_data.json", {}, console, Interrupt()};
   return plot_well::StratigraphyPlotter(context).draw(WellDocument::load("well_data.json"));
 }
 

@@ -105,6 +105,43 @@ TEST(WellTypeText, TrajectoryTypeNeedsTheConstructionMembers) {
       "'targetPointB_m']");
 }
 
+// A stream buffer that passes its text on to `console` only when flushed, as
+// a console behind a pipe does.
+class HeldUntilFlushed : public std::stringbuf {
+ public:
+  explicit HeldUntilFlushed(std::string& console) : console_(console) {}
+
+ protected:
+  int sync() override {
+    console_ += str();
+    str("");
+    return 0;
+  }
+
+ private:
+  std::string& console_;
+};
+
+TEST(ConsoleNarrator, MarksEachLineAndPutsAnErrorDescriptionAfterTheLinesBeforeIt) {
+  std::string console;
+  HeldUntilFlushed out_buffer(console), err_buffer(console);
+  std::ostream out(&out_buffer), err(&err_buffer);
+  ConsoleNarrator narrator(out, err);
+  narrator.progress("p");
+  narrator.done("d");
+  narrator.warning("w", "  ");
+  narrator.failure("f", "\r");
+  narrator.note("n");
+  narrator.line("l");
+  narrator.error_description("E");
+  narrator.draw("bar");
+  narrator.line("");
+  EXPECT_EQ(console, "✓ p\n✅ d\n  ⚠️ w\n\r❌ f\nℹ️ n\nl\nE\nbar")
+      << "a drawn bar reaches the console at once";
+  narrator.flush();
+  EXPECT_EQ(console, "✓ p\n✅ d\n  ⚠️ w\n\r❌ f\nℹ️ n\nl\nE\nbar\n");
+}
+
 TEST(DrawnWellType, SteepDeviatedWellsAreDrawnHorizontal) {
   EXPECT_EQ(drawn_well_type(WellType::Deviated, 89.0), WellType::Horizontal);
   EXPECT_EQ(drawn_well_type(WellType::Deviated, 88.999), WellType::Deviated);

@@ -49,7 +49,8 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 Outcome map_stratigraphy(const std::string& document) {
   return run_captured([&](std::ostream& out) {
     const Json doc = parse_json_text(document);
-    const StratigraphyExtractor ex("well_data.json", doc, {{}, out});
+    test::DataTold told(out);
+    const StratigraphyExtractor ex("well_data.json", doc, {{}, told});
     ex.process_step1_extract_with_data(doc);
     ex.process_step2_map();
   });
@@ -206,7 +207,8 @@ TEST(Stratigraphy, FailuresAreReportedAndPassedOn) {
     SCOPED_TRACE(c.title);
     TempWorkDir dir;
     Outcome o = c.document ? map_stratigraphy(c.document) : run_captured([](std::ostream& out) {
-      StratigraphyExtractor("well_data.json", Json::object(), {{}, out}).process_step2_map();
+      test::DataTold told(out);
+      StratigraphyExtractor("well_data.json", Json::object(), {{}, told}).process_step2_map();
     });
     EXPECT_EQ(o.error, c.message);
     EXPECT_TRUE(contains(o.console, c.step_line + o.error + "\n"));
@@ -220,7 +222,8 @@ TEST(Stratigraphy, FailuresAreReportedAndPassedOn) {
 Outcome run_fluid(const std::string& document, bool map_too) {
   return run_captured([&](std::ostream& out) {
     const Json doc = parse_json_text(document);
-    const DrillingFluidExtractor ex("well_data.json", doc, {{}, out});
+    test::DataTold told(out);
+    const DrillingFluidExtractor ex("well_data.json", doc, {{}, told});
     ex.process_step1_extract();
     if (map_too) ex.process_step2_map();
   });

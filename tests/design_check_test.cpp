@@ -593,7 +593,8 @@ StratigraphyPlotter::Diagram diagram_of(const Json& doc, Layout layout = Layout:
   StageSettings settings;
   settings.layout = layout;
   settings.date = "2026-12-16";
-  const StageContext context{{}, "well_data.json", settings, out, err, Interrupt()};
+  ConsoleNarrator console(out, err);
+  const StageContext context{{}, "well_data.json", settings, console, Interrupt()};
   return StratigraphyPlotter(context).draw(WellDocument::load("well_data.json"));
 }
 
@@ -734,7 +735,8 @@ TEST(StrictRun, AnErrorFindingFailsARunWhoseStepsPassed) {
     std::ostringstream out, err;
     StageSettings settings;
     settings.strict = c.strict;
-    const StageContext context{{}, "doc.json", settings, out, err, Interrupt()};
+    ConsoleNarrator console(out, err);
+    const StageContext context{{}, "doc.json", settings, console, Interrupt()};
     WellStructurePipeline p(context);
     stand_in_stages(p, csv_text(c.rows));
     EXPECT_EQ(p.run_pipeline(), c.failure == nullptr) << out.str();

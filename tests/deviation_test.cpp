@@ -45,7 +45,8 @@ TEST(DeviationStep1, CopiesGivenValuesInTheirDocumentForm) {
     "DistanceAB_m": 1234.5, "REAL_kickoffPoint_m": "2800.50", "targetPointB_m": "", "targetPointA_m": "NuLl",
     "targetPointA_verticalDepth_m": null, "deviationAngle_deg": 30.0, "kickoffPoint_m": 3000}})");
   std::ostringstream out;
-  DeviationDataExtractor ex("well.json", doc, {{}, out});
+  test::DataTold told(out);
+  DeviationDataExtractor ex("well.json", doc, {{}, told});
   ex.process_step1_extract_with_data(doc);
   EXPECT_EQ(read_file("deviationData_raw.csv"),
             raw_csv({"造斜点深度,3000,m", "井斜角度,30.0,deg", "真实造斜点深度,2800.50,m", "AB点距离,1234.5,m"}));
@@ -64,7 +65,8 @@ TEST(DeviationStep1, FailuresKeepEarlierRawFile) {
   write_file("deviationData_raw.csv", "earlier run");
   std::ostringstream out;
   const Json doc = Json::object();
-  DeviationDataExtractor ex("well.json", doc, {{}, out});
+  test::DataTold told(out);
+  DeviationDataExtractor ex("well.json", doc, {{}, told});
   EXPECT_EQ(
       step_failure(out, "❌ 第一步失败: ",
                    [&] { ex.process_step1_extract_with_data(parse_json_text(R"({"wellType": "deviated well"})")); }),
@@ -98,7 +100,8 @@ TEST_P(DeviationMapping, WritesTheSevenRows) {
   const Json doc = c.document ? parse_json_text(c.document) : Json::object();
   write_file("deviationData_raw.csv", raw_csv(c.raw_rows));
   std::ostringstream out;
-  DeviationDataExtractor ex("well.json", doc, {{}, out});
+  test::DataTold told(out);
+  DeviationDataExtractor ex("well.json", doc, {{}, told});
   out.str("");
   ex.process_step2_map();
   std::vector<std::string> expected{kMappedHeader};
@@ -225,7 +228,8 @@ TEST(DeviationMappingConsole, ReportsAngleRulesAndWellTypeFailure) {
   write_two_layer_stratigraphy();
   std::ostringstream out;
   Json doc = parse_json_text(kDeviated);
-  DeviationDataExtractor ex("well.json", doc, {{}, out});
+  test::DataTold told(out);
+  DeviationDataExtractor ex("well.json", doc, {{}, told});
   write_file("deviationData_raw.csv", raw_csv({"井斜角度,0.8,deg"}));
   out.str("");
   ex.process_step2_map();
@@ -301,7 +305,8 @@ TEST(DeviationMappingConsole, UnreadableWellTypeWarnings) {
     const Json doc = parse_json_text(c.document);
     write_file("deviationData_raw.csv", raw_csv({"造斜点深度,1000,m"}));
     std::ostringstream out;
-    DeviationDataExtractor ex("well.json", doc, {{}, out});
+    test::DataTold told(out);
+    DeviationDataExtractor ex("well.json", doc, {{}, told});
     out.str("");
     ex.process_step2_map();
     EXPECT_NE(out.str().find(std::string("⚠️ 读取井类型失败: ") + c.failure + "，井斜角度默认为0度\n"),
@@ -323,7 +328,8 @@ TEST(DeviationSteps, NormalisedStraightWellEndToEnd) {
     "targetPointA_verticalDepth_m": null, "DistanceAB_m": null}})";
   const Json parsed = parse_json_text(doc);
   std::ostringstream out;
-  DeviationDataExtractor ex("well.json", parsed, {{}, out});
+  test::DataTold told(out);
+  DeviationDataExtractor ex("well.json", parsed, {{}, told});
   out.str("");
   ex.process_step1_extract_with_data(parsed);
   ex.process_step2_map();
@@ -340,7 +346,8 @@ TEST(DeviationStep2, FailuresLeaveEarlierMappedFile) {
   const Json doc = parse_json_text(kDeviated);
   write_file("deviationData.csv", "earlier run");
   std::ostringstream out;
-  DeviationDataExtractor ex("well.json", doc, {{}, out});
+  test::DataTold told(out);
+  DeviationDataExtractor ex("well.json", doc, {{}, told});
   EXPECT_EQ(step_failure(out, "❌ 第二步失败: ", [&] { ex.process_step2_map(); }),
             "原始数据文件 deviationData_raw.csv 不存在");
 

@@ -44,7 +44,8 @@ void fake_all_stages(WellStructurePipeline& p, std::vector<std::string>* seen = 
 
 struct DriverRun {
   std::ostringstream out, err;
-  StageContext context{{}, "doc.json", {}, out, err, Interrupt()};
+  ConsoleNarrator console{out, err};
+  StageContext context{{}, "doc.json", {}, console, Interrupt()};
 };
 
 TEST(Driver, MissingDocumentGivesUsageAndStatusOne) {

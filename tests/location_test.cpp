@@ -97,7 +97,8 @@ std::vector<DevRow> build_hold_rows(const std::string& kickoff, const std::strin
 // The path of a deviated or horizontal well from its deviation table.
 TrajectoryPath build_path(WellType type, const std::vector<DevRow>& rows, const KeyDepths& depths, std::ostream& out) {
   const auto parameters = deviated_well_parameters(table_of(deviation_csv(rows)), type == WellType::Horizontal);
-  ConsoleTrajectoryNarrator narrator(out);
+  ConsoleNarrator console(out);
+  ConsoleTrajectoryNarrator narrator(console);
   return generate_trajectory_points(parameters, type, depths, narrator);
 }
 
@@ -105,7 +106,8 @@ TrajectoryPath build_path(WellType type, const std::vector<DevRow>& rows, const 
 // depth is never mapped then.
 TrajectoryPath straight_path(const std::string& kickoff_m, const std::string& kickoff_cm, std::ostream& out) {
   const auto never = []() -> double { throw std::logic_error("the total depth must not be mapped"); };
-  ConsoleTrajectoryNarrator narrator(out);
+  ConsoleNarrator console(out);
+  ConsoleTrajectoryNarrator narrator(console);
   const auto parameters = straight_well_parameters(table_of(deviation_csv({{"造斜点深度", kickoff_m, kickoff_cm}})),
                                                    never, "0", 20.0, narrator);
   return generate_trajectory_points(parameters, WellType::Straight, {0, *parse_number(kickoff_m), 0, 0}, narrator);
@@ -419,7 +421,8 @@ TEST(TrajectorySetup, DerivesAMissingKickoffDepth) {
     TempWorkDir dir;
     write_file("deviationData.csv", deviation_csv({{"造斜点深度", "null", "null"}, {"目标点A深度", c.a_value, "6.0"}}));
     std::ostringstream out;
-    ConsoleTrajectoryNarrator narrator(out);
+    ConsoleNarrator console(out);
+    ConsoleTrajectoryNarrator narrator(console);
     const KeyDepths depths = load_key_depths("", parse_json_text(R"({"deviationData": )" + c.deviation_data + "}"),
                                              WellType::Deviated, narrator);
     EXPECT_EQ(depths.kickoff, c.kickoff);
@@ -432,7 +435,8 @@ TEST(TrajectorySetup, SectionsDropRowsWithoutTopAndRejectBadCells) {
   TempWorkDir dir;
   write_sections({{"0.0", "500.0", "0.6"}, {"", "", ""}, {"500.0", "900.0", "0.5"}}, {{"0.0", "900.0", "0.4"}});
   std::ostringstream out;
-  ConsoleTrajectoryNarrator narrator(out);
+  ConsoleNarrator console(out);
+  ConsoleTrajectoryNarrator narrator(console);
   const SectionLayers layers = load_hole_and_casing_data("", narrator);
   ASSERT_EQ(layers.holes.size(), 2u);
   EXPECT_EQ(layers.holes[1].top_depth_m, 500.0);
@@ -498,7 +502,8 @@ TEST(TrajectoryFile, StartRowHeaderAndPredictedRow) {
   std::ostringstream out;
   const TrajectoryPath path = straight_path("1000.0", "10.0", out);
   out.str("");
-  ConsoleTrajectoryNarrator narrator(out);
+  ConsoleNarrator console(out);
+  ConsoleTrajectoryNarrator narrator(console);
   save_trajectory_points_to_csv("", path.points, WallLayout(SectionLayers{{{0, 1000, 0.6, ""}}, {{0, 1000, 0.4, ""}}}),
                                 narrator);
   EXPECT_EQ(out.str(), "✓ 已添加预测井底数据\n✓ 轨迹点已保存到 location.csv，共 322 个点\n");
@@ -522,7 +527,8 @@ TEST(TrajectoryFile, HeaderInterleavesLayers) {
   TempWorkDir dir;
   std::ostringstream out;
   const TrajectoryPath path = straight_path("1000.0", "10.0", out);
-  ConsoleTrajectoryNarrator narrator(out);
+  ConsoleNarrator console(out);
+  ConsoleTrajectoryNarrator narrator(console);
   save_trajectory_points_to_csv("", path.points, WallLayout(SectionLayers{}), narrator);
   EXPECT_EQ(read_location()[0].size(), 11u);
 

@@ -156,7 +156,8 @@ Drawn drawn(const std::string& document_text, Layout layout) {
   StageSettings settings;
   settings.layout = layout;
   settings.date = "2031-02-03";
-  const StageContext context{{}, "well_data.json", settings, out, err, Interrupt()};
+  ConsoleNarrator console(out, err);
+  const StageContext context{{}, "well_data.json", settings, console, Interrupt()};
   Drawn d{StratigraphyPlotter(context).draw(WellDocument::load("well_data.json")), ""};
   d.out = out.str();
   return d;

@@ -122,7 +122,8 @@ bool intersects(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 
 // A plotter on the working directory, its console text kept.
 struct Plotter {
   std::ostringstream out, err;
-  StageContext context{{}, "well_data.json", {}, out, err, Interrupt()};
+  ConsoleNarrator console{out, err};
+  StageContext context{{}, "well_data.json", {}, console, Interrupt()};
   StratigraphyPlotter plotter{context};
   ConsoleNarrator narrator{out};  // for the drawers, into the same text
 };

@@ -410,7 +410,8 @@ StratigraphyPlotter::Diagram report_of(const std::string& document_text) {
   StageSettings settings;
   settings.layout = Layout::Report;
   settings.date = kDate;
-  const StageContext context{{}, "well_data.json", settings, out, err, Interrupt()};
+  ConsoleNarrator console(out, err);
+  const StageContext context{{}, "well_data.json", settings, console, Interrupt()};
   return StratigraphyPlotter(context).draw(WellDocument::load("well_data.json"));
 }
 

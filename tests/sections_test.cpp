@@ -29,7 +29,8 @@ TEST(HoleSections, SortsAndMapsAtOneToTwenty) {
     {"topDepth_m": 100.1, "bottomDepth_m": 200.3, "diameter_mm": 444.5, "note_in": "17-1/2\", 表层"},
     {"topDepth_m": 0, "bottomDepth_m": 100.1, "diameter_mm": 660, "note_in": "26\""}]}})");
   std::ostringstream out;
-  HoleSectionsExtractor ex("well.json", doc, {{}, out});
+  test::DataTold told(out);
+  HoleSectionsExtractor ex("well.json", doc, {{}, told});
   ex.process_step1_extract();
   ex.process_step2_map();
 
@@ -60,7 +61,8 @@ TEST(CasingSections, SortByBottomWithOuterDiameterColumns) {
     {"topDepth_m": 0, "bottomDepth_m": 2000, "od_mm": 244.5},
     {"topDepth_m": 0, "bottomDepth_m": 500, "od_mm": 339.7, "note_in": "13-3/8"}]}})");
   std::ostringstream out;
-  SectionsExtractor ex(casing_section_kind(), "well.json", doc, {{}, out});
+  test::DataTold told(out);
+  SectionsExtractor ex(casing_section_kind(), "well.json", doc, {{}, told});
   ex.process_step1_extract();
   ex.process_step2_map();
 
@@ -79,7 +81,8 @@ TEST(HoleSections, EmptyListGivesHeaderOnlyFiles) {
   write_two_layer_stratigraphy();
   const Json doc = parse_json_text(R"({"wellboreStructure": {"holeSections": []}})");
   std::ostringstream out;
-  HoleSectionsExtractor ex("well.json", doc, {{}, out});
+  test::DataTold told(out);
+  HoleSectionsExtractor ex("well.json", doc, {{}, told});
   ex.process_step1_extract();
   ex.process_step2_map();
   EXPECT_EQ(read_file("hole_sections_raw.csv"), csv_text({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in"}));
@@ -140,7 +143,8 @@ TEST(HoleSections, Step1FailuresNameTheProblem) {
     TempWorkDir dir;
     const Json doc = parse_json_text(c.document);
     std::ostringstream out;
-    HoleSectionsExtractor ex("well.json", doc, {{}, out});
+    test::DataTold told(out);
+    HoleSectionsExtractor ex("well.json", doc, {{}, told});
     EXPECT_EQ(step_failure(out, "❌ 第一步失败: ", [&] { ex.process_step1_extract(); }), c.message);
     EXPECT_FALSE(std::filesystem::exists("hole_sections_raw.csv"));
   }
@@ -154,7 +158,8 @@ TEST(HoleSections, Step1ReadsTheParsedDocumentNotTheFile) {
   const Json doc = parse_json_text(R"({"wellboreStructure": {"holeSections": [
     {"topDepth_m": 0, "bottomDepth_m": 100, "diameter_mm": 660}]}})");
   std::ostringstream out;
-  HoleSectionsExtractor ex("well.json", doc, {{}, out});
+  test::DataTold told(out);
+  HoleSectionsExtractor ex("well.json", doc, {{}, told});
   ex.process_step1_extract();
   EXPECT_EQ(read_file("hole_sections_raw.csv"),
             csv_text({"序号,顶部深度_m,底部深度_m,直径_mm,备注_in", "1,0,100,660,"}));
@@ -185,7 +190,8 @@ TEST(HoleSections, RawFileKeepsValuesAsRead) {
     TempWorkDir dir;
     const Json doc = parse_json_text(std::string(R"({"wellboreStructure": {"holeSections": )") + c.sections + "}}");
     std::ostringstream out;
-    HoleSectionsExtractor ex("well.json", doc, {{}, out});
+    test::DataTold told(out);
+    HoleSectionsExtractor ex("well.json", doc, {{}, told});
     ex.process_step1_extract();
     std::vector<std::string> lines{"序号,顶部深度_m,底部深度_m,直径_mm,备注_in"};
     lines.insert(lines.end(), c.rows.begin(), c.rows.end());
@@ -201,7 +207,8 @@ TEST(HoleSections, MappedFileKeepsRawRowOrder) {
                                                 "2,0,1000,311.1,a", "2,0,1000,311.1,a"}));
   const Json doc = Json::object();
   std::ostringstream out;
-  HoleSectionsExtractor ex("well.json", doc, {{}, out});
+  test::DataTold told(out);
+  HoleSectionsExtractor ex("well.json", doc, {{}, told});
   ex.process_step2_map();
   EXPECT_EQ(read_file("hole_sections.csv"),
             csv_text({"序号,顶部深度_m,底部深度_m,长度_m,直径_cm,备注_in,映射顶部_cm,映射底部_cm,映射直径_cm,备注",
@@ -216,7 +223,8 @@ TEST(HoleSections, Step2FailuresLeaveEarlierMappedFile) {
   write_file("hole_sections.csv", "earlier run");
   const Json doc = Json::object();
   std::ostringstream out;
-  HoleSectionsExtractor ex("well.json", doc, {{}, out});
+  test::DataTold told(out);
+  HoleSectionsExtractor ex("well.json", doc, {{}, told});
   EXPECT_EQ(step_failure(out, "❌ 第二步失败: ", [&] { ex.process_step2_map(); }),
             "原始数据文件 hole_sections_raw.csv 不存在");
 

@@ -146,7 +146,8 @@ Drawn draw(const Json& doc, Layout layout = Layout::Standard) {
   StageSettings settings;
   settings.layout = layout;
   settings.date = "2026-12-17";
-  const StageContext context{{}, "well_data.json", settings, out, err, Interrupt()};
+  ConsoleNarrator console(out, err);
+  const StageContext context{{}, "well_data.json", settings, console, Interrupt()};
   const WellDocument document = WellDocument::load("well_data.json");
   return {plot_well::StratigraphyPlotter(context).draw(document), DepthMapping::read_column("stratigraphy.csv"),
           document.survey()};

@@ -257,7 +257,8 @@ RunResult run_executable(const std::string& name, const std::vector<std::string>
 StageRun run_stage(const std::function<StageResult(const StageContext&)>& entry, const std::string& document,
                    StageSettings settings) {
   std::ostringstream out, err;
-  const StageContext context{{}, document, std::move(settings), out, err, Interrupt()};
+  ConsoleNarrator console(out, err);
+  const StageContext context{{}, document, std::move(settings), console, Interrupt()};
   StageRun run;
   run.result = entry(context);
   run.out = out.str();

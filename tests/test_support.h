@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data_process/data_narrator.h"
 #include "stage.h"
 
 namespace well::test {
@@ -71,6 +72,17 @@ struct StageRun {
 };
 StageRun run_stage(const std::function<StageResult(const StageContext&)>& entry,
                    const std::string& document = "well_data.json", StageSettings settings = {});
+
+// The data stage's narrator on a stream: extractors under test tell into it.
+class DataTold {
+ public:
+  explicit DataTold(std::ostream& out) : console_(out), told_(console_) {}
+  operator DataNarrator&() { return told_; }
+
+ private:
+  ConsoleNarrator console_;
+  DataNarrator told_;
+};
 
 // Writes stratigraphy.csv with two layers: 0–1000 m → 0–4 cm and
 // 1000–3000 m → 4–9 cm (below 3000 m the extension gives 0.003 cm/m).

@@ -30,11 +30,11 @@ auto load_table(const char* failure_prefix, Read&& read) {
   }
 }
 
-WellDocument load_document(const StageContext& context) {
+WellDocument load_document(const StageContext& context, TrajectoryNarrator& told) {
   try {
     return WellDocument::load(context.document_path());
   } catch (const Error& e) {
-    context.out << "⚠️ 读取井数据失败: " << e.what() << "\n";
+    told.document_unreadable(e.what());
     // A document that cannot be read describes no well: nothing is drawn from it.
     fail(std::string("读取井数据失败: ") + e.what());
   }
@@ -59,53 +59,42 @@ std::vector<double> section_end_depths(const SectionLayers& layers) {
 }  // namespace
 
 void WellTrajectoryGenerator::generate() const {
-  std::ostream& out = context_.out;
-  const WellDocument document = load_document(context_);
+  Narrator& narrator = context_.narrator;
+  ConsoleTrajectoryNarrator told(narrator);
+  const WellDocument document = load_document(context_, told);
   const Json total_depth = document.total_depth_value();
-  out << "✓ 总井深: " << as_read(total_depth) << "m\n";
-  ConsoleNarrator narrator(out);
+  told.total_depth(total_depth);
   const WellType type = document.trajectory_type(narrator);
-  out << "✓ 检测到井类型: " << well_type_text(type) << "\n";
-  if (type != WellType::Straight) {
-    out << "✓ " << well_type_text(type) << "模式：井身结构绘图区宽度调整为 " << real_form(trajectory_width_cm(type))
-        << "cm\n";
-  }
+  told.well_type_found(type);
+  if (type != WellType::Straight) told.plot_width_for(type, trajectory_width_cm(type));
   const std::filesystem::path& folder = context_.folder;
-  ConsoleTrajectoryNarrator trajectory_narrator(out);
-  const KeyDepths key_depths = load_key_depths(folder, document.json(), type, trajectory_narrator);
-  SectionLayers layers = load_hole_and_casing_data(folder, trajectory_narrator);
+  const KeyDepths key_depths = load_key_depths(folder, document.json(), type, told);
+  SectionLayers layers = load_hole_and_casing_data(folder, told);
   const std::vector<double> section_ends = section_end_depths(layers);
   WallLayout walls(std::move(layers));
   const deviation_file::Table deviation =
       load_table("读取井眼轨迹数据失败: ", [&] { return deviation_file::read(folder); });
-  out << (type == WellType::Straight ? "✓ 直井模式：加载井眼轨迹数据用于获取造斜点映射值\n"
-                                     : "✓ 成功加载井眼轨迹数据\n");
+  told.deviation_loaded(type == WellType::Straight);
   using sections_file::Kind;
-  out << "✓ 成功加载 "
-      << load_table("读取井筒段数据失败: ", [&] { return sections_file::read(folder, Kind::Hole); }).row_count()
-      << " 个井筒段数据\n";
-  out << "✓ 成功加载 "
-      << load_table("读取套管段数据失败: ", [&] { return sections_file::read(folder, Kind::Casing); }).row_count()
-      << " 个套管段数据\n";
+  told.hole_rows_loaded(
+      load_table("读取井筒段数据失败: ", [&] { return sections_file::read(folder, Kind::Hole); }).row_count());
+  told.casing_rows_loaded(
+      load_table("读取套管段数据失败: ", [&] { return sections_file::read(folder, Kind::Casing); }).row_count());
 
-  out << "\n生成轨迹点...\n";
+  told.generating_points();
   if (const std::optional<SurveyPath> survey = read_survey_path(document)) {
     // The well as drilled: the path follows the survey, not the design.
     const DepthMapping mapping = DepthMapping::load_stratigraphy_mapping(folder / strata_file::kFile, narrator);
     const SurveyDrawing drawing(*survey, mapping);
     const std::vector<TrajectoryPoint> points = survey_trajectory_points(drawing, section_ends);
-    out << "✓ 实钻轨迹（最小曲率法）: " << survey->points().size() << " 个测点，视平移方位 "
-        << fixed(survey->section_azimuth_deg(), 2) << "°，水平比例 " << fixed(drawing.scale_cm_per_m(), 6) << "cm/m\n";
+    told.survey_path(survey->points().size(), survey->section_azimuth_deg(), drawing.scale_cm_per_m());
     const double last = survey->last_station_md(), bottom = survey->bottom_md();
-    if (bottom > last) {
-      out << "✓ 测斜止于测深 " << real_form(last) << "m，按最后测点的方向直线投影至井底 " << real_form(bottom)
-          << "m（投影 " << fixed(bottom - last, 2) << "m）\n";
-    } else if (bottom < last) {
-      out << "⚠️ 测斜最深测点 " << real_form(last) << "m 深于井底，轨迹只画到井底 " << real_form(bottom)
-          << "m\n";
-    }
-    save_trajectory_points_to_csv(folder, points, walls, trajectory_narrator, context_.settings.durability);
-    out << "\n轨迹点生成完成！\n";
+    if (bottom > last)
+      told.survey_projected(last, bottom);
+    else if (bottom < last)
+      told.survey_below_bottom(last, bottom);
+    save_trajectory_points_to_csv(folder, points, walls, told, context_.settings.durability);
+    told.points_generated();
     return;
   }
   const auto map_total_depth = [&] {
@@ -115,26 +104,22 @@ void WellTrajectoryGenerator::generate() const {
   };
   constexpr double kTotalHeightCm = 20.0;
   const DeviationParameters parameters =
-      type == WellType::Straight ? straight_well_parameters(deviation, map_total_depth, as_read(total_depth),
-                                                            kTotalHeightCm, trajectory_narrator)
-                                 : deviated_well_parameters(deviation, type == WellType::Horizontal);
-  const TrajectoryPath path = generate_trajectory_points(parameters, type, key_depths, trajectory_narrator);
-  save_trajectory_points_to_csv(folder, path.points, walls, trajectory_narrator, context_.settings.durability);
-  out << "\n轨迹点生成完成！\n";
+      type == WellType::Straight
+          ? straight_well_parameters(deviation, map_total_depth, as_read(total_depth), kTotalHeightCm, told)
+          : deviated_well_parameters(deviation, type == WellType::Horizontal);
+  const TrajectoryPath path = generate_trajectory_points(parameters, type, key_depths, told);
+  save_trajectory_points_to_csv(folder, path.points, walls, told, context_.settings.durability);
+  told.points_generated();
 }
 
 StageResult WellTrajectoryGenerator::process() const {
-  std::ostream& out = context_.out;
-  out << "开始处理轨迹点生成:\n"
-      << "  井眼轨迹数据: " << deviation_file::kFile << "\n"
-      << "  井筒段数据: " << sections_file::mapped_file(sections_file::Kind::Hole) << "\n"
-      << "  套管段数据: " << sections_file::mapped_file(sections_file::Kind::Casing) << "\n"
-      << "  井数据: " << context_.document << "\n";
+  ConsoleTrajectoryNarrator told(context_.narrator);
+  told.stage_started(context_.document);
   try {
     generate();
     return StageResult::success();
   } catch (const std::exception& e) {
-    out << "❌ 轨迹点生成失败: " << e.what() << "\n";
+    told.stage_failed(e.what());
     return StageResult::failure("轨迹点生成", e.what());
   }
 }
@@ -143,9 +128,7 @@ namespace location {
 
 StageResult main(const StageContext& context) {
   if (!path_exists(context.document_path())) {
-    context.out << "错误: 输入文件 '" << context.document << "' 不存在\n"
-                << "使用方法: location <well_data.json>\n"
-                << "示例: location well_data.json\n";
+    ConsoleTrajectoryNarrator(context.narrator).document_missing(context.document);
     return StageResult::failure("输入检查", "输入文件 '" + context.document + "' 不存在");
   }
   return WellTrajectoryGenerator(context).process();

@@ -1,15 +1,17 @@
 // What the trajectory stage tells the user while it builds the path, as
-// calls. The set-up, the geometry and the file writer report through this
-// interface and hold no text of their own; ConsoleTrajectoryNarrator says it
-// on the console in the stage's words.
+// calls. The stage, the set-up, the geometry and the file writer report
+// through this interface and hold no text of their own;
+// ConsoleTrajectoryNarrator says it through the run's narrator in the
+// stage's words.
 #pragma once
 
 #include <cstddef>
-#include <ostream>
 #include <string>
 
 #include "build_hold.h"
 #include "json_io.h"
+#include "narrator.h"
+#include "well_type.h"
 
 namespace well {
 
@@ -20,6 +22,26 @@ struct KeyDepths;
 class TrajectoryNarrator {
  public:
   virtual ~TrajectoryNarrator() = default;
+
+  // The stage: its inputs, a missing or unreadable document, the well read,
+  // the tables loaded, the end or the failure.
+  virtual void stage_started(const std::string& document) = 0;
+  virtual void document_missing(const std::string& document) = 0;
+  virtual void document_unreadable(const std::string& why) = 0;
+  virtual void total_depth(const Json& value) = 0;
+  virtual void well_type_found(WellType type) = 0;
+  virtual void plot_width_for(WellType type, double width_cm) = 0;
+  virtual void deviation_loaded(bool straight) = 0;
+  virtual void hole_rows_loaded(std::size_t rows) = 0;
+  virtual void casing_rows_loaded(std::size_t rows) = 0;
+  virtual void generating_points() = 0;
+  virtual void points_generated() = 0;
+  virtual void stage_failed(const std::string& why) = 0;
+
+  // A surveyed well: its path, and how its last station stands to the bottom.
+  virtual void survey_path(std::size_t stations, double azimuth_deg, double scale_cm_per_m) = 0;
+  virtual void survey_projected(double last_md, double bottom_md) = 0;
+  virtual void survey_below_bottom(double last_md, double bottom_md) = 0;
 
   // Set-up: where a missing kickoff came from, the key depths, the sections.
   virtual void kickoff_from_real_kickoff(const Json& value) = 0;
@@ -45,11 +67,26 @@ class TrajectoryNarrator {
   virtual void points_saved(const char* file, std::size_t points) = 0;
 };
 
-// The stage's console lines.
+// The stage's lines, said through the run's narrator.
 class ConsoleTrajectoryNarrator : public TrajectoryNarrator {
  public:
-  explicit ConsoleTrajectoryNarrator(std::ostream& out) : out_(out) {}
+  explicit ConsoleTrajectoryNarrator(Narrator& narrator) : narrator_(narrator) {}
 
+  void stage_started(const std::string& document) override;
+  void document_missing(const std::string& document) override;
+  void document_unreadable(const std::string& why) override;
+  void total_depth(const Json& value) override;
+  void well_type_found(WellType type) override;
+  void plot_width_for(WellType type, double width_cm) override;
+  void deviation_loaded(bool straight) override;
+  void hole_rows_loaded(std::size_t rows) override;
+  void casing_rows_loaded(std::size_t rows) override;
+  void generating_points() override;
+  void points_generated() override;
+  void stage_failed(const std::string& why) override;
+  void survey_path(std::size_t stations, double azimuth_deg, double scale_cm_per_m) override;
+  void survey_projected(double last_md, double bottom_md) override;
+  void survey_below_bottom(double last_md, double bottom_md) override;
   void kickoff_from_real_kickoff(const Json& value) override;
   void kickoff_from_two_thirds_of_a(double kickoff_m) override;
   void kickoff_unknown() override;
@@ -68,7 +105,7 @@ class ConsoleTrajectoryNarrator : public TrajectoryNarrator {
   void points_saved(const char* file, std::size_t points) override;
 
  private:
-  std::ostream& out_;
+  Narrator& narrator_;
 };
 
 }  // namespace well

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "batch_folders.h"
+#include "batch_narrator.h"
 #include "batch_report.h"
 #include "batch_worker.h"
 #include "document.h"
@@ -99,7 +100,7 @@ std::vector<fs::path> input_roots(const std::vector<std::string>& inputs) {
 
 // The entries of the inputs: a folder's *.json entries in name order, or a
 // document named directly.
-std::vector<Entry> collect_documents(const std::vector<std::string>& inputs, std::ostream& out) {
+std::vector<Entry> collect_documents(const std::vector<std::string>& inputs, BatchNarrator& told) {
   const std::vector<fs::path> roots = input_roots(inputs);
   std::vector<Entry> entries;
   for (const auto& input : inputs) {
@@ -110,12 +111,12 @@ std::vector<Entry> collect_documents(const std::vector<std::string>& inputs, std
       for (const auto& entry : fs::directory_iterator(path, ec))
         if (named_json(entry.path()) && !fs::is_directory(entry.symlink_status(ec))) found.push_back(entry.path());
       std::sort(found.begin(), found.end());
-      if (found.empty()) out << "⚠️ 目录 " << shown(input) << " 中没有 *.json 井数据文档\n";
+      if (found.empty()) told.folder_without_documents(shown(input));
       for (const auto& f : found) entries.push_back(entry_of(f, roots));
     } else if (fs::exists(fs::symlink_status(path, ec))) {
       entries.push_back(entry_of(path, roots));
     } else {
-      out << "⚠️ 找不到输入: " << shown(input) << "\n";
+      told.input_not_found(shown(input));
     }
   }
   return entries;
@@ -231,7 +232,7 @@ std::string clock_text(double seconds) {
 // finished well otherwise.
 class Progress {
  public:
-  Progress(std::ostream& out, std::size_t total, bool live) : out_(out), total_(total), live_(live) {}
+  Progress(BatchNarrator& told, std::size_t total, bool live) : told_(told), total_(total), live_(live) {}
 
   void finished(const WellOutcome& well) {
     std::lock_guard lock(mutex_);
@@ -239,17 +240,16 @@ class Progress {
     if (well.status == WellOutcome::Status::Failed) ++failed_;
     if (live_) {
       // A failed well gets a line of its own above the bar: the bar only counts.
-      if (well.status == WellOutcome::Status::Failed) {
-        out_ << "\r\033[K❌ " << well_named(well) << ": " << shown(well.failed_step) << ": " << shown(well.message)
-             << "\n";
-      }
+      if (well.status == WellOutcome::Status::Failed)
+        told_.well_failed_above_bar(well_named(well), shown(well.failed_step), shown(well.message));
       draw();
       return;
     }
-    out_ << "[" << done_ << "/" << total_ << "] " << status_text(well.status) << " " << well_named(well);
-    if (well.status == WellOutcome::Status::Failed)
-      out_ << ": " << shown(well.failed_step) << ": " << shown(well.message);
-    out_ << " " << fixed(well.seconds, 2) << "秒 -> " << shown(well.folder) << "/" << std::endl;
+    const std::string failure = well.status == WellOutcome::Status::Failed
+                                    ? shown(well.failed_step) + ": " + shown(well.message)
+                                    : std::string();
+    told_.well_finished(done_, total_, status_text(well.status), well_named(well), failure, well.seconds,
+                        shown(well.folder));
   }
 
   void tick() {
@@ -259,8 +259,7 @@ class Progress {
 
   void end() {
     std::lock_guard lock(mutex_);
-    if (live_) out_ << "\n";
-    out_.flush();
+    told_.bar_done(live_);
   }
 
  private:
@@ -270,15 +269,13 @@ class Progress {
     const int filled = total_ ? static_cast<int>(kWidth * done_ / total_) : kWidth;
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.resize(kWidth, '.');
-    // Back to the line's start and clear it: the new text may be shorter.
-    out_ << "\r\033[K[" << bar << "] " << done_ << "/" << total_ << " 失败 " << failed_ << " 已用 "
-         << clock_text(elapsed);
-    if (done_ > 0 && done_ < total_) out_ << " 剩余约 " << clock_text(elapsed / double(done_) * double(total_ - done_));
-    out_ << std::flush;
+    const bool midway = done_ > 0 && done_ < total_;
+    told_.bar(bar, done_, total_, failed_, clock_text(elapsed),
+              midway ? clock_text(elapsed / double(done_) * double(total_ - done_)) : std::string());
   }
 
   std::mutex mutex_;
-  std::ostream& out_;
+  BatchNarrator& told_;
   std::size_t total_, done_ = 0, failed_ = 0;
   bool live_;
   Clock::time_point start_ = Clock::now();
@@ -349,8 +346,8 @@ void run_slot(const BatchOptions& options, std::vector<WellOutcome>& wells, cons
 }
 
 void run_wells(const BatchOptions& options, std::vector<WellOutcome>& wells, const std::vector<WellJob>& jobs,
-               const std::vector<std::size_t>& queue, std::ostream& out, const Interrupt& interrupt) {
-  Progress progress(out, queue.size(), options.live_progress);
+               const std::vector<std::size_t>& queue, BatchNarrator& told, const Interrupt& interrupt) {
+  Progress progress(told, queue.size(), options.live_progress);
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> slots;
   const std::size_t count = std::max<std::size_t>(1, std::min<std::size_t>(options.jobs, queue.size()));
@@ -367,27 +364,26 @@ void run_wells(const BatchOptions& options, std::vector<WellOutcome>& wells, con
   running = false;
   ticker.join();
   progress.end();
-  if (interrupt.requested()) out << "用户中断：已停止处理其余的井，运行中的井已完成\n";
+  if (interrupt.requested()) told.interrupted();
 }
 
-void print_totals(const std::vector<WellOutcome>& wells, std::ostream& out) {
+void print_totals(const std::vector<WellOutcome>& wells, BatchNarrator& told) {
   std::map<WellOutcome::Status, int> counts;
   for (const auto& w : wells) ++counts[w.status];
-  out << "\n批量处理结束: 共 " << wells.size() << " 口井，成功 " << counts[WellOutcome::Status::Succeeded] << "，失败 "
-      << counts[WellOutcome::Status::Failed] << "，跳过 " << counts[WellOutcome::Status::Skipped] << "，未处理 "
-      << counts[WellOutcome::Status::Interrupted] << "\n";
+  using S = WellOutcome::Status;
+  told.totals(wells.size(), counts[S::Succeeded], counts[S::Failed], counts[S::Skipped], counts[S::Interrupted]);
 }
 
 // The summary and the gallery, each written if it can be; false with the
 // reason on the console when one could not.
-bool write_reports(const BatchOptions& options, const std::vector<WellOutcome>& wells, std::ostream& out) {
+bool write_reports(const BatchOptions& options, const std::vector<WellOutcome>& wells, BatchNarrator& told) {
   bool all_written = true;
   const auto write = [&](const char* what, const char* file, const auto& writer) {
     try {
       writer();
-      out << what << ": " << shown(options.out_dir / file) << "\n";
+      told.report_written(what, shown(options.out_dir / file));
     } catch (const std::exception& e) {
-      out << "❌ 无法写入" << what << " " << file << ": " << shown(e.what()) << "\n";
+      told.report_not_written(what, file, shown(e.what()));
       all_written = false;
     }
   };
@@ -397,16 +393,15 @@ bool write_reports(const BatchOptions& options, const std::vector<WellOutcome>& 
 }
 
 // The console line of a well decided before the runs.
-void tell_prepared(const WellOutcome& well, const Prepared& prepared, std::ostream& out) {
-  if (prepared.rerun) out << "⚠️ " << shown(well.document) << ": " << shown(*prepared.rerun) << "\n";
+void tell_prepared(const WellOutcome& well, const Prepared& prepared, BatchNarrator& told) {
+  if (prepared.rerun) told.run_again(shown(well.document), shown(*prepared.rerun));
   if (prepared.run) return;
   if (well.status == WellOutcome::Status::Skipped)
-    out << "⚠️ 跳过 " << shown(well.document) << ": " << shown(well.message) << "\n";
+    told.skipped(shown(well.document), shown(well.message));
   else if (well.failed_step == kReadStep)
-    out << "❌ " << shown(well.document) << ": " << shown(well.message) << "\n";
+    told.failed_before_run(shown(well.document), shown(well.message));
   else
-    out << "✓ 沿用之前的结果 " << shown(well.document) << ": " << status_text(well.status) << " -> "
-        << shown(well.folder) << "/\n";
+    told.kept(shown(well.document), status_text(well.status), shown(well.folder));
 }
 
 void fail_preparation(WellOutcome& well, const std::string& message, const StageSettings& settings) {
@@ -418,10 +413,11 @@ void fail_preparation(WellOutcome& well, const std::string& message, const Stage
 
 // Every well's outcome so far, and the wells to run with their jobs.
 std::vector<std::size_t> prepare_wells(const BatchOptions& options, const std::vector<Entry>& entries,
-                                       std::vector<WellOutcome>& wells, std::vector<WellJob>& jobs, std::ostream& out) {
+                                       std::vector<WellOutcome>& wells, std::vector<WellJob>& jobs,
+                                       BatchNarrator& told) {
   std::vector<fs::path> documents;
   for (const auto& e : entries) documents.push_back(e.path);
-  const std::vector<std::string> names = folder_names(documents, out);
+  const std::vector<std::string> names = folder_names(documents, told);
   // The wells' folders are flushed together, once, before any of them runs.
   os::FileSystemFlush flush(options.out_dir);
   std::vector<std::size_t> queue;
@@ -434,17 +430,17 @@ std::vector<std::size_t> prepare_wells(const BatchOptions& options, const std::v
           prepare_well(entries[i], options.out_dir / os::from_utf8(names[i]), options, well, jobs[i]);
       settle_texts(well, options.settings);
       if (prepared.run) queue.push_back(i);
-      tell_prepared(well, prepared, out);
+      tell_prepared(well, prepared, told);
     } catch (const std::exception& e) {
       fail_preparation(well, e.what(), options.settings);
-      out << "❌ " << shown(well.document) << ": " << shown(well.message) << "\n";
+      told.failed_before_run(shown(well.document), shown(well.message));
     }
   }
   try {
     flush.flush();
   } catch (const std::exception& e) {
     for (const std::size_t i : queue) fail_preparation(wells[i], e.what(), options.settings);
-    out << "❌ 无法写入输出目录 " << shown(options.out_dir) << ": " << shown(e.what()) << "\n";
+    told.output_not_written(shown(options.out_dir), shown(e.what()));
     queue.clear();
   }
   return queue;
@@ -453,16 +449,14 @@ std::vector<std::size_t> prepare_wells(const BatchOptions& options, const std::v
 // Whether --out may be written: no other batch holds it, and the summary and
 // gallery there are a batch's (or --force says to replace them). Says why
 // not on the console.
-bool out_is_ours(const BatchOptions& options, const std::optional<os::FileLock>& lock, std::ostream& out) {
+bool out_is_ours(const BatchOptions& options, const std::optional<os::FileLock>& lock, BatchNarrator& told) {
   const std::string folder = shown(options.out_dir);
   if (!lock->held()) {
-    out << "❌ 输出目录 " << folder << " 正由另一个批量处理使用（" << kLockFile
-        << " 已被锁定）；请等它结束后再运行，或另选 --out\n";
+    told.output_locked(folder, kLockFile);
     return false;
   }
   if (const auto foreign = foreign_report_file(options.out_dir); foreign && !options.force) {
-    out << "❌ 输出目录 " << folder << " 中已有不是批量处理生成的 " << *foreign
-        << "，未覆盖；请另选 --out，或使用 --force 覆盖\n";
+    told.foreign_report(folder, *foreign);
     return false;
   }
   return true;
@@ -483,12 +477,12 @@ const char* status_text(WellOutcome::Status status) {
   }
 }
 
-int run_batch(const BatchOptions& options, std::ostream& out, const Interrupt& interrupt) {
-  out << "井身结构图批量处理\n" << std::string(50, '=') << "\n";
+int run_batch(const BatchOptions& options, Narrator& narrator, const Interrupt& interrupt) {
+  BatchNarrator told(narrator);
+  told.started();
   // Before anything is written: --force could otherwise replace an input.
   if (const auto input = input_inside_out(options.inputs, options.out_dir)) {
-    out << "❌ 输入 " << shown(*input) << " 在输出目录 " << shown(options.out_dir)
-        << " 之内（或就是输出目录），批量处理会在那里写入和替换文件；请另选 --out\n";
+    told.input_inside_output(shown(*input), shown(options.out_dir));
     return 1;
   }
   std::error_code ec;
@@ -498,20 +492,20 @@ int run_batch(const BatchOptions& options, std::ostream& out, const Interrupt& i
     if (ec) throw os::error_at(ec.value(), options.out_dir);
     lock.emplace(options.out_dir / kLockFile);
   } catch (const std::exception& e) {
-    out << "❌ 无法创建输出目录 " << shown(options.out_dir) << ": " << shown(e.what()) << "\n";
+    told.output_not_made(shown(options.out_dir), shown(e.what()));
     return 1;
   }
-  if (!out_is_ours(options, lock, out)) return 1;
-  const std::vector<Entry> entries = collect_documents(options.inputs, out);
+  if (!out_is_ours(options, lock, told)) return 1;
+  const std::vector<Entry> entries = collect_documents(options.inputs, told);
   std::vector<WellOutcome> wells(entries.size());
   std::vector<WellJob> jobs(entries.size());
-  const std::vector<std::size_t> queue = prepare_wells(options, entries, wells, jobs, out);
-  if (entries.empty()) out << "❌ 没有找到要处理的井数据文档\n";
-  out << "共 " << entries.size() << " 个文档，" << queue.size() << " 个待处理，同时处理 "
-      << std::min<std::size_t>(options.jobs, std::max<std::size_t>(queue.size(), 1)) << " 个\n";
-  run_wells(options, wells, jobs, queue, out, interrupt);
-  print_totals(wells, out);
-  const bool written = write_reports(options, wells, out);
+  const std::vector<std::size_t> queue = prepare_wells(options, entries, wells, jobs, told);
+  if (entries.empty()) told.no_documents();
+  told.queued(entries.size(), queue.size(),
+              std::min<std::size_t>(options.jobs, std::max<std::size_t>(queue.size(), 1)));
+  run_wells(options, wells, jobs, queue, told, interrupt);
+  print_totals(wells, told);
+  const bool written = write_reports(options, wells, told);
   const bool all_good = !entries.empty() && std::all_of(wells.begin(), wells.end(), [](const WellOutcome& w) {
     return w.status == WellOutcome::Status::Succeeded;
   });

@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +46,6 @@ struct WellOutcome {
 const char* status_text(WellOutcome::Status status);
 
 // Runs the batch and returns the exit status: 0 only when every well succeeded.
-int run_batch(const BatchOptions& options, std::ostream& out, const Interrupt& interrupt);
+int run_batch(const BatchOptions& options, Narrator& narrator, const Interrupt& interrupt);
 
 }  // namespace well::batch

@@ -156,7 +156,7 @@ const char* const kMarkerText = "well_structure --batch 生成的井输出目录
 
 }  // namespace
 
-std::vector<std::string> folder_names(const std::vector<fs::path>& documents, std::ostream& out) {
+std::vector<std::string> folder_names(const std::vector<fs::path>& documents, BatchNarrator& told) {
   std::vector<std::string> bases;
   std::set<std::string> claimed;  // every document's own name, in lower case, stays its own
   for (const auto& d : documents) {
@@ -173,13 +173,10 @@ std::vector<std::string> folder_names(const std::vector<fs::path>& documents, st
     if (taken.count(key)) {
       for (int n = 2; claimed.count(ascii_lower(name)) || taken.count(ascii_lower(name)); ++n)
         name = bases[i] + "_" + std::to_string(n);
-      out << "⚠️ 文档 " << document << " 与 " << first[key] << " 同名，输出到 " << escaped_for_console(name)
-          << "/\n";
+      told.same_name(document, first[key], escaped_for_console(name));
     } else {
       first[key] = document;
-      if (name != document_stem(documents[i]))
-        out << "⚠️ 文档 " << document << " 的文件名不能直接用作目录名，输出到 " << escaped_for_console(name)
-            << "/\n";
+      if (name != document_stem(documents[i])) told.unusable_name(document, escaped_for_console(name));
     }
     taken.insert(ascii_lower(name));
     names.push_back(name);
@@ -251,8 +248,8 @@ namespace {
 // it hands the well writes (as the driver lists it).
 const std::set<std::string>& batch_file_names() {
   static const std::set<std::string> names = [] {
-    std::set<std::string> all{kMarkerFile,          kResultFile,           kRunLog, schema::kDefaultDocument,
-                              schema::kInfoThumbnail, schema::kPlotThumbnail};
+    std::set<std::string> all{
+        kMarkerFile, kResultFile, kRunLog, schema::kDefaultDocument, schema::kInfoThumbnail, schema::kPlotThumbnail};
     for (const std::string& name : WellStructurePipeline::names_a_run_writes()) all.insert(name);
     return all;
   }();
@@ -387,9 +384,8 @@ void describe(const WellDocument& doc, WellOutcome& well) {
   };
   shown(schema::key::kWellName, well.well_name);
   shown(schema::key::kTotalDepth, well.total_depth);
-  std::ostringstream unused;  // the run tells its own warnings
-  ConsoleNarrator silent(unused);
-  well.well_type = well_type_name(doc.trajectory_type(silent));
+  QuietNarrator quiet;  // the run tells its own warnings
+  well.well_type = well_type_name(doc.trajectory_type(quiet));
 }
 
 }  // namespace

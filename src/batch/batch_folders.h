@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "batch.h"
+#include "batch_narrator.h"
 
 namespace well::batch {
 
@@ -29,7 +30,7 @@ std::string document_text(const std::filesystem::path& document);
 // made safe (no ".", "..", empty, device or batch-file names, no characters
 // Windows refuses, no dots or spaces at the ends); a name met again, in any
 // letter case, gets "_2", "_3", ... that no other document's name takes.
-std::vector<std::string> folder_names(const std::vector<std::filesystem::path>& documents, std::ostream& out);
+std::vector<std::string> folder_names(const std::vector<std::filesystem::path>& documents, BatchNarrator& told);
 
 // Whether a path lies in a folder (both in the same form: absolute, canonical).
 bool is_within(const std::filesystem::path& path, const std::filesystem::path& folder);

@@ -26,7 +26,9 @@ JobResult run_job(const std::filesystem::path& folder, const StageSettings& sett
     // One well at a time, in the well's folder: the stages get it in their
     // context, the process's working directory stays where it is.
     std::ofstream log(folder / kRunLog, std::ios::binary | std::ios::trunc);
-    const StageContext context{folder, os::to_utf8(folder / schema::kDefaultDocument), settings, log, log, Interrupt()};
+    // The well's log takes its console lines and error descriptions alike.
+    ConsoleNarrator narrator(log);
+    const StageContext context{folder, os::to_utf8(folder / schema::kDefaultDocument), settings, narrator, Interrupt()};
     const driver::RunOutcome outcome = driver::run(context, "well_structure");
     result.status = outcome.status;
     if (outcome.failure) result.step = outcome.failure->step, result.message = outcome.failure->message;

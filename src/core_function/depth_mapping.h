@@ -23,7 +23,7 @@ class DepthMapping {
  public:
   explicit DepthMapping(std::vector<LayerMapping> layers) : layers_(std::move(layers)) {}
 
-  // Reads stratigraphy.csv and tells "✓ 成功加载 {n} 个地层映射数据". Fails
+  // Reads stratigraphy.csv and tells its progress "成功加载 {n} 个地层映射数据". Fails
   // with "地层映射文件 {name} 不存在" or "读取地层映射文件失败: {e}".
   static DepthMapping load_stratigraphy_mapping(const std::filesystem::path& stratigraphy_csv, Narrator& narrator);
   // The same, without a word.

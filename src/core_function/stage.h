@@ -1,15 +1,15 @@
 // How a stage is called and what it gives back. A stage is a function of a
 // StageContext returning a StageResult: it reads and writes the files of
-// fixed names in the context's folder, prints to the context's console sink,
-// and reads no other process state.
+// fixed names in the context's folder, tells the user what it does through
+// the context's narrator, and reads no other process state.
 #pragma once
 
 #include <filesystem>
 #include <optional>
-#include <ostream>
 #include <string>
 
 #include "files.h"
+#include "narrator.h"
 #include "os.h"
 #include "process.h"
 
@@ -50,8 +50,7 @@ struct StageContext {
   std::filesystem::path folder;  // where the fixed-name files are; empty: the working directory
   std::string document;          // the document path as given (UTF-8), relative to the working directory
   StageSettings settings;
-  std::ostream& out;  // console text
-  std::ostream& err;  // error descriptions
+  Narrator& narrator;  // console lines and error descriptions: the caller's one narrator
   Interrupt interrupt;
 
   // A fixed-name file of the folder (the bare name when the folder is empty).

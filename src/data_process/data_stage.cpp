@@ -59,7 +59,7 @@ std::string quoted_path(const std::string& path) {
 }  // namespace
 
 WellStructureDataPipeline::WellStructureDataPipeline(const StageContext& context)
-    : context_(context), out_(context.out), report_generator_(context.folder) {}
+    : context_(context), told_(context.narrator), report_generator_(context.folder) {}
 
 template <typename Step>
 bool WellStructureDataPipeline::renews(const char* file, Step&& step) {
@@ -72,7 +72,7 @@ bool WellStructureDataPipeline::renews(const char* file, Step&& step) {
 }
 
 void WellStructureDataPipeline::print_line(const std::string& line) {
-  out_ << line << "\n";
+  told_.plain(line);
   capture_output(line);
 }
 
@@ -94,10 +94,10 @@ void WellStructureDataPipeline::log_step(const std::string& step_name, bool succ
   const std::string text = step_name + ": " + message;
   if (success) {
     report_generator_.add_success(text);
-    out_ << "✅ " << text << "\n";
+    told_.step_succeeded(text);
   } else {
     report_generator_.add_error(text);
-    out_ << "❌ " << text << "\n";
+    told_.step_failed(text);
     if (first_problem_.empty()) first_problem_ = text;
   }
 }
@@ -105,7 +105,7 @@ void WellStructureDataPipeline::log_step(const std::string& step_name, bool succ
 void WellStructureDataPipeline::log_warning(const std::string& message) {
   if (first_problem_.empty()) first_problem_ = message;
   report_generator_.add_warning(message);
-  out_ << "⚠️ " << message << "\n";
+  told_.step_skipped(message);
 }
 
 void WellStructureDataPipeline::capture_output(const std::string& message) {
@@ -116,20 +116,17 @@ StageResult WellStructureDataPipeline::run() {
   print_banner("井身结构数据提取流水线启动（两步处理模式）", true);
   try {
     const std::optional<std::string> problem = run_phases();
-    out_.flush();
+    context_.narrator.flush();
     if (!problem) return StageResult::success();
     // The run goes on no further than the files it could not make.
-    print_line("");
-    print_line("❌ 数据处理未完成: " + *problem);
-    out_.flush();
+    told_.unfinished(*problem);
+    context_.narrator.flush();
     return StageResult::failure("数据处理", *problem, true);
   } catch (const std::exception& e) {
-    print_line("");
-    print_line(std::string("❌ 流水线执行失败: ") + e.what());
+    told_.run_failed(e.what());
     log_step("流水线执行", false, e.what());
     if (report_error_.empty()) save_report();
-    out_.flush();
-    context_.err << describe_exception(e) << std::endl;
+    context_.narrator.error_description(describe_exception(e));
     return StageResult::failure("流水线执行", e.what(), true);
   }
 }
@@ -145,7 +142,7 @@ std::optional<std::string> WellStructureDataPipeline::run_phases() {
   // One parsed document for every extractor: what each reads cannot depend
   // on whether the straight-well write-back succeeded in between.
   const Extractors extractors(context_.document_path(), document_->json(),
-                              {context_.folder, out_, context_.settings.durability});
+                              {context_.folder, told_, context_.settings.durability});
   print_banner("【第一阶段】原始数据提取");
   phase1_extract(extractors);
   print_banner("【第一阶段完成】所有原始数据已提取");
@@ -231,7 +228,7 @@ void WellStructureDataPipeline::phase2_map(const Extractors& x) {
       run_optional_step(step, "映射", "");
       continue;
     }
-    out_ << "\n映射" << step.name << "...\n";
+    told_.step_started("映射" + step.name);
     // A raw file this run did not write belongs to another document.
     const std::string why =
         path_exists(context_.file(step.input_file)) ? " 不是本次运行生成的（保留的是之前运行的文件）" : " 不存在";
@@ -254,7 +251,7 @@ void WellStructureDataPipeline::run_stratigraphy_step(const char* name, const ch
 void WellStructureDataPipeline::run_optional_step(const OptionalStep& step, const char* verb,
                                                   const char* missing_suffix) {
   context_.interrupt.check();
-  out_ << "\n" << verb << step.name << "...\n";
+  told_.step_started(verb + step.name);
   try {
     if (!renews(step.output_file, step.call)) {
       log_warning(step.name + "文件 " + step.output_file + " 未生成" + missing_suffix);
@@ -278,7 +275,7 @@ void WellStructureDataPipeline::read_survey() {
   } catch (const Error& e) {
     fail(std::string("测斜数据无效: ") + e.what());
   }
-  if (survey_) out_ << "✓ 测斜数据: " << survey_->given << " 个测点\n";
+  if (survey_) told_.survey_read(survey_->given);
 }
 
 void WellStructureDataPipeline::survey_step() {
@@ -287,9 +284,9 @@ void WellStructureDataPipeline::survey_step() {
   print_step_header("步骤2.3：计算实钻轨迹（最小曲率法）");
   // The path as drawn, to the well's bottom; survey.csv holds its stations.
   const SurveyPath path = *document_->survey();
-  ConsoleNarrator narrator(out_);
   try {
-    check_survey_in_column(path, DepthMapping::load_stratigraphy_mapping(context_.file(strata_file::kFile), narrator));
+    check_survey_in_column(
+        path, DepthMapping::load_stratigraphy_mapping(context_.file(strata_file::kFile), context_.narrator));
   } catch (const Error& e) {
     fail(std::string("测斜数据无效: ") + e.what());
   }
@@ -325,49 +322,24 @@ std::vector<design_check_file::Row> finding_rows(const std::vector<design_check:
   return rows;
 }
 
-// One console line per finding, then how many.
-void tell_findings(const std::vector<design_check_file::Row>& rows, Narrator& narrator) {
-  using design_check_file::Severity;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const auto& r = rows[i];
-    const std::string depth = r.depth_m ? "，" + design_check::shown_number(*r.depth_m) + "m" : "";
-    const std::string text = "设计校核 " + std::to_string(i + 1) + "（" + design_check_file::severity_text(r.severity) +
-                             depth + "）: " + r.sentence;
-    if (r.severity == Severity::Hint)
-      narrator.line("ℹ️ " + text);
-    else
-      narrator.warning(text);
-  }
-  if (rows.empty()) {
-    narrator.progress("设计校核: 未发现问题");
-    return;
-  }
-  int counts[3] = {0, 0, 0};
-  for (const auto& r : rows) ++counts[static_cast<int>(r.severity)];
-  narrator.progress("设计校核: 发现 " + std::to_string(rows.size()) + " 个问题（错误 " + std::to_string(counts[0]) +
-                    "，警告 " + std::to_string(counts[1]) + "，提示 " + std::to_string(counts[2]) + "），已写入 " +
-                    design_check_file::kFile);
-}
-
 }  // namespace
 
 void WellStructureDataPipeline::run_design_check() {
   context_.interrupt.check();
   print_step_header("步骤3：设计校核");
-  ConsoleNarrator narrator(out_);
   if (!phases_complete()) {
     // Entries the extractors refused are missing from the programme the rules
     // would read, and they would report the gaps as faults of the design.
-    narrator.line("ℹ️ 设计校核未进行: 数据处理未完成，不对不完整的井身方案做校核");
+    told_.design_check_withheld();
     report_generator_.withhold_design_check();
     return;
   }
   try {
-    const auto mapping = DepthMapping::load_stratigraphy_mapping(context_.file(strata_file::kFile), narrator);
+    const auto mapping = DepthMapping::load_stratigraphy_mapping(context_.file(strata_file::kFile), context_.narrator);
     // The path as the drawing has it: projected to the well's bottom.
     const std::optional<SurveyPath> survey = survey_ ? document_->survey() : std::nullopt;
     const auto rows = finding_rows(design_check::check_design(*document_), mapping, survey);
-    tell_findings(rows, narrator);
+    told_.findings(rows);
     if (!renews(design_check_file::kFile,
                 [&] { design_check_file::write(context_.folder, rows, context_.settings.durability); })) {
       log_step("设计校核", false, std::string(design_check_file::kFile) + " 未生成");
@@ -393,9 +365,9 @@ bool WellStructureDataPipeline::phases_complete() const {
 void WellStructureDataPipeline::load_well_data() {
   try {
     loaded_.emplace(WellDocument::load(context_.document_path()));
-    out_ << "✓ 井数据加载成功: " << loaded_->shown_name() << "\n";
+    told_.document_loaded(loaded_->shown_name());
   } catch (const Error& e) {
-    out_ << "⚠️ 井数据加载失败: " << e.what() << "\n";
+    told_.document_unreadable(e.what());
     // Nothing can be extracted from a document that cannot be read: say why last.
     fail(std::string("井数据加载失败: ") + e.what());
   }
@@ -406,8 +378,7 @@ void WellStructureDataPipeline::load_well_data() {
 // written from it.
 void WellStructureDataPipeline::check_document() {
   const Json& doc = loaded_->json();
-  ConsoleNarrator narrator(out_);
-  warn_unknown_members(doc, narrator);
+  warn_unknown_members(doc, context_.narrator);
   check_declared_well_type(doc);
   if (const Json* depth = member(doc, schema::key::kTotalDepth); depth && !depth->is_null())
     (void)number_or_numeric_text(*depth, DocPath(schema::key::kTotalDepth));
@@ -442,32 +413,30 @@ bool surveyed_without_design(const WellDocument& doc) {
          doc.deviation() == nullptr;
 }
 
-void complete_total_depth(Json& doc, std::ostream& out) {
+void complete_total_depth(Json& doc, DataNarrator& told) {
   if (is_set(member(doc, schema::key::kTotalDepth))) {
-    out << "  ✓ totalDepth_m 已存在: " << as_read(doc[schema::key::kTotalDepth]) << "m\n";
+    told.total_depth_present(doc[schema::key::kTotalDepth]);
     return;
   }
   const Json deepest = deepest_section_bottom(doc);
   if (deepest.get<double>() > 0) {
     doc[schema::key::kTotalDepth] = deepest;
-    out << "  ✓ 自动设置 totalDepth_m = " << as_read(deepest) << "m (来自 wellboreStructure 最大深度)\n";
+    told.total_depth_from_sections(deepest);
   } else {
-    out << "  ⚠️ 无法从 wellboreStructure 获取深度信息，保持原值\n";
+    told.total_depth_unknown();
   }
 }
 
-void set_straight_deviation(Json& doc, std::ostream& out) {
+void set_straight_deviation(Json& doc, DataNarrator& told) {
   if (member(doc, schema::key::kDeviation) == nullptr) doc[schema::key::kDeviation] = Json::object();
   Json& deviation = doc[schema::key::kDeviation];
   expect_object(deviation, DocPath(schema::key::kDeviation));
   const Json* total = member(doc, schema::key::kTotalDepth);
   using namespace deviation_file;
   deviation[key(kKickoff)] = total ? *total : Json(0);
-  out << "  ✓ 设置 " << key(kKickoff) << " = " << as_read(deviation[key(kKickoff)]) << "m\n";
   deviation[key(kAngle)] = 0;
-  out << "  ✓ 设置 " << key(kAngle) << " = 0°\n";
   for (Parameter p : {kPointA, kPointB, kVerticalA, kDistanceAB}) deviation[key(p)] = nullptr;
-  out << "  ✓ 设置其他井眼轨迹参数为 null\n";
+  told.straight_deviation_set(key(kKickoff), deviation[key(kKickoff)], key(kAngle));
 }
 
 }  // namespace
@@ -476,10 +445,10 @@ void WellStructureDataPipeline::normalize_straight_well_data() {
   if (surveyed_without_design(*loaded_)) {
     // The survey is the path; the trajectory table gets a straight well's
     // rows, and the user's document is not rewritten for it.
-    out_ << "✓ 仅有测斜数据（无 wellType 和 deviationData），井眼轨迹参数按直井处理\n";
+    told_.survey_only_straight();
     Json data = loaded_->json();
-    complete_total_depth(data, out_);
-    set_straight_deviation(data, out_);
+    complete_total_depth(data, told_);
+    set_straight_deviation(data, told_);
     document_.emplace(std::move(data));
     return;
   }
@@ -487,19 +456,19 @@ void WellStructureDataPipeline::normalize_straight_well_data() {
     document_ = loaded_;
     return;
   }
-  out_ << "✓ 检测到直井类型，开始标准化处理...\n";
+  told_.straight_normalising();
   Json data = loaded_->json();
-  complete_total_depth(data, out_);
-  set_straight_deviation(data, out_);
+  complete_total_depth(data, told_);
+  set_straight_deviation(data, told_);
   document_.emplace(std::move(data));
-  out_ << "✓ 直井数据标准化处理完成\n";
+  told_.straight_normalised();
 }
 
 void WellStructureDataPipeline::save_normalized_data() {
   if (!is_loaded_straight_well(*document_)) return;
   // An unchanged document keeps its file and its first backup, the user's original.
   if (same_value(document_->json(), loaded_->json())) {
-    out_ << "✓ 文档已是标准化数据，无需改写: " << context_.document << "\n";
+    told_.document_already_normal(context_.document);
     return;
   }
   try {
@@ -515,11 +484,11 @@ void WellStructureDataPipeline::save_normalized_data() {
            std::to_string(kMaxDocumentBytes / (1024 * 1024)) + " MB，文档未改写");
     }
     copy_file_with_mtime(context_.document_path(), os::from_utf8(backup));
-    out_ << "✓ 已创建备份文件: " << backup << "\n";
+    told_.backup_made(backup);
     replace_file_atomically(context_.document_path(), text);
-    out_ << "✓ 标准化后的数据已保存到: " << context_.document << "\n";
+    told_.normalised_saved(context_.document);
   } catch (const Error& e) {
-    out_ << "⚠️ 保存标准化数据失败: " << e.what() << "\n";
+    told_.normalised_not_saved(e.what());
   }
 }
 
@@ -533,13 +502,12 @@ void WellStructureDataPipeline::check_report_requirement() {
   should_generate_report_ = true;
   if (document_->detail_mode(context_.settings)) {
     detailed_report_ = true;
-    out_ << "✓ 检测到详细报告生成条件，将生成详细Markdown报告\n";
+    told_.report_due(true, true);
     return;
   }
   detailed_report_ = false;
   // The key is an access code: it is never shown, only whether it is there.
-  const std::string shown_key = is_set(key) ? "已设置" : "缺失";
-  out_ << "✓ 检测到简洁报告生成条件，将生成简洁Markdown报告 (Key: " << shown_key << ")\n";
+  told_.report_due(false, is_set(key));
 }
 
 namespace {
@@ -575,7 +543,7 @@ void WellStructureDataPipeline::calculate_and_add_coordinates() {
     const PerParameter<std::optional<double>> values = read_mapped_values(context_.folder);
     for (Parameter p : {kKickoff, kAngle, kPointA, kPointB, kVerticalA}) {
       if (!values[p]) {
-        out_ << "⚠️ 缺少必要的井眼轨迹参数，跳过坐标计算\n";
+        told_.coordinates_without_parameters();
         return;
       }
     }
@@ -584,21 +552,21 @@ void WellStructureDataPipeline::calculate_and_add_coordinates() {
                                              ? document_->declared_type().type
                                              : std::optional(WellType::Straight);
     if (type == WellType::Straight) {
-      out_ << "✓ 直井模式：跳过坐标计算\n";
+      told_.coordinates_of_straight_well();
       return;
     }
     double angle = *values[kAngle];
     if (is_near_vertical_deviated(type, angle)) {
-      out_ << "✓ 定向井模式：检测到井斜角度≤1° (" << real_form(angle) << "°)，按30°处理\n";
+      told_.near_vertical_as_30(angle);
       angle = kNearVerticalDrawnDeg;
     }
     for (const auto& line :
          coordinate_lines(*values[kKickoff], angle, *values[kPointA], *values[kPointB], *values[kVerticalA])) {
       report_generator_.add_coordinate_calculation(line);
     }
-    out_ << "✓ 坐标计算完成并添加到报告中\n";
+    told_.coordinates_added();
   } catch (const Error& e) {
-    out_ << "⚠️ 坐标计算失败: " << e.what() << "\n";
+    told_.coordinates_failed(e.what());
   }
 }
 
@@ -608,11 +576,11 @@ bool WellStructureDataPipeline::save_report() {
     const std::string report = report_generator_.generate_report(document_->json(), detailed_report_);
     write_text_file(context_.file(schema::kReport), report, context_.settings.durability);
     const std::string report_type = detailed_report_ ? "详细" : "简洁";
-    out_ << "✓ " << report_type << "Markdown报告已保存: " << schema::kReport << "\n";
+    told_.report_saved(detailed_report_);
     report_generator_.add_success(report_type + "报告已保存到 " + schema::kReport);
     return true;
   } catch (const Error& e) {
-    out_ << "❌ 保存报告失败: " << e.what() << "\n";
+    told_.report_not_saved(e.what());
     report_generator_.add_error(std::string("保存报告失败: ") + e.what());
     report_error_ = e.what();
     return false;

@@ -23,6 +23,7 @@
 #include <set>
 #include <string>
 
+#include "data_narrator.h"
 #include "deviation_extractor.h"
 #include "drilling_fluid_extractor.h"
 #include "json_io.h"
@@ -95,7 +96,7 @@ class WellStructureDataPipeline {
   void print_step_header(const std::string& title);
 
   const StageContext& context_;
-  std::ostream& out_;
+  DataNarrator told_;
   MarkdownReportGenerator report_generator_;
   std::optional<WellDocument> loaded_;    // as read
   std::optional<WellDocument> document_;  // normalised: what the steps read

@@ -38,39 +38,33 @@ std::optional<WellType> type_of(const TypeReading& reading) {
   return reading.declared ? reading.declared->type : std::nullopt;
 }
 
-double default_angle(const TypeReading& reading, Narrator& narrator) {
+double default_angle(const TypeReading& reading, DataNarrator& told) {
   if (!reading.declared) {
-    narrator.warning("读取井类型失败: " + reading.error + "，井斜角度默认为0度");
+    told.angle_type_unreadable(reading.error);
     return 0.0;
   }
   const std::optional<WellType> type = type_of(reading);
-  if (type == WellType::Horizontal)
-    narrator.progress("水平井模式：井斜角度缺失，自动设置为90度");
-  else if (type == WellType::Deviated)
-    narrator.progress("定向井模式：井斜角度缺失，自动设置为45度");
-  else
-    narrator.progress("直井模式：井斜角度缺失，自动设置为0度");
+  told.angle_default(type);
   return default_deviation_angle(type);
 }
 
 // The angle with the default and the near-vertical rule applied.
-double resolve_angle(const std::optional<double>& raw_angle, const TypeReading& reading, Narrator& narrator) {
-  double angle = raw_angle ? *raw_angle : default_angle(reading, narrator);
+double resolve_angle(const std::optional<double>& raw_angle, const TypeReading& reading, DataNarrator& told) {
+  double angle = raw_angle ? *raw_angle : default_angle(reading, told);
   if (is_near_vertical_deviated(type_of(reading), angle)) {
-    narrator.progress("定向井模式：检测到井斜角度≤1° (" + real_form(angle) + "°)，按30°处理");
+    told.near_vertical_as_30(angle);
     angle = kNearVerticalDrawnDeg;
   }
   return angle;
 }
 
-DeviationValues direct_mapping(const DeviationValues& m, const DepthMapping& mapping, Narrator& narrator) {
-  narrator.line("第一步：直接映射原始数据...");
+DeviationValues direct_mapping(const DeviationValues& m, const DepthMapping& mapping, DataNarrator& told) {
+  told.direct_mapping_started();
   DeviationValues cm;
   for (int i : {kKickoff, kPointA, kPointB, kVerticalA, kRealKickoff}) {
     if (!m[i]) continue;
     cm[i] = mapping.calculate_mapped_depth(*m[i]);
-    narrator.line(std::string("  ✓ ") + name(static_cast<Parameter>(i)) + "直接映射: " + real_form(*m[i]) + "m → " +
-                  fixed(*cm[i], 4) + "cm");
+    told.parameter_mapped(name(static_cast<Parameter>(i)), *m[i], *cm[i]);
   }
   return cm;
 }
@@ -78,9 +72,8 @@ DeviationValues direct_mapping(const DeviationValues& m, const DepthMapping& map
 // Completes K, A and Av on the drawing values by the build-arc relations
 // A = K + R·θ and Av = K + R·sin θ, each rule on the values the earlier ones
 // left. Returns the drawing distance |B − A| when both are known.
-std::optional<double> derive_build_arc(DeviationValues& cm, double angle_deg, Narrator& narrator) {
-  narrator.line("");
-  narrator.line("第二步：使用直接映射值进行几何关系计算...");
+std::optional<double> derive_build_arc(DeviationValues& cm, double angle_deg, DataNarrator& told) {
+  told.geometry_started();
   const double theta = deg_to_rad(angle_deg);
   const double sin_t = std::sin(theta);
   auto& k = cm[kKickoff];
@@ -88,31 +81,24 @@ std::optional<double> derive_build_arc(DeviationValues& cm, double angle_deg, Na
   auto& av = cm[kVerticalA];
   if (!k && a && av && sin_t != theta && sin_t != 0) {
     k = (*a * sin_t - *av * theta) / (sin_t - theta);
-    narrator.line("  ✓ 通过几何关系计算造斜点映射值: " + fixed(*k, 4) + "cm");
-    narrator.line("    K = (A·sinθ - Av·θ) / (sinθ - θ) = (" + fixed(*a, 4) + "×" + fixed(sin_t, 6) + " - " +
-                  fixed(*av, 4) + "×" + fixed(theta, 6) + ") / (" + fixed(sin_t, 6) + " - " + fixed(theta, 6) + ")");
+    told.kickoff_derived(*k, *a, *av, sin_t, theta);
   }
   if (!a && k && av && sin_t != 0) {
     const double r = (*av - *k) / sin_t;
     a = r * theta + *k;
-    narrator.line("  ✓ 通过几何关系计算目标点A映射值: " + fixed(*a, 4) + "cm");
-    narrator.line("    R = (Av - K) / sinθ = " + fixed(r, 4) + "cm");
-    narrator.line("    A = R·θ + K = " + fixed(r, 4) + "×" + fixed(theta, 6) + " + " + fixed(*k, 4));
+    told.point_a_derived(*a, r, theta, *k);
   }
   if (!av && k && a && theta != 0) {
     const double r = (*a - *k) / theta;
     av = r * sin_t + *k;
-    narrator.line("  ✓ 通过几何关系计算A点垂深映射值: " + fixed(*av, 4) + "cm");
-    narrator.line("    R = (A - K) / θ = " + fixed(r, 4) + "cm");
-    narrator.line("    Av = R·sinθ + K = " + fixed(r, 4) + "×" + fixed(sin_t, 6) + " + " + fixed(*k, 4));
+    told.vertical_a_derived(*av, r, sin_t, *k);
   }
   std::optional<double> ab;
   if (a && cm[kPointB]) {
     ab = std::fabs(*cm[kPointB] - *a);
-    narrator.line("  ✓ 计算AB点距离映射值: " + fixed(*ab, 4) + "cm");
+    told.ab_derived(*ab);
   }
-  narrator.line("");
-  narrator.progress("映射深度计算完成");
+  told.geometry_done();
   return ab;
 }
 
@@ -144,7 +130,7 @@ Row angle_row(const std::optional<double>& raw_angle, double angle, const TypeRe
 
 // AB in metres scales by the drawing ratio of B (else A) at its own depth.
 Row distance_row(const DeviationValues& m, const DeviationValues& direct, const std::optional<double>& ab_cm,
-                 Narrator& narrator) {
+                 DataNarrator& told) {
   if (!m[kDistanceAB]) {
     if (ab_cm) return {kDistanceAB, std::nullopt, std::nullopt, ab_cm, "由目标点B映射值 - 目标点A映射值计算得到"};
     return {kDistanceAB, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
@@ -158,8 +144,7 @@ Row distance_row(const DeviationValues& m, const DeviationValues& direct, const 
   if (base_m == 0) fail(base_name + "深度为0m，无法按比例映射AB点距离");
   const double ratio = base_cm / base_m;
   const double scaled = ab_m * ratio;
-  narrator.line("  ✓ AB距离按比例映射: " + real_form(ab_m) + "m * " + fixed(ratio, 6) + " = " + fixed(scaled, 4) +
-                "cm");
+  told.ab_scaled(ab_m, ratio, scaled);
   const std::string source = base_name + " (映射值" + fixed(base_cm, 4) + "cm / 原始值" + real_form(base_m) + "m)";
   return {kDistanceAB, ab_m, scaled, scaled, "按" + source + "的比例映射"};
 }
@@ -173,7 +158,7 @@ DeviationDataExtractor::DeviationDataExtractor(std::filesystem::path json_file_p
 
 const Json& DeviationDataExtractor::extract(const Json& data) const {
   const Json& deviation = extract_deviation_data(data);
-  place().out << "✓ 井斜数据提取成功\n";
+  place().told.deviation_extracted();
   return deviation;
 }
 
@@ -195,24 +180,22 @@ void DeviationDataExtractor::export_raw_data(const Json& deviation_data) const {
     rows.push_back({static_cast<Parameter>(i), as_read(*value)});
   }
   deviation_file::write_raw(place().folder, rows, place().durability);
-  place().out << "✓ 原始井斜数据已导出到 " << deviation_file::kRawFile << "\n";
-  place().out << "  总共导出 " << rows.size() << " 个参数\n";
+  place().told.raw_exported("井斜", deviation_file::kRawFile, rows.size(), "个参数");
 }
 
 void DeviationDataExtractor::map_raw_data() const {
-  std::ostream& out = place().out;
-  out << "\n开始从 " << deviation_file::kRawFile << " 读取原始数据...\n";
+  DataNarrator& told = place().told;
+  told.reading_raw(deviation_file::kRawFile);
   const RawValues raw = deviation_file::read_raw(place().folder);
-  out << "✓ 读取到 " << raw.rows_named << " 个井斜参数\n";
+  told.raw_read(raw.rows_named, "个井斜参数");
   // A row whose value cell is empty counts as absent from here on.
   const DeviationValues& m = raw.value;
   const TypeReading type = read_well_type(document());
-  ConsoleNarrator narrator(out);
-  const double angle = resolve_angle(m[kAngle], type, narrator);
-  const auto mapping = DepthMapping::load_stratigraphy_mapping(place().folder / strata_file::kFile, narrator);
-  const DeviationValues direct = direct_mapping(m, mapping, narrator);
+  const double angle = resolve_angle(m[kAngle], type, told);
+  const auto mapping = DepthMapping::load_stratigraphy_mapping(place().folder / strata_file::kFile, told.narrator());
+  const DeviationValues direct = direct_mapping(m, mapping, told);
   DeviationValues cm = direct;
-  const std::optional<double> ab_cm = derive_build_arc(cm, angle, narrator);
+  const std::optional<double> ab_cm = derive_build_arc(cm, angle, told);
 
   // Each row is checked as it is made: a value no cell can hold stops the
   // step before anything further is said.
@@ -228,11 +211,10 @@ void DeviationDataExtractor::map_raw_data() const {
   add(depth_row(kVerticalA, m[kVerticalA], cm[kVerticalA],
                 "通过几何关系计算（使用直接映射后的造斜点深度、井斜角度和A点深度）"));
   add(depth_row(kRealKickoff, m[kRealKickoff], cm[kRealKickoff], ""));
-  add(distance_row(m, direct, ab_cm, narrator));
+  add(distance_row(m, direct, ab_cm, told));
 
   deviation_file::write_mapped(place().folder, rows, place().durability);
-  out << "✓ 映射后的井斜数据已导出到 " << deviation_file::kFile << "\n";
-  out << "  总共导出 " << rows.size() << " 个参数\n";
+  told.mapped_exported("井斜", deviation_file::kFile, rows.size(), "个参数");
 }
 
 }  // namespace well

@@ -26,7 +26,7 @@ DrillingFluidExtractor::DrillingFluidExtractor(std::filesystem::path json_file_p
                 fluid_file::kFile) {}
 
 const Json& DrillingFluidExtractor::extract_drilling_fluid_data(const Json& data) const {
-  return required_list(data, key::kDrillingFluid, "钻井液与压力段", place().out);
+  return required_list(data, key::kDrillingFluid, "钻井液与压力段", place().told);
 }
 
 void DrillingFluidExtractor::export_raw_data(const Json& data) const {
@@ -51,26 +51,23 @@ void DrillingFluidExtractor::export_raw_data(const Json& data) const {
     fail(std::string("导出原始CSV文件失败: ") + e.what());
   }
   fluid_file::write_raw(place().folder, rows, place().durability);
-  place().out << "✓ 原始钻井液数据已导出到 " << fluid_file::kRawFile << "\n";
-  place().out << "  总共导出 " << data.size() << " 个深度段\n";
+  place().told.raw_exported("钻井液", fluid_file::kRawFile, data.size(), "个深度段");
 }
 
 void DrillingFluidExtractor::map_raw_data() const {
-  std::ostream& out = place().out;
-  out << "\n开始从 " << fluid_file::kRawFile << " 读取原始数据...\n";
+  DataNarrator& told = place().told;
+  told.reading_raw(fluid_file::kRawFile);
   std::vector<fluid_file::Interval> intervals = fluid_file::read_raw(place().folder);
-  out << "✓ 读取到 " << intervals.size() << " 个钻井液段\n";
-  ConsoleNarrator narrator(out);
-  const auto mapping = DepthMapping::load_stratigraphy_mapping(place().folder / strata_file::kFile, narrator);
-  out << "计算映射深度...\n";
+  told.raw_read(intervals.size(), "个钻井液段");
+  const auto mapping = DepthMapping::load_stratigraphy_mapping(place().folder / strata_file::kFile, told.narrator());
+  told.mapping_depths();
   for (auto& iv : intervals) {
     iv.mapped_top_cm = mapping.calculate_mapped_depth(iv.top_m);
     iv.mapped_bottom_cm = mapping.calculate_mapped_depth(iv.bottom_m);
   }
-  out << "✓ 映射深度计算完成\n";
+  told.depths_mapped();
   fluid_file::write_mapped(place().folder, intervals, place().durability);
-  out << "✓ 映射后的钻井液数据已导出到 " << fluid_file::kFile << "\n";
-  out << "  总共导出 " << intervals.size() << " 个深度段\n";
+  told.mapped_exported("钻井液", fluid_file::kFile, intervals.size(), "个深度段");
 }
 
 }  // namespace well

@@ -20,42 +20,41 @@ void Extractor::run_step(const char* step_word, const std::function<void()>& bod
   try {
     body();
   } catch (const std::exception& e) {
-    place_.out << "❌ " << step_word << "失败: " << e.what() << "\n";
+    place_.told.extractor_step_failed(step_word, e.what());
     throw;
   }
 }
 
 void Extractor::process_step1_extract() const {
-  place_.out << "【第一步】提取原始" << subject_ << "数据: " << os::to_utf8(json_file_path_) << "\n";
+  place_.told.extract_started(subject_, os::to_utf8(json_file_path_));
   run_step("第一步", [&] {
-    // The stage parsed the document once; this step reads it from there.
-    place_.out << "✓ JSON数据加载成功\n";
+    place_.told.document_data_loaded();
     export_raw_data(extract(document_));
-    place_.out << "✓ 第一步完成！\n\n";
+    place_.told.step_one_done();
   });
 }
 
 void Extractor::process_step1_extract_with_data(const Json& data) const {
-  place_.out << "【第一步】提取原始" << subject_ << "数据: 使用标准化后的数据\n✓ 数据已提供\n";
+  place_.told.extract_from_normalised(subject_);
   run_step("第一步", [&] {
     export_raw_data(extract(data));
-    place_.out << "✓ 第一步完成！\n\n";
+    place_.told.step_one_done();
   });
 }
 
 void Extractor::process_step2_map() const {
-  place_.out << "【第二步】映射" << subject_ << "数据: " << raw_file_ << " -> " << mapped_file_ << "\n";
+  place_.told.map_started(subject_, raw_file_, mapped_file_);
   run_step("第二步", [&] {
     map_raw_data();
-    place_.out << "✓ 第二步完成！\n\n";
+    place_.told.step_two_done();
   });
 }
 
-const Json& required_list(const Json& data, const char* key, const char* noun, std::ostream& out) {
+const Json& required_list(const Json& data, const char* key, const char* noun, DataNarrator& told) {
   const Json* list = member(data, key);
   if (list == nullptr) fail(std::string("JSON数据中缺少 '") + key + "' 字段");
   if (!list->is_array()) fail(std::string(key) + "字段应该是一个列表");
-  out << "✓ 提取到 " << list->size() << " 个" << noun << "\n";
+  told.list_found(list->size(), noun);
   return *list;
 }
 

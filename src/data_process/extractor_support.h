@@ -5,28 +5,28 @@
 
 #include <filesystem>
 #include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "csv.h"
+#include "data_narrator.h"
 #include "document.h"
 #include "json_io.h"
 
 namespace well {
 
-// The folder of the fixed-name files, the console of a data stage run and
-// when the files written reach the disk.
+// The folder of the fixed-name files, the data stage's narrator and when the
+// files written reach the disk.
 struct ExtractorPlace {
   std::filesystem::path folder;
-  std::ostream& out;
+  DataNarrator& told;
   Durability durability = Durability::EachFile;
 };
 
 // The three step operations every extractor offers, framed alike: step 1
 // writes the raw file from the stage's parsed document (said as read from the
-// document file, or as the normalised data in memory); step 2 maps it. Each prints its header and, on failure, "❌
-// 第一步失败: {e}" or "❌ 第二步失败: {e}" before passing the error on.
+// document file, or as the normalised data in memory); step 2 maps it. Each tells its header and, on failure, the
+// narrator's "第一步失败: {e}" or "第二步失败: {e}" before passing the error on.
 class Extractor {
  public:
   virtual ~Extractor() = default;
@@ -60,8 +60,8 @@ class Extractor {
 };
 
 // The list under `key` of a document: "JSON数据中缺少 '{key}' 字段" when
-// absent, "{key}字段应该是一个列表" when no list; prints "✓ 提取到 {n} 个{noun}".
-const Json& required_list(const Json& data, const char* key, const char* noun, std::ostream& out);
+// absent, "{key}字段应该是一个列表" when no list; tells how many entries it holds.
+const Json& required_list(const Json& data, const char* key, const char* noun, DataNarrator& told);
 
 // Positions of the entries of a document list in ascending order of their value under
 // `key`, equal values in list order. Every entry must be an object holding the

@@ -55,7 +55,7 @@ const Json& SectionsExtractor::extract_sections_data(const Json& data) const {
   const Json* sections = member(*structure, kind_->list_key);
   if (sections == nullptr) fail(std::string("\"wellboreStructure中缺少 '") + kind_->list_key + "' 字段\"");
   if (!sections->is_array()) fail(std::string(kind_->list_key) + "字段应该是一个列表");
-  place().out << "✓ 提取到 " << sections->size() << " 个" << kind_->section_word << "\n";
+  place().told.list_found(sections->size(), kind_->section_word);
   return *sections;
 }
 
@@ -76,19 +76,19 @@ void SectionsExtractor::export_raw_data(const Json& sections) const {
                     kind_->cement_key ? checked_cement_top(s, list_path[order[i]]) : ""});
   }
   sections_file::write_raw(place().folder, kind_->file, rows, place().durability);
-  place().out << "✓ 原始" << kind_->section_word << "数据已导出到 " << sections_file::raw_file(kind_->file) << "\n";
-  place().out << "  总共导出 " << sections.size() << " 个" << kind_->section_word << "\n";
+  place().told.raw_exported(kind_->section_word, sections_file::raw_file(kind_->file), sections.size(),
+                            std::string("个") + kind_->section_word);
 }
 
 void SectionsExtractor::map_raw_data() const {
-  std::ostream& out = place().out;
-  out << "\n开始从 " << sections_file::raw_file(kind_->file) << " 读取原始数据...\n";
+  DataNarrator& told = place().told;
+  told.reading_raw(sections_file::raw_file(kind_->file));
   const auto sections = sections_file::read_raw_values(place().folder, kind_->file);
-  out << "✓ 读取到 " << sections.size() << " 个" << kind_->section_word << "\n";
-  ConsoleNarrator narrator(out);
-  const auto mapping = DepthMapping::load_stratigraphy_mapping(place().folder / strata_file::kFile, narrator);
+  const std::string unit = std::string("个") + kind_->section_word;
+  told.raw_read(sections.size(), unit);
+  const auto mapping = DepthMapping::load_stratigraphy_mapping(place().folder / strata_file::kFile, told.narrator());
 
-  out << "计算映射深度...\n";
+  told.mapping_depths();
   std::vector<sections_file::MappedSection> mapped;
   for (const auto& s : sections) {
     mapped.push_back({s.top_m, s.bottom_m, s.size_mm, s.note_in, mapping.calculate_mapped_depth(s.top_m),
@@ -98,10 +98,9 @@ void SectionsExtractor::map_raw_data() const {
     (void)sections_file::cells_of(kind_->file, static_cast<int>(mapped.size()), mapped.back(),
                                   s.cement_top_m.has_value());
   }
-  out << "✓ 映射深度计算完成\n";
+  told.depths_mapped();
   sections_file::write_mapped(place().folder, kind_->file, mapped, place().durability);
-  out << "✓ 映射后的" << kind_->section_word << "数据已导出到 " << sections_file::mapped_file(kind_->file) << "\n";
-  out << "  总共导出 " << sections.size() << " 个" << kind_->section_word << "\n";
+  told.mapped_exported(kind_->section_word, sections_file::mapped_file(kind_->file), sections.size(), unit);
 }
 
 }  // namespace well

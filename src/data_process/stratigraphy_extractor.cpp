@@ -25,34 +25,28 @@ std::vector<MappedLayer> read_raw_layers(const ExtractorPlace& place) {
 }
 
 // Shares out the column by thickness, then raises thin layers to the minimum.
-void assign_mapped_thickness(std::vector<MappedLayer>& layers, double total_mapped, Narrator& narrator) {
+void assign_mapped_thickness(std::vector<MappedLayer>& layers, double total_mapped, DataNarrator& told) {
   std::vector<double> thicknesses;
   for (auto& layer : layers) thicknesses.push_back(layer.thickness_m = layer.bottom_m - layer.top_m);
   const double total_actual = compensated_sum(thicknesses);
-  narrator.line("总实际厚度: " + (layers.empty() ? std::string("0") : real_form(total_actual)) + "m");
-  narrator.line("总映射厚度: " + real_form(total_mapped) + "cm");
+  told.thickness_totals(layers.empty() ? std::string("0") : real_form(total_actual), total_mapped);
   if (!layers.empty() && total_actual == 0) fail("总实际厚度为0，无法计算映射厚度");
   for (auto& layer : layers) {
     layer.mapped_thickness_cm = (layer.thickness_m / total_actual) * total_mapped;
     layer.note = "映射厚度 = " + real_form(layer.thickness_m) + "m / " + real_form(total_actual) + "m × " +
                  real_form(total_mapped) + "cm = " + fixed(layer.mapped_thickness_cm, 4) + "cm";
   }
-  narrator.line("初始映射厚度分配完成");
+  told.thickness_shared();
   int adjusted = 0;
   const std::string min_text = real_form(kMinMappedThicknessCm);
   for (auto& layer : layers) {
     if (layer.mapped_thickness_cm >= kMinMappedThicknessCm) continue;
-    narrator.line("  调整地层 '" + layer.name + "': " + fixed(layer.mapped_thickness_cm, 4) + "cm -> " + min_text +
-                  "cm");
+    told.layer_raised(layer.name, layer.mapped_thickness_cm, min_text);
     layer.note = "原映射厚度 = " + fixed(layer.mapped_thickness_cm, 4) + "cm，调整至最小值 " + min_text + "cm";
     layer.mapped_thickness_cm = kMinMappedThicknessCm;
     ++adjusted;
   }
-  if (adjusted > 0) {
-    narrator.progress("共调整了 " + std::to_string(adjusted) + " 个地层的映射厚度到最小值 " + min_text + "cm");
-  } else {
-    narrator.progress("所有地层映射厚度均大于最小值");
-  }
+  told.layers_raised(adjusted, min_text);
 }
 
 // A layer needs its name and both depths (numbers, or texts that read as
@@ -72,7 +66,7 @@ StratigraphyExtractor::StratigraphyExtractor(std::filesystem::path json_file_pat
                 strata_file::kFile) {}
 
 const Json& StratigraphyExtractor::extract_stratigraphy(const Json& data) const {
-  return required_list(data, schema::key::kStratigraphy, "地层", place().out);
+  return required_list(data, schema::key::kStratigraphy, "地层", place().told);
 }
 
 void StratigraphyExtractor::export_raw_data(const Json& stratigraphy) const {
@@ -86,20 +80,18 @@ void StratigraphyExtractor::export_raw_data(const Json& stratigraphy) const {
                     as_read(layer[schema::key::kBottom])});
   }
   strata_file::write_raw(place().folder, rows, place().durability);
-  place().out << "✓ 原始地层数据已导出到 " << strata_file::kRawFile << "\n";
-  place().out << "  总共导出 " << stratigraphy.size() << " 个地层\n";
+  place().told.raw_exported("地层", strata_file::kRawFile, stratigraphy.size(), "个地层");
 }
 
 void StratigraphyExtractor::map_raw_data() const {
   constexpr double total_mapped_thickness = 10.0;
-  std::ostream& out = place().out;
-  out << "\n开始从 " << strata_file::kRawFile << " 读取原始数据...\n";
+  DataNarrator& told = place().told;
+  told.reading_raw(strata_file::kRawFile);
   std::vector<MappedLayer> layers = read_raw_layers(place());
-  out << "✓ 读取到 " << layers.size() << " 个地层\n";
-  ConsoleNarrator narrator(out);
-  assign_mapped_thickness(layers, total_mapped_thickness, narrator);
+  told.raw_read(layers.size(), "个地层");
+  assign_mapped_thickness(layers, total_mapped_thickness, told);
 
-  out << "计算映射顶部和底部深度...\n";
+  told.mapping_layer_depths();
   double current = 0.0;  // the column starts at 0 cm whatever the first real top
   std::vector<double> mapped;
   for (auto& layer : layers) {
@@ -108,12 +100,10 @@ void StratigraphyExtractor::map_raw_data() const {
     current = layer.mapped_bottom_cm;
     mapped.push_back(layer.mapped_thickness_cm);
   }
-  out << "✓ 映射深度计算完成\n";
+  told.depths_mapped();
 
   strata_file::write_mapped(place().folder, layers, place().durability);
-  out << "\n✓ 映射后的地层数据已导出到 " << strata_file::kFile << "\n";
-  out << "  总共导出 " << layers.size() << " 个地层\n";
-  out << "  实际映射厚度总计: " << fixed(compensated_sum(mapped), 4) << "cm\n";
+  told.strata_mapped_exported(strata_file::kFile, layers.size(), compensated_sum(mapped));
 }
 
 }  // namespace well

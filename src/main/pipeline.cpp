@@ -48,7 +48,7 @@ const std::vector<std::string>& WellStructurePipeline::step_order() {
 
 WellStructurePipeline::WellStructurePipeline(const StageContext& context)
     : context_(context),
-      out_(context.out),
+      narrator_(context.narrator),
       start_time_(WallClock::now()),
       steps_config_(step_table(context.document, context.settings)) {
   stage_entries_["data_process"] = data_process::main;
@@ -107,7 +107,8 @@ void WellStructurePipeline::log_step(const std::string& step_name, const std::st
                                      const std::string& message, double duration) {
   LogEntry entry{format_hms(WallClock::now()), step_name, status, message, duration};
   steps_log_.push_back(entry);
-  out_ << "[" << entry.timestamp << "] " << status_symbol(status) << " " << step_name << ": " << message << std::endl;
+  narrator_.line("[" + entry.timestamp + "] " + status_symbol(status) + " " + step_name + ": " + message);
+  narrator_.flush();
 }
 
 bool WellStructurePipeline::check_files_exist(const std::vector<std::string>& files, const std::string& file_type) {
@@ -115,10 +116,12 @@ bool WellStructurePipeline::check_files_exist(const std::vector<std::string>& fi
   for (const auto& f : files)
     if (!path_exists(os::from_utf8(shown_path(f)))) missing.push_back(f);
   if (!missing.empty()) {
-    out_ << "[失败] 缺少" << file_type << ": " << join(missing, ", ") << std::endl;
+    narrator_.line("[失败] 缺少" + file_type + ": " + join(missing, ", "));
+    narrator_.flush();
     return false;
   }
-  out_ << "[成功] 所有" << file_type << "检查通过" << std::endl;
+  narrator_.line("[成功] 所有" + file_type + "检查通过");
+  narrator_.flush();
   return true;
 }
 
@@ -127,7 +130,8 @@ bool WellStructurePipeline::check_files_renewed(const std::vector<std::string>& 
   bool renewed = true;
   for (const auto& [file, stamp] : stamps(files)) {
     if (stamp != before.at(file)) continue;
-    out_ << "[失败] " << file << " 未更新（保留的是之前运行的文件）" << std::endl;
+    narrator_.line("[失败] " + file + " 未更新（保留的是之前运行的文件）");
+    narrator_.flush();
     renewed = false;
   }
   return renewed;
@@ -136,22 +140,21 @@ bool WellStructurePipeline::check_files_renewed(const std::vector<std::string>& 
 StageResult WellStructurePipeline::run_stage_module(const std::string& step_name, bool pass_json_arg) {
   auto entry = stage_entries_.find(step_name);
   if (entry == stage_entries_.end()) {
-    out_ << "[失败] 未知模块: " << step_name << std::endl;
+    narrator_.line("[失败] 未知模块: " + step_name);
+    narrator_.flush();
     return StageResult::failure(step_name, "未知模块");
   }
-  StageContext stage_context{context_.folder,   pass_json_arg ? context_.document : std::string(),
-                             context_.settings, context_.out,
-                             context_.err,      context_.interrupt};
-  if (pass_json_arg) {
-    out_ << "[执行] 模块: " << step_name << " (参数: " << context_.document << ")" << std::endl;
-  } else {
-    out_ << "[执行] 模块: " << step_name << " (无参数)" << std::endl;
-  }
+  StageContext stage_context{context_.folder, pass_json_arg ? context_.document : std::string(), context_.settings,
+                             narrator_, context_.interrupt};
+  narrator_.line("[执行] 模块: " + step_name + (pass_json_arg ? " (参数: " + context_.document + ")" : " (无参数)"));
+  narrator_.flush();
   StageResult result = entry->second(stage_context);
   if (result.ok) {
-    out_ << "[成功] 模块 " << step_name << " 执行成功" << std::endl;
+    narrator_.line("[成功] 模块 " + step_name + " 执行成功");
+    narrator_.flush();
   } else if (!result.ends_run) {
-    out_ << "[失败] 执行模块 " << step_name << " 时发生异常: " << result.message << std::endl;
+    narrator_.line("[失败] 执行模块 " + step_name + " 时发生异常: " + result.message);
+    narrator_.flush();
   }
   return result;
 }
@@ -159,11 +162,16 @@ StageResult WellStructurePipeline::run_stage_module(const std::string& step_name
 WellStructurePipeline::StepOutcome WellStructurePipeline::execute_step(const std::string& step) {
   auto it = steps_config_.find(step);
   if (it == steps_config_.end()) {
-    out_ << "[失败] 未知步骤: " << step << std::endl;
+    narrator_.line("[失败] 未知步骤: " + step);
+    narrator_.flush();
     return StepOutcome::Failed;
   }
   const StepConfig& config = it->second;
-  out_ << "\n" << kRule60 << "\n步骤: " << step << " - " << config.description << "\n" << kRule60 << std::endl;
+  narrator_.line("");
+  narrator_.line(kRule60);
+  narrator_.line("步骤: " + step + " - " + config.description);
+  narrator_.line(kRule60);
+  narrator_.flush();
   if (!check_files_exist(config.input, "输入文件")) {
     log_step(step, "error", "输入文件检查失败");
     failure_ = {step, "输入文件检查失败"};
@@ -199,10 +207,13 @@ WellStructurePipeline::StepOutcome WellStructurePipeline::execute_step(const std
 }
 
 bool WellStructurePipeline::run_pipeline() {
-  out_ << "井身结构图生成流水线启动\n开始时间: " << format_datetime(start_time_) << "\n输入文件: " << context_.document
-       << std::endl;
+  narrator_.line("井身结构图生成流水线启动");
+  narrator_.line("开始时间: " + format_datetime(start_time_));
+  narrator_.line("输入文件: " + context_.document);
+  narrator_.flush();
   if (!path_exists(context_.document_path())) {
-    out_ << "输入文件不存在: " << context_.document << std::endl;
+    narrator_.line("输入文件不存在: " + context_.document);
+    narrator_.flush();
     return false;
   }
   initial_stamps_ = stamps(watched_files());
@@ -222,7 +233,9 @@ bool WellStructurePipeline::run_pipeline() {
       return false;
     }
     if (outcome == StepOutcome::Failed) {
-      out_ << "\n步骤 " << step << " 失败，流水线终止" << std::endl;
+      narrator_.line("");
+      narrator_.line("步骤 " + step + " 失败，流水线终止");
+      narrator_.flush();
       success = false;
       break;
     }
@@ -237,7 +250,8 @@ bool WellStructurePipeline::passes_strict_design_check() {
   try {
     const int errors = design_check_file::count(design_check_file::read(context_.folder)).errors;
     if (errors == 0) {
-      out_ << "[成功] 设计校核（--strict）: 没有错误级问题" << std::endl;
+      narrator_.line("[成功] 设计校核（--strict）: 没有错误级问题");
+      narrator_.flush();
       return true;
     }
     message = "设计校核发现 " + std::to_string(errors) + " 个错误级问题（--strict），见 " + design_check_file::kFile;
@@ -252,28 +266,37 @@ bool WellStructurePipeline::passes_strict_design_check() {
 void WellStructurePipeline::generate_summary_report(bool success) {
   const auto end = WallClock::now();
   const double total = std::chrono::duration<double>(end - start_time_).count();
-  out_ << "\n" << kRule60 << "\n流水线执行总结\n" << kRule60 << "\n";
-  out_ << "开始时间: " << format_datetime(start_time_) << "\n结束时间: " << format_datetime(end)
-       << "\n总耗时: " << fixed(total, 2) << "秒\n输入文件: " << context_.document
-       << "\n执行状态: " << (success ? "成功" : "失败") << "\n";
-  out_ << "\n步骤执行详情:\n";
+  narrator_.line("");
+  narrator_.line(kRule60);
+  narrator_.line("流水线执行总结");
+  narrator_.line(kRule60);
+  narrator_.line("开始时间: " + format_datetime(start_time_));
+  narrator_.line("结束时间: " + format_datetime(end));
+  narrator_.line("总耗时: " + fixed(total, 2) + "秒");
+  narrator_.line("输入文件: " + context_.document);
+  narrator_.line(std::string("执行状态: ") + (success ? "成功" : "失败"));
+  narrator_.line("");
+  narrator_.line("步骤执行详情:");
   for (const auto& e : steps_log_) {
     const std::string duration_str = e.duration > 0 ? " (" + fixed(e.duration, 2) + "s)" : "";
-    out_ << "  [" << e.timestamp << "] " << status_symbol(e.status) << " " << e.step << ": " << e.message
-         << duration_str << "\n";
+    narrator_.line("  [" + e.timestamp + "] " + status_symbol(e.status) + " " + e.step + ": " + e.message +
+                   duration_str);
   }
   if (!generated_files_.empty()) {
-    out_ << "\n生成的文件:\n";
+    narrator_.line("");
+    narrator_.line("生成的文件:");
     for (const auto& f : generated_files_) {
       const auto size = file_size_of(context_.file(f.c_str()));
       if (size)
-        out_ << "  [成功] " << f << " (" << *size << " bytes)\n";
+        narrator_.line("  [成功] " + f + " (" + std::to_string(*size) + " bytes)");
       else
-        out_ << "  [失败] " << f << " (未生成)\n";
+        narrator_.line("  [失败] " + f + " (未生成)");
     }
   }
   print_stale_files();
-  out_ << "\n" << kRule60 << std::endl;
+  narrator_.line("");
+  narrator_.line(kRule60);
+  narrator_.flush();
 }
 
 // Every file a run can make, whatever this run was asked for: an earlier
@@ -311,9 +334,10 @@ void WellStructurePipeline::print_stale_files() {
   for (const auto& [file, stamp] : stamps(watched_files()))
     if (stamp.exists && stamp == initial_stamps_.at(file)) stale.push_back(file);
   if (stale.empty()) return;
-  out_ << "\n之前运行留下的文件（本次未更新，不属于本次结果）:\n";
-  for (const auto& f : stale) out_ << "  [过期] " << f << "\n";
-  out_.flush();
+  narrator_.line("");
+  narrator_.line("之前运行留下的文件（本次未更新，不属于本次结果）:");
+  for (const auto& f : stale) narrator_.line("  [过期] " + f);
+  narrator_.flush();
 }
 
 namespace driver {
@@ -321,11 +345,15 @@ namespace {
 
 // The banner, and the usage when there is no document.
 std::optional<RunOutcome> refuse_missing_document(const StageContext& context, const std::string& command) {
-  std::ostream& out = context.out;
-  out << "井身结构图生成主程序\n" << std::string(50, '=') << std::endl;
+  Narrator& narrator = context.narrator;
+  narrator.line("井身结构图生成主程序");
+  narrator.line(std::string(50, '='));
+  narrator.flush();
   if (path_exists(context.document_path())) return std::nullopt;
-  out << "错误: 输入文件 '" << context.document << "' 不存在\n使用方法: " << command
-      << " <well_data.json>\n示例: " << command << " well_data.json" << std::endl;
+  narrator.line("错误: 输入文件 '" + context.document + "' 不存在");
+  narrator.line("使用方法: " + command + " <well_data.json>");
+  narrator.line("示例: " + command + " well_data.json");
+  narrator.flush();
   return RunOutcome{1, RunFailure{"输入检查", "输入文件 '" + context.document + "' 不存在"}};
 }
 
@@ -333,34 +361,39 @@ std::optional<RunOutcome> refuse_missing_document(const StageContext& context, c
 // said last on success and just before the cause otherwise: a failed run's
 // last line is its cause, after the summary and any earlier run's files.
 RunOutcome run_in_folder(const StageContext& context, const std::string& folder_line) {
-  std::ostream& out = context.out;
+  Narrator& narrator = context.narrator;
   const auto ending = [&](int status, std::optional<RunFailure> failure, const std::string& cause) {
-    if (!folder_line.empty()) out << folder_line << "\n";
-    if (!cause.empty()) out << cause << "\n";
-    out.flush();
+    if (!folder_line.empty()) narrator.line(folder_line);
+    if (!cause.empty()) narrator.line(cause);
+    narrator.flush();
     return RunOutcome{status, std::move(failure)};
   };
   try {
     WellStructurePipeline pipeline(context);
     if (pipeline.run_pipeline()) {
-      out << "\n井身结构图生成完成！\n请查看生成的文件:\n";
+      narrator.line("");
+      narrator.line("井身结构图生成完成！");
+      narrator.line("请查看生成的文件:");
       for (const auto& f : pipeline.generated_files())
-        if (path_exists(context.file(f.c_str()))) out << "  " << f << "\n";
+        if (path_exists(context.file(f.c_str()))) narrator.line("  " + f);
       return ending(0, std::nullopt, "");
     }
-    if (pipeline.run_ended())
-      out << "\n";
-    else if (pipeline.failure() && pipeline.failure()->step == kStrictStep)
-      out << "\n井身结构图已生成，但设计校核未通过\n";
-    else
-      out << "\n井身结构图生成失败！\n请检查错误信息并重试\n";
+    narrator.line("");
+    if (pipeline.run_ended()) {
+      // The data stage said why already; the cause follows.
+    } else if (pipeline.failure() && pipeline.failure()->step == kStrictStep) {
+      narrator.line("井身结构图已生成，但设计校核未通过");
+    } else {
+      narrator.line("井身结构图生成失败！");
+      narrator.line("请检查错误信息并重试");
+    }
     const auto& failure = pipeline.failure();
     return ending(1, failure, failure ? "失败原因（" + failure->step + "）: " + failure->message : "");
   } catch (const UserInterrupt&) {
-    out << "\n";
+    narrator.line("");
     return ending(1, RunFailure{"中断", "用户中断执行"}, "用户中断执行");
   } catch (const std::exception& e) {
-    out << "\n";
+    narrator.line("");
     return ending(1, RunFailure{"程序执行", e.what()}, std::string("程序执行异常: ") + e.what());
   }
 }
@@ -378,14 +411,15 @@ RunOutcome run_document(const StageContext& context, const std::string& command)
   try {
     place = prepare_output_place(context.document, WellStructurePipeline::names_a_run_writes());
   } catch (const Error& e) {
-    context.out << "错误: " << e.what() << std::endl;
+    context.narrator.line(std::string("错误: ") + e.what());
+    context.narrator.flush();
     return {1, RunFailure{"输出位置检查", e.what()}};
   }
-  const StageContext here{place.folder, place.document, context.settings, context.out, context.err, context.interrupt};
+  const StageContext here{place.folder, place.document, context.settings, context.narrator, context.interrupt};
   const std::string folder_line = "输出目录: " + os::to_utf8(place.folder);
   if (place.own_folder) {
-    context.out << folder_line << "（文档复制为其中的 " << schema::kDefaultDocument << " 运行，原文档不改动）"
-                << std::endl;
+    context.narrator.line(folder_line + "（文档复制为其中的 " + schema::kDefaultDocument + " 运行，原文档不改动）");
+    context.narrator.flush();
     return run_in_folder(here, folder_line);
   }
   std::error_code ec;

@@ -89,7 +89,7 @@ class WellStructurePipeline {
   std::string shown_path(const std::string& file) const;
 
   const StageContext& context_;
-  std::ostream& out_;
+  Narrator& narrator_;
   WallClock::time_point start_time_;
   std::vector<LogEntry> steps_log_;
   std::vector<std::string> generated_files_;

@@ -29,7 +29,7 @@ struct DesignResult {
 std::optional<VirtualPoint> virtual_point_from_location(const location_file::PathTable& location, Narrator& narrator);
 
 // Draws the design; none when the deviation table lacks what the
-// construction needs ("❌ 井眼轨迹数据不完整").
+// construction needs (told as the failure 井眼轨迹数据不完整).
 std::optional<DesignResult> draw_trajectory_design(Figure& ax, const PlotSetup& setup,
                                                    const deviation_file::Table& deviation_df, double total_height_cm,
                                                    std::optional<VirtualPoint> virtual_point, bool draw_virtual_point,

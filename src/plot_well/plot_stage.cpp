@@ -39,20 +39,20 @@ double display_dpi(const Figure& fig) {
 // A table the diagram is drawn from; one that cannot be read fails the stage
 // when it is required, else leaves its part empty with a warning.
 template <typename Read>
-auto load_table(Read&& read, const char* failure_prefix, const char* loaded_words, bool required, std::ostream& out) {
+auto load_table(Read&& read, const char* failure_prefix, const char* loaded_words, bool required, PlotNarrator told) {
   try {
     auto t = read();
-    out << "✓ 成功加载 " << t.row_count() << loaded_words;
+    told.rows_loaded(t.row_count(), loaded_words);
     return t;
   } catch (const Error& e) {
     if (required) fail(failure_prefix + std::string(e.what()));
-    out << "⚠️ " << failure_prefix << e.what() << "\n";
+    told.table_unreadable(failure_prefix, e.what());
     return decltype(read())();
   }
 }
 
 // The side-tracking switch of the pilot hole guide line.
-bool side_tracking(const WellDocument& document, std::ostream& out) {
+bool side_tracking(const WellDocument& document, PlotNarrator told) {
   try {
     // An absent member counts as empty; one that is present must be an object.
     const Json* structure = document.structure();
@@ -60,12 +60,12 @@ bool side_tracking(const WellDocument& document, std::ostream& out) {
     const Json* guide = document.pilot_guide();
     if (guide != nullptr && guide->is_object() && !guide->empty()) {
       const bool on = is_set(member(*guide, "side_tracking"));
-      out << "✓ 检测到侧钻状态: " << (on ? "侧钻" : "造斜") << "\n";
+      told.side_tracking_found(on);
       return on;
     }
-    out << "✓ pilotHoleGuideLine 缺失或 side_tracking 缺失，默认侧钻状态: 造斜\n";
+    told.side_tracking_default();
   } catch (const Error& e) {
-    out << "⚠️ 检测侧钻状态失败: " << e.what() << "，默认侧钻状态: 造斜\n";
+    told.side_tracking_unreadable(e.what());
   }
   return false;
 }
@@ -73,49 +73,34 @@ bool side_tracking(const WellDocument& document, std::ostream& out) {
 // Says where a missing kickoff point would come from (REAL_kickoffPoint_m,
 // else the total depth, else 0); the construction itself reads the mapped
 // table. The members were checked by the well-type rule before.
-void print_kickoff_source(const WellDocument& document, std::ostream& out) {
+void print_kickoff_source(const WellDocument& document, PlotNarrator told) {
   const double total_depth_m = document.total_depth_m();
   const Json total_depth_value = document.total_depth_value();
   const Json* deviation = document.deviation();
   using namespace deviation_file;
   if (deviation != nullptr && is_given(member(*deviation, key(kKickoff)))) return;
   if (const Json* real = deviation ? member(*deviation, key(kRealKickoff)) : nullptr) {
-    out << "✓ kickoffPoint_m为空，使用REAL_kickoffPoint_m: " << as_read(*real) << "m\n";
+    told.kickoff_from_real(*real);
   } else if (total_depth_m > 0) {
-    out << "✓ kickoffPoint_m为空，使用totalDepth_m: " << as_read(total_depth_value) << "m\n";
+    told.kickoff_from_total_depth(total_depth_value);
   } else {
-    out << "✓ kickoffPoint_m为空，使用默认值0\n";
+    told.kickoff_zero();
   }
 }
 
-void print_straight_defaults(const Json& total_depth_value, std::ostream& out) {
-  const std::string t = as_read(total_depth_value);
-  out << "✓ 直井模式：设置deviationData默认值\n"
-      << "  井斜角度: 0度\n"
-      << "  造斜点深度: " << t << "m\n"
-      << "  目标点A深度: " << t << "m\n"
-      << "  A点垂深: " << t << "m\n"
-      << "  真实造斜点深度: " << t << "m\n"
-      << "  目标点B深度: " << t << "m\n"
-      << "  AB点距离: 0m\n";
-}
-
 // The mapped angle of a deviated well, for the 89° rule.
-std::optional<double> mapped_angle(const std::filesystem::path& folder, std::ostream& out) {
+std::optional<double> mapped_angle(const std::filesystem::path& folder, PlotNarrator told) {
   try {
     using namespace deviation_file;
     const deviation_file::Table t = deviation_file::read(folder);
     for (std::size_t r = 0; r < t.row_count(); ++r) {
       if (t.cell(r, Col::Name).str() != name(kAngle)) continue;
       const auto angle = t.numeric(r, Col::Mapped_cm);
-      if (angle && *angle >= kDrawnHorizontalFromDeg) {
-        out << "✓ 检测到deviated well井斜角度≥89° (" << t.cell(r, Col::Mapped_cm).str()
-            << "°)，按horizontal well处理\n";
-      }
+      if (angle && *angle >= kDrawnHorizontalFromDeg) told.near_horizontal(t.cell(r, Col::Mapped_cm).str());
       return angle;
     }
   } catch (const Error& e) {
-    out << "⚠️ 读取井斜角度失败: " << e.what() << "，按常规deviated well处理\n";
+    told.angle_unreadable(e.what());
   }
   return std::nullopt;
 }
@@ -217,9 +202,9 @@ Json StratigraphyPlotter::load_legend_config(const WellDocument& document) const
     // The access code a user entered is never echoed.
     Json shown = config;
     shown.erase(schema::key::kDetailKey);
-    out_ << "✓ 图例配置加载完成: " << as_read(shown) << "\n";
+    told().legend_config_loaded(shown);
   } catch (const Error& e) {
-    out_ << "⚠️ 加载图例配置失败，使用默认配置: " << e.what() << "\n";
+    told().legend_config_failed(e.what());
     config = Json::object();
     for (const auto& [key, value] : defaults) config[key] = value;
   }
@@ -232,30 +217,27 @@ PlotSetup StratigraphyPlotter::load_setup(const WellDocument& document) const {
   setup.well_data = document.json();
   setup.total_depth_value = document.total_depth_value();
   setup.total_depth_m = document.total_depth_m();
-  out_ << "✓ 总井深: " << as_read(setup.total_depth_value) << "m\n";
-  setup.is_side_tracking = side_tracking(document, out_);
+  told().total_depth(setup.total_depth_value);
+  setup.is_side_tracking = side_tracking(document, told());
 
-  ConsoleNarrator narrator(out_);
+  Narrator& narrator = context_.narrator;
   const DeclaredWellType declared = document.declared_type();
   if (declared.type == WellType::Deviated || declared.type == WellType::Horizontal) {
     // The type by the trajectory stage's rule, on the same document: the two
     // stages build the same well or fail together.
     setup.well_type = document.trajectory_type(narrator);
-    print_kickoff_source(document, out_);
+    print_kickoff_source(document, told());
   } else {
     setup.well_type = document.trajectory_type(narrator);
-    if (declared.type == WellType::Straight) print_straight_defaults(setup.total_depth_value, out_);
+    if (declared.type == WellType::Straight) told().straight_defaults(as_read(setup.total_depth_value));
   }
-  out_ << "✓ 检测到井类型: " << well_type_text(setup.well_type) << "\n";
+  told().well_type_found(setup.well_type);
   const std::optional<double> angle =
-      setup.well_type == WellType::Deviated ? mapped_angle(setup.folder, out_) : std::nullopt;
+      setup.well_type == WellType::Deviated ? mapped_angle(setup.folder, told()) : std::nullopt;
   setup.drawn_type = drawn_well_type(setup.well_type, angle);
   load_survey(document, setup, narrator);
   setup.trajectory_width_cm = trajectory_width_cm(setup.drawn_type);
-  if (setup.drawn_type != WellType::Straight) {
-    out_ << "✓ " << well_type_text(setup.drawn_type) << "模式：井身结构绘图区宽度调整为 "
-         << real_form(setup.trajectory_width_cm) << "cm\n";
-  }
+  if (setup.drawn_type != WellType::Straight) told().area_width(setup.drawn_type, setup.trajectory_width_cm);
   return setup;
 }
 
@@ -263,43 +245,43 @@ PlotTables StratigraphyPlotter::load_tables(const PlotSetup& setup) const {
   PlotTables t;
   const std::filesystem::path& folder = setup.folder;
   using sections_file::Kind;
-  t.strata = load_table([&] { return strata_file::read(folder); }, "读取地层数据失败: ", " 个地层数据\n", true, out_);
+  t.strata = load_table([&] { return strata_file::read(folder); }, "读取地层数据失败: ", "个地层数据", true, told());
   t.fluid =
-      load_table([&] { return fluid_file::read(folder); }, "读取钻井液数据失败: ", " 个钻井液段数据\n", true, out_);
+      load_table([&] { return fluid_file::read(folder); }, "读取钻井液数据失败: ", "个钻井液段数据", true, told());
   if (setup.well_type == WellType::Straight) {
-    out_ << "✓ 直井模式：跳过井眼轨迹数据加载\n";
+    told().deviation_skipped();
   } else {
     try {
       t.deviation = deviation_file::read(folder);
-      out_ << "✓ 成功加载井眼轨迹数据\n";
+      told().deviation_loaded();
     } catch (const Error& e) {
       fail(std::string("读取井眼轨迹数据失败: ") + e.what());
     }
   }
-  t.holes = load_table([&] { return sections_file::read(folder, Kind::Hole); },
-                       "读取井筒段数据失败: ", " 个井筒段数据\n", false, out_);
+  t.holes = load_table([&] { return sections_file::read(folder, Kind::Hole); }, "读取井筒段数据失败: ", "个井筒段数据",
+                       false, told());
   t.casings = load_table([&] { return sections_file::read(folder, Kind::Casing); },
-                         "读取套管段数据失败: ", " 个套管段数据\n", false, out_);
-  t.findings = load_table([&] { return design_check_file::read(folder); },
-                          "读取设计校核结果失败: ", " 个设计校核问题\n", false, out_);
+                         "读取套管段数据失败: ", "个套管段数据", false, told());
+  t.findings = load_table([&] { return design_check_file::read(folder); }, "读取设计校核结果失败: ", "个设计校核问题",
+                          false, told());
   return t;
 }
 
 bool StratigraphyPlotter::decide_detail_mode(const WellDocument& document) const {
   if (member(document.json(), schema::key::kLegend) == nullptr) {
-    out_ << "✓ 未找到legendConfig，不绘制虚拟点但使用虚拟点进行窗口调整\n";
+    told().no_legend_config();
     return false;
   }
   const Json* key = document.detail_key();
   if (document.detail_mode(context_.settings)) {
-    out_ << "✓ Key验证通过，将绘制虚拟点\n";
+    told().key_accepted();
     return true;
   }
   // The key is an access code: a wrong one is never shown.
   if (is_set(key))
-    out_ << "✓ Key未通过验证，不绘制虚拟点但使用虚拟点进行窗口调整\n";
+    told().key_refused();
   else
-    out_ << "✓ Key为'" << (key ? as_read(*key) : std::string("None")) << "'，不绘制虚拟点但使用虚拟点进行窗口调整\n";
+    told().key_absent(key ? as_read(*key) : std::string("None"));
   return false;
 }
 
@@ -316,7 +298,7 @@ void StratigraphyPlotter::widen_for_casing_notes(PlotSetup& setup, const section
   const double needed = rightmost_wall + 0.1 + widest_casing_note(scratch, casings) + 0.2 - W;
   if (needed <= 0) return;
   setup.trajectory_width_cm += needed;
-  out_ << "✓ 套管标注位于实钻井壁右侧，井身结构绘图区加宽 " << f4(needed) << "cm\n";
+  told().widened_for_casing_notes(needed);
 }
 
 StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
@@ -334,12 +316,8 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
       const double extra = virtual_point->x - end + 1.0;
       const double old_width = setup.trajectory_width_cm;
       setup.trajectory_width_cm += extra;
-      out_ << "✓ 虚拟点超出井身结构绘图区，扩展宽度 " << f4(extra) << "cm\n"
-           << "  原宽度: " << f4(old_width) << "cm\n"
-           << "  新宽度: " << f4(setup.trajectory_width_cm) << "cm\n"
-           << "  虚拟点X坐标: " << f4(virtual_point->x) << "cm\n"
-           << "  井身结构绘图区范围: [" << f4(kTrajectoryStartCm) << ", "
-           << f4(kTrajectoryStartCm + setup.trajectory_width_cm) << "]cm\n";
+      told().widened_for_virtual_point(extra, old_width, setup.trajectory_width_cm, virtual_point->x,
+                                       kTrajectoryStartCm, kTrajectoryStartCm + setup.trajectory_width_cm);
     }
   }
   if (setup.survey && virtual_point && setup.switch_on("casingLegend"))
@@ -366,7 +344,7 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
   ax.set_limits(0, x_max, 0, y_max, true, true);
 
   draw_stratigraphy_column(ax, tables.strata);
-  ConsoleNarrator narrator(out_);
+  Narrator& narrator = context_.narrator;
   if (context_.settings.layout == Layout::Report) {
     const DensityScale scale = density_scale_of(tables.fluid);
     if (scale.low_tenths != kStandardDensityScale.low_tenths || scale.high_tenths != kStandardDensityScale.high_tenths)
@@ -406,9 +384,7 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
   if (markers) draw_finding_markers(ax, setup, tables.findings, H);
 
   if (virtual_point) {
-    out_ << "✓ 使用基础显示区域:\n"
-         << "  虚拟点坐标: (" << f4(virtual_point->x) << ", " << f4(virtual_point->y) << ")cm\n"
-         << "  显示区域: X[0, " << f4(x_max) << "]cm, Y[0, " << f4(y_max) << "]cm\n";
+    told().display_area(virtual_point->x, virtual_point->y, x_max, y_max);
   }
   const TextStyle title = text_style(12, true, black(), HAlign::Center, VAlign::Top);
   draw_text(ax, {kLayerWidthCm / 2, -0.5}, "地层", title, drawn_tag(Drawn::ColumnHeader, 0));
@@ -419,18 +395,11 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
 
 StratigraphyPlotter::Diagram StratigraphyPlotter::draw(const WellDocument& document) const {
   const Json legend = load_legend_config(document);
-  out_ << "开始处理文件:\n"
-       << "  地层数据: " << strata_file::kFile << "\n"
-       << "  钻井液数据: " << fluid_file::kFile << "\n"
-       << "  井眼轨迹数据: " << deviation_file::kFile << "\n"
-       << "  井筒段数据: " << sections_file::mapped_file(sections_file::Kind::Hole) << "\n"
-       << "  套管段数据: " << sections_file::mapped_file(sections_file::Kind::Casing) << "\n"
-       << "  井数据: " << context_.document << "\n"
-       << "  轨迹点数据: " << location_file::kFile << "\n";
+  told().stage_started(context_.document);
   PlotSetup setup = load_setup(document);
   setup.legend_config = legend;
   PlotTables tables = load_tables(setup);
-  ConsoleNarrator narrator(out_);
+  Narrator& narrator = context_.narrator;
   // Read once: both the virtual point and the walls come from it, and a
   // failure is reported where each would have used it.
   std::string location_failure;
@@ -443,15 +412,14 @@ StratigraphyPlotter::Diagram StratigraphyPlotter::draw(const WellDocument& docum
   if (tables.location) {
     virtual_point = virtual_point_from_location(*tables.location, narrator);
   } else {
-    narrator.warning("计算虚拟点坐标失败: " + location_failure);
+    told().virtual_point_failed(location_failure);
   }
   const bool detail = decide_detail_mode(document);
-  out_ << "\n生成地层分层图、钻井液设计图、井眼轨迹图、井筒和套管...\n";
-  if (tables.location) {
-    out_ << "✓ 成功加载轨迹点数据，共 " << tables.location->row_count() << " 个点\n";
-  } else {
-    out_ << "⚠️ 读取轨迹点数据失败: " << location_failure << "\n";
-  }
+  told().drawing_started();
+  if (tables.location)
+    told().location_loaded(tables.location->row_count());
+  else
+    told().location_unreadable(location_failure);
   Diagram diagram;
   diagram.combined = build_combined_figure(setup, tables, virtual_point, detail);
   if (context_.settings.layout != Layout::Report) return diagram;
@@ -468,7 +436,7 @@ void StratigraphyPlotter::run() const {
     try {
       return WellDocument::load(context_.document_path());
     } catch (const Error& e) {
-      out_ << "⚠️ 读取井数据失败: " << e.what() << "\n";
+      told().document_unreadable(e.what());
       fail(std::string("读取井数据失败: ") + e.what());
     }
   }();
@@ -478,7 +446,7 @@ void StratigraphyPlotter::run() const {
   if (context_.settings.layout == Layout::Report) {
     save_report(diagram);
     offer_for_display(diagram.picture(), document);
-    out_ << "\n绘图完成！\n";
+    told().drawing_done();
     return;
   }
   PictureThumbnail thumbnail(context_, schema::kPlotThumbnail);
@@ -490,14 +458,12 @@ void StratigraphyPlotter::run() const {
     // by the notes beside the hole and casing walls.
     fail(std::string(e.what()) + "（图宽由 wellboreStructure 中井筒段和套管段的直径决定，请检查 diameter_mm）");
   }
-  out_ << "✓ 组合图已保存到 " << schema::kPlot << "\n"
-       << "  图形尺寸: " << fixed(combined.width_cm, 3) << "cm × " << fixed(combined.height_cm, 3) << "cm\n";
-  ConsoleNarrator narrator(out_);
-  thumbnail.write(narrator);
+  told().plot_saved(schema::kPlot, combined.width_cm, combined.height_cm);
+  thumbnail.write(context_.narrator);
   if (context_.settings.svg) save_vector_copy(fig, schema::kPlotSvg, false);
   if (context_.settings.pdf) save_vector_copy(fig, schema::kPlotPdf, true);
   offer_for_display(fig, document);
-  out_ << "\n绘图完成！\n";
+  told().drawing_done();
 }
 
 // The report picture, its vector copies at true scale, and its PDF on paper.
@@ -511,22 +477,11 @@ void StratigraphyPlotter::save_report(const Diagram& diagram) const {
     fail(std::string(e.what()) + "（图宽由 wellboreStructure 中井筒段和套管段的直径决定，请检查 diameter_mm）");
   }
   const double width_cm = fig.width_in() * 2.54, height_cm = fig.height_in() * 2.54;
-  out_ << "✓ 组合图已保存到 " << schema::kPlot << "（报告版式）\n"
-       << "  图形尺寸: " << fixed(width_cm, 3) << "cm × " << fixed(height_cm, 3) << "cm（含 "
-       << real_form(kReportMarginCm) << "cm 白边）\n";
-  ConsoleNarrator narrator(out_);
-  thumbnail.write(narrator);
+  told().report_plot_saved(schema::kPlot, width_cm, height_cm, kReportMarginCm);
+  thumbnail.write(context_.narrator);
   const ReportFigure& r = diagram.report;
-  out_ << "✓ 标注避让: " << r.moved << " 个标注移开以免压线或重叠";
-  if (r.shrunk > 0) out_ << "，" << r.shrunk << " 个缩小字号";
-  out_ << "\n";
-  if (!r.haloed.empty()) {
-    out_ << "⚠️ " << r.haloed.size() << " 个标注无处避让，已加白色衬底:";
-    // A few name the kind of label; a column of hundreds of thin strata would flood the console.
-    for (std::size_t i = 0; i < std::min<std::size_t>(r.haloed.size(), 5); ++i) out_ << " " << r.haloed[i];
-    if (r.haloed.size() > 5) out_ << " 等";
-    out_ << "\n";
-  }
+  told().labels_moved(r.moved, r.shrunk);
+  told().labels_haloed(r.haloed);
   if (context_.settings.svg) save_vector_copy(fig, schema::kPlotSvg, false);
   if (!context_.settings.pdf) return;
   const PaperChoice paper = choose_paper(width_cm, height_cm);
@@ -537,8 +492,7 @@ void StratigraphyPlotter::save_report(const Diagram& diagram) const {
   page.title = report_title(diagram.info);
   page.subject = report_subject(diagram.info);
   fig.save_pdf_on_paper(os::to_utf8(context_.file(schema::kPlotPdf)), page);
-  out_ << "✓ 组合图已保存到 " << schema::kPlotPdf << "（" << paper.name << (paper.landscape ? " 横向" : " 纵向")
-       << "，比例 1:" << paper.scale_denominator << "）\n";
+  told().paper_saved(schema::kPlotPdf, paper.name, paper.landscape, paper.scale_denominator);
 }
 
 // The same drawing at true scale, text kept as text in the PDF.
@@ -548,52 +502,48 @@ void StratigraphyPlotter::save_vector_copy(const Figure& fig, const char* file, 
     fig.save_pdf(path, true, 0.0);
   else
     fig.save_svg(path, true, 0.0);
-  out_ << "✓ 组合图已保存到 " << file << "\n";
+  told().copy_saved(file);
 }
 
 // Shows the finished diagram where a desktop can, and waits until its window
 // is closed. The picture is saved already: nothing here fails the stage.
 void StratigraphyPlotter::offer_for_display(const Figure& fig, const WellDocument& document) const {
   if (!context_.settings.show_plot) {
-    out_ << "ℹ️ 已关闭图形显示，图片已保存: " << schema::kPlot << "\n";
+    told().display_off(schema::kPlot);
     return;
   }
   if (!display_available()) {
-    out_ << "ℹ️ 没有可用的图形显示环境，图片已保存: " << schema::kPlot << "\n";
+    told().no_display(schema::kPlot);
     return;
   }
   const std::string title = document.shown_name() + " - " + schema::kPlot;
   try {
     const DisplayResult shown = show_picture(title, fig.render_rgba(display_dpi(fig), true, 0.0));
     if (shown.outcome == DisplayOutcome::Shown)
-      out_ << "✓ 图形窗口已关闭\n";
+      told().window_closed();
     else if (shown.outcome == DisplayOutcome::NoDisplay)
-      out_ << "ℹ️ 没有可用的图形显示环境，图片已保存: " << schema::kPlot << "\n";
+      told().no_display(schema::kPlot);
     else
-      out_ << "⚠️ 无法显示图形: " << shown.message << "，图片已保存: " << schema::kPlot << "\n";
+      told().display_failed(shown.message, schema::kPlot);
   } catch (const std::exception& e) {
-    out_ << "⚠️ 无法显示图形: " << e.what() << "，图片已保存: " << schema::kPlot << "\n";
+    told().display_failed(e.what(), schema::kPlot);
   }
 }
 
 StageResult StratigraphyPlotter::process() const {
   try {
     run();
-    out_.flush();
+    context_.narrator.flush();
     return StageResult::success();
   } catch (const std::exception& e) {
-    out_ << "❌ 绘图失败: " << e.what() << "\n";
-    out_.flush();
+    told().stage_failed(e.what());
     return StageResult::failure("图形绘制", e.what());
   }
 }
 
 StageResult main(const StageContext& context) {
   if (!path_exists(context.document_path())) {
-    context.out << "错误: 输入文件 '" << context.document << "' 不存在\n"
-                << "使用方法: plot_well <well_data.json>\n"
-                << "示例: plot_well well_data.json\n";
-    context.out.flush();
+    PlotNarrator(context.narrator).document_missing(context.document);
     return StageResult::failure("输入检查", "输入文件 '" + context.document + "' 不存在");
   }
   return StratigraphyPlotter(context).process();

@@ -3,7 +3,7 @@
 // the earlier stages wrote: the stratigraphy column, the drilling fluid
 // column, the designed well path, and the hole and casing outlines with their
 // notes and depth legend, and the numbered markers of the design check's
-// findings. Any failure ends the stage with "❌ 绘图失败: {e}"
+// findings. Any failure ends the stage with its failure line (绘图失败: {e})
 // and a failed result; the picture is then left as it was.
 #pragma once
 
@@ -17,6 +17,7 @@
 #include "drawing_support.h"
 #include "fluid_file.h"
 #include "location_file.h"
+#include "plot_narrator.h"
 #include "report_layout.h"
 #include "sections_file.h"
 #include "stage.h"
@@ -40,7 +41,7 @@ struct PlotTables {
 
 class StratigraphyPlotter {
  public:
-  explicit StratigraphyPlotter(const StageContext& context) : context_(context), out_(context.out) {}
+  explicit StratigraphyPlotter(const StageContext& context) : context_(context) {}
 
   StageResult process() const;
 
@@ -77,8 +78,10 @@ class StratigraphyPlotter {
   PlotTables load_tables(const PlotSetup& setup) const;
   bool decide_detail_mode(const WellDocument& document) const;
 
+  // The stage's events, said through the context's narrator.
+  PlotNarrator told() const { return PlotNarrator(context_.narrator); }
+
   const StageContext& context_;
-  std::ostream& out_;
 };
 
 // Stage entry: a missing document prints the usage lines.

@@ -343,17 +343,18 @@ void crop_image_by_black_frame(const std::filesystem::path& input, const std::fi
 }
 
 StageResult main(const StageContext& context) {
-  std::ostream& out = context.out;
-  ConsoleNarrator narrator(out);
+  Narrator& narrator = context.narrator;
   try {
-    out << "正在读取配置...\n";
+    narrator.line("正在读取配置...");
     const bool simple = read_well_config(context.file(schema::kInfoConfigDocument), narrator);
-    out << "简化信息模式: " << (simple ? "开启" : "关闭") << "\n";
-    out << "\n正在读取数据...\n";
+    narrator.line(std::string("简化信息模式: ") + (simple ? "开启" : "关闭"));
+    narrator.line("");
+    narrator.line("正在读取数据...");
     const auto [holes, casings] = read_data(context.folder);
-    out << "井筒数据: " << holes.size() << " 层\n";
-    out << "套管数据: " << casings.size() << " 层\n";
-    out << "\n生成信息图片...\n";
+    narrator.line("井筒数据: " + std::to_string(holes.size()) + " 层");
+    narrator.line("套管数据: " + std::to_string(casings.size()) + " 层");
+    narrator.line("");
+    narrator.line("生成信息图片...");
     PictureThumbnail thumbnail(context, schema::kInfoThumbnail);
     InfoOutputs outputs{context.file(schema::kInfoImage), std::nullopt, std::nullopt, thumbnail.filler(),
                         context.settings.durability};
@@ -361,11 +362,11 @@ StageResult main(const StageContext& context) {
     if (context.settings.pdf) outputs.pdf = context.file(schema::kInfoImagePdf);
     create_info_image(holes, casings, simple, outputs, narrator);
     thumbnail.write(narrator);
-    out << "\n完成！\n";
+    narrator.line("");
+    narrator.line("完成！");
     return StageResult::success();
   } catch (const std::exception& e) {
-    out.flush();
-    context.err << describe_exception(e) << std::endl;
+    narrator.error_description(describe_exception(e));
     return StageResult::failure("井信息图片生成", e.what());
   }
 }
