@@ -83,28 +83,29 @@ std::optional<double> derive_build_arc(DeviationValues& cm, double angle_deg, Na
   narrator.line("第二步：使用直接映射值进行几何关系计算...");
   const double theta = deg_to_rad(angle_deg);
   const double sin_t = std::sin(theta);
+  const BuildArcCompletion arc = complete_build_arc({cm[kKickoff], cm[kPointA], cm[kVerticalA]}, angle_deg);
+  const std::optional<double> given_a = cm[kPointA], given_av = cm[kVerticalA];
   auto& k = cm[kKickoff];
   auto& a = cm[kPointA];
   auto& av = cm[kVerticalA];
-  if (!k && a && av && sin_t != theta && sin_t != 0) {
-    k = (*a * sin_t - *av * theta) / (sin_t - theta);
+  k = arc.depths.kickoff;
+  a = arc.depths.target_a;
+  av = arc.depths.target_a_vertical;
+  if (arc.kickoff_derived) {
     narrator.line("  ✓ 通过几何关系计算造斜点映射值: " + fixed(*k, 4) + "cm");
-    narrator.line("    K = (A·sinθ - Av·θ) / (sinθ - θ) = (" + fixed(*a, 4) + "×" + fixed(sin_t, 6) + " - " +
-                  fixed(*av, 4) + "×" + fixed(theta, 6) + ") / (" + fixed(sin_t, 6) + " - " + fixed(theta, 6) + ")");
+    narrator.line("    K = (A·sinθ - Av·θ) / (sinθ - θ) = (" + fixed(*given_a, 4) + "×" + fixed(sin_t, 6) + " - " +
+                  fixed(*given_av, 4) + "×" + fixed(theta, 6) + ") / (" + fixed(sin_t, 6) + " - " + fixed(theta, 6) +
+                  ")");
   }
-  if (!a && k && av && sin_t != 0) {
-    const double r = (*av - *k) / sin_t;
-    a = r * theta + *k;
+  if (const auto r = arc.radius_for_a) {
     narrator.line("  ✓ 通过几何关系计算目标点A映射值: " + fixed(*a, 4) + "cm");
-    narrator.line("    R = (Av - K) / sinθ = " + fixed(r, 4) + "cm");
-    narrator.line("    A = R·θ + K = " + fixed(r, 4) + "×" + fixed(theta, 6) + " + " + fixed(*k, 4));
+    narrator.line("    R = (Av - K) / sinθ = " + fixed(*r, 4) + "cm");
+    narrator.line("    A = R·θ + K = " + fixed(*r, 4) + "×" + fixed(theta, 6) + " + " + fixed(*k, 4));
   }
-  if (!av && k && a && theta != 0) {
-    const double r = (*a - *k) / theta;
-    av = r * sin_t + *k;
+  if (const auto r = arc.radius_for_vertical) {
     narrator.line("  ✓ 通过几何关系计算A点垂深映射值: " + fixed(*av, 4) + "cm");
-    narrator.line("    R = (A - K) / θ = " + fixed(r, 4) + "cm");
-    narrator.line("    Av = R·sinθ + K = " + fixed(r, 4) + "×" + fixed(sin_t, 6) + " + " + fixed(*k, 4));
+    narrator.line("    R = (A - K) / θ = " + fixed(*r, 4) + "cm");
+    narrator.line("    Av = R·sinθ + K = " + fixed(*r, 4) + "×" + fixed(sin_t, 6) + " + " + fixed(*k, 4));
   }
   std::optional<double> ab;
   if (a && cm[kPointB]) {
