@@ -701,10 +701,13 @@ void stand_in_stages(WellStructurePipeline& p, const std::string& design_check) 
     write_file_atomically(c.file("design_check.csv"), design_check);
     return StageResult::success();
   });
-  for (const auto& [step, file] :
-       {std::pair{"print_inf", "well_info.png"}, {"location", "location.csv"}, {"plot", "well_structure_plot.png"}}) {
-    p.set_stage_entry(step, [file](const StageContext& c) {
-      write_file_atomically(c.file(file), "x");
+  using Files = std::vector<const char*>;
+  for (const auto& [step, files] :
+       {std::pair{"print_inf", Files{"well_info.png"}},
+        {"location", Files{"location.csv"}},
+        {"plot", Files{"well_structure_plot.png", "well_plan_view.png", "well_vertical_section.png"}}}) {
+    p.set_stage_entry(step, [files](const StageContext& c) {
+      for (const char* file : files) write_file_atomically(c.file(file), "x");
       return StageResult::success();
     });
   }

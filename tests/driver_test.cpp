@@ -39,7 +39,8 @@ void fake_all_stages(WellStructurePipeline& p, std::vector<std::string>* seen = 
   p.set_stage_entry("data_process", writer(kDataOutputs, seen));
   p.set_stage_entry("print_inf", writer({"well_info.png"}, seen));
   p.set_stage_entry("location", writer({"location.csv"}, seen));
-  p.set_stage_entry("plot", writer({"well_structure_plot.png"}, seen));
+  p.set_stage_entry("plot",
+                    writer({"well_structure_plot.png", "well_plan_view.png", "well_vertical_section.png"}, seen));
 }
 
 struct DriverRun {
@@ -98,8 +99,10 @@ const std::vector<std::string> kRunFiles = {"casing_sections.csv",
                                             "stratigraphy.csv",
                                             "stratigraphy_raw.csv",
                                             "well_info.png",
+                                            "well_plan_view.png",
                                             "well_structure_plot.png",
-                                            "well_structure_report.md"};
+                                            "well_structure_report.md",
+                                            "well_vertical_section.png"};
 
 std::vector<std::string> sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
@@ -461,7 +464,7 @@ TEST(Driver, AllStepsPassWithTheirDocumentsAndSummary) {
   EXPECT_NE(out.find("执行状态: 成功"), std::string::npos);
   EXPECT_NE(out.find("  [成功] well_structure_plot.png (1 bytes)"), std::string::npos);
   EXPECT_EQ(out.find("之前运行留下的文件"), std::string::npos);
-  EXPECT_EQ(p.generated_files().size(), 9u);
+  EXPECT_EQ(p.generated_files().size(), 11u);
 }
 
 TEST(Driver, FailedStepStopsTheRunAndIsLogged) {

@@ -166,7 +166,10 @@ TEST(FailingStages, EarlierFilesAreNamedHoweverTheRunEnds) {
   ASSERT_EQ(run_executable("well_structure", {"--svg"}).status, 0);
   const auto plain = run_executable("well_structure");
   ASSERT_EQ(plain.status, 0) << plain.out;
-  EXPECT_TRUE(contains(plain.out, "  [过期] well_info.svg\n  [过期] well_structure_plot.svg\n")) << plain.out;
+  EXPECT_TRUE(contains(plain.out,
+                       "  [过期] well_info.svg\n  [过期] well_plan_view.svg\n  [过期] well_structure_plot.svg\n"
+                       "  [过期] well_vertical_section.svg\n"))
+      << plain.out;
   doc.erase("stratigraphy");
   write_file("well_data.json", dump_json_pretty(doc));
   const auto fatal = run_executable("well_structure");

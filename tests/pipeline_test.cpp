@@ -33,7 +33,9 @@ const char* const kOutputs[] = {"stratigraphy_raw.csv",
                                 "well_structure_report.md",
                                 "well_info.png",
                                 "location.csv",
-                                "well_structure_plot.png"};
+                                "well_structure_plot.png",
+                                "well_plan_view.png",
+                                "well_vertical_section.png"};
 
 class ExampleWell : public testing::TestWithParam<const char*> {};
 
@@ -52,7 +54,8 @@ TEST_P(ExampleWell, WholePipelineProducesEveryFile) {
   if (straight) expected.push_back("well_data_backup.json");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(test::folder_entries(), expected);
-  for (const char* png : {"well_info.png", "well_structure_plot.png"}) {
+  for (const char* png :
+       {"well_info.png", "well_structure_plot.png", "well_plan_view.png", "well_vertical_section.png"}) {
     auto dpi = read_png_dpi(png);
     EXPECT_NEAR(dpi.first, 300.0, 0.1) << png;
     EXPECT_NEAR(dpi.second, 300.0, 0.1) << png;

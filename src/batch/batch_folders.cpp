@@ -288,7 +288,8 @@ std::optional<std::string> foreign_entry(const fs::path& folder) {
 std::optional<std::string> missing_result_file(const fs::path& folder, const WellOutcome& well,
                                                const StageSettings& settings) {
   if (well.status != WellOutcome::Status::Succeeded) return std::nullopt;
-  for (const char* picture : {schema::kPlot, schema::kInfoImage, schema::kPlotThumbnail, schema::kInfoThumbnail})
+  for (const char* picture : {schema::kPlot, schema::kInfoImage, schema::kPlotThumbnail, schema::kInfoThumbnail,
+                              schema::kPlanView, schema::kSectionView})
     if (!is_whole_png(folder / picture)) return picture;
   using sections_file::Kind;
   std::vector<const char*> files{kRunLog,
@@ -301,8 +302,10 @@ std::optional<std::string> missing_result_file(const fs::path& folder, const Wel
                                  sections_file::mapped_file(Kind::Hole),
                                  sections_file::mapped_file(Kind::Casing),
                                  location_file::kFile};
-  if (settings.svg) files.insert(files.end(), {schema::kPlotSvg, schema::kInfoImageSvg});
-  if (settings.pdf) files.insert(files.end(), {schema::kPlotPdf, schema::kInfoImagePdf});
+  if (settings.svg)
+    files.insert(files.end(), {schema::kPlotSvg, schema::kInfoImageSvg, schema::kPlanViewSvg, schema::kSectionViewSvg});
+  if (settings.pdf)
+    files.insert(files.end(), {schema::kPlotPdf, schema::kInfoImagePdf, schema::kPlanViewPdf, schema::kSectionViewPdf});
   for (const char* file : files)
     if (!is_filled(folder / file)) return file;
   return std::nullopt;

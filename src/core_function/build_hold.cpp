@@ -21,4 +21,29 @@ BuildHoldGeometry build_and_hold(const BuildHoldInput& in) {
   return g;
 }
 
+BuildArcCompletion complete_build_arc(const BuildArcDepths& given, double angle_deg) {
+  const double theta = deg_to_rad(angle_deg);
+  const double sin_t = std::sin(theta);
+  BuildArcCompletion c;
+  c.depths = given;
+  auto& k = c.depths.kickoff;
+  auto& a = c.depths.target_a;
+  auto& av = c.depths.target_a_vertical;
+  if (!k && a && av && sin_t != theta && sin_t != 0) {
+    k = (*a * sin_t - *av * theta) / (sin_t - theta);
+    c.kickoff_derived = true;
+  }
+  if (!a && k && av && sin_t != 0) {
+    const double r = (*av - *k) / sin_t;
+    a = r * theta + *k;
+    c.radius_for_a = r;
+  }
+  if (!av && k && a && theta != 0) {
+    const double r = (*a - *k) / theta;
+    av = r * sin_t + *k;
+    c.radius_for_vertical = r;
+  }
+  return c;
+}
+
 }  // namespace well

@@ -38,4 +38,18 @@ struct BuildHoldGeometry {
 // R = (Av - K) / sin θ, or (A - K) / 3.1415 when Av is unknown or θ = 0.
 BuildHoldGeometry build_and_hold(const BuildHoldInput& in);
 
+// The build arc's relations A = K + R·θ and Av = K + R·sin θ complete the
+// depth the document leaves out from the two it gives: K, then A, then Av,
+// each rule on the values the earlier ones left (in any one unit).
+struct BuildArcDepths {
+  std::optional<double> kickoff, target_a, target_a_vertical;
+};
+struct BuildArcCompletion {
+  BuildArcDepths depths;
+  bool kickoff_derived = false;
+  std::optional<double> radius_for_a;         // R = (Av - K) / sin θ, when A was derived
+  std::optional<double> radius_for_vertical;  // R = (A - K) / θ, when Av was derived
+};
+BuildArcCompletion complete_build_arc(const BuildArcDepths& given, double angle_deg);
+
 }  // namespace well

@@ -30,6 +30,14 @@ inline constexpr const char* kPlotPdf = "well_structure_plot.pdf";
 // Reduced copies of the two pictures, written when the settings ask.
 inline constexpr const char* kInfoThumbnail = "thumb_info.png";
 inline constexpr const char* kPlotThumbnail = "thumb_plot.png";
+// The path at true scale seen from above (水平投影图) and in section
+// (垂直剖面图), with their vector copies on request.
+inline constexpr const char* kPlanView = "well_plan_view.png";
+inline constexpr const char* kPlanViewSvg = "well_plan_view.svg";
+inline constexpr const char* kPlanViewPdf = "well_plan_view.pdf";
+inline constexpr const char* kSectionView = "well_vertical_section.png";
+inline constexpr const char* kSectionViewSvg = "well_vertical_section.svg";
+inline constexpr const char* kSectionViewPdf = "well_vertical_section.pdf";
 
 // ---------------------------------------------------------------------------
 // Document keys
@@ -47,6 +55,7 @@ inline constexpr const char* kSurveyMd = "md_m";
 inline constexpr const char* kSurveyInc = "inc_deg";
 inline constexpr const char* kSurveyAzi = "azi_deg";
 inline constexpr const char* kSectionAzimuth = "verticalSectionAzimuth_deg";
+inline constexpr const char* kDesignAzimuth = "designAzimuth_deg";
 inline constexpr const char* kHoleSections = "holeSections";
 inline constexpr const char* kCasingSections = "casingSections";
 inline constexpr const char* kPilotGuide = "pilotHoleGuideLine";
@@ -82,9 +91,9 @@ inline constexpr const char* kFill = "fill";
 
 namespace known {
 using Names = std::initializer_list<const char*>;
-inline constexpr Names kTopLevel = {key::kWellName,       key::kWellType,  key::kTotalDepth, key::kStratigraphy,
-                                    key::kDrillingFluid,  key::kDeviation, key::kStructure,  key::kSurvey,
-                                    key::kSectionAzimuth, key::kLegend};
+inline constexpr Names kTopLevel = {key::kWellName,       key::kWellType,      key::kTotalDepth, key::kStratigraphy,
+                                    key::kDrillingFluid,  key::kDeviation,     key::kStructure,  key::kSurvey,
+                                    key::kSectionAzimuth, key::kDesignAzimuth, key::kLegend};
 inline constexpr Names kLayer = {key::kName, key::kTop, key::kBottom};
 inline constexpr Names kFluidInterval = {key::kTop, key::kBottom, key::kPorePressure, key::kWindow};
 inline constexpr Names kWindow = {key::kWindowMin, key::kWindowMax};

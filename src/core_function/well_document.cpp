@@ -89,10 +89,21 @@ std::optional<double> WellDocument::bottom_depth_m() const {
   return bottom;
 }
 
+std::optional<double> WellDocument::design_azimuth_deg() const {
+  const Json* az = member(json_, key::kDesignAzimuth);
+  if (az == nullptr) return std::nullopt;
+  if (!az->is_number()) fail_expected(DocPath(key::kDesignAzimuth), "数字", *az);
+  const double a = az->get<double>();
+  if (!(a >= 0 && a <= 360)) fail(std::string(key::kDesignAzimuth) + " 应在 0–360° 之间，实际为 " + real_form(a));
+  return a == 360 ? 0.0 : a;
+}
+
 std::optional<SurveyPath> WellDocument::survey() const {
   const std::optional<SurveyInput> input = survey_input();
   if (!input) return std::nullopt;
-  return SurveyPath(input->stations, input->section_azimuth_deg, bottom_depth_m());
+  // The section of a designed well lies in its design plane.
+  const std::optional<double> azimuth = input->section_azimuth_deg ? input->section_azimuth_deg : design_azimuth_deg();
+  return SurveyPath(input->stations, azimuth, bottom_depth_m());
 }
 
 }  // namespace well

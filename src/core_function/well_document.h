@@ -58,8 +58,14 @@ class WellDocument {
   // none when neither is given.
   std::optional<double> bottom_depth_m() const;
 
+  // designAzimuth_deg: the direction the design is drilled towards, a number
+  // 0–360 (360 read as 0); none when absent, Error naming it otherwise.
+  std::optional<double> design_azimuth_deg() const;
+
   // surveyStations, checked (Error naming the entry), and the path they
   // give, ending at the well's bottom; none when the document has no survey.
+  // Its vertical section lies along verticalSectionAzimuth_deg, else along
+  // the design azimuth, else towards the last station.
   std::optional<SurveyInput> survey_input() const { return read_survey(json_); }
   std::optional<SurveyPath> survey() const;
 

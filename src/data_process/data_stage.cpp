@@ -382,6 +382,7 @@ void WellStructureDataPipeline::check_document() {
   check_declared_well_type(doc);
   if (const Json* depth = member(doc, schema::key::kTotalDepth); depth && !depth->is_null())
     (void)number_or_numeric_text(*depth, DocPath(schema::key::kTotalDepth));
+  (void)loaded_->design_azimuth_deg();
 }
 
 namespace {

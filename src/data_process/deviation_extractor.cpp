@@ -76,22 +76,18 @@ std::optional<double> derive_build_arc(DeviationValues& cm, double angle_deg, Da
   told.geometry_started();
   const double theta = deg_to_rad(angle_deg);
   const double sin_t = std::sin(theta);
+  const BuildArcCompletion arc = complete_build_arc({cm[kKickoff], cm[kPointA], cm[kVerticalA]}, angle_deg);
+  const std::optional<double> given_a = cm[kPointA], given_av = cm[kVerticalA];
   auto& k = cm[kKickoff];
   auto& a = cm[kPointA];
   auto& av = cm[kVerticalA];
-  if (!k && a && av && sin_t != theta && sin_t != 0) {
-    k = (*a * sin_t - *av * theta) / (sin_t - theta);
-    told.kickoff_derived(*k, *a, *av, sin_t, theta);
-  }
-  if (!a && k && av && sin_t != 0) {
-    const double r = (*av - *k) / sin_t;
-    a = r * theta + *k;
-    told.point_a_derived(*a, r, theta, *k);
-  }
-  if (!av && k && a && theta != 0) {
-    const double r = (*a - *k) / theta;
-    av = r * sin_t + *k;
-    told.vertical_a_derived(*av, r, sin_t, *k);
+  k = arc.depths.kickoff;
+  a = arc.depths.target_a;
+  av = arc.depths.target_a_vertical;
+  if (arc.kickoff_derived) told.kickoff_derived(*k, *given_a, *given_av, sin_t, theta);
+  if (const auto r = arc.radius_for_a) told.point_a_derived(*a, *r, theta, *k);
+  if (const auto r = arc.radius_for_vertical) {
+    told.vertical_a_derived(*av, *r, sin_t, *k);
   }
   std::optional<double> ab;
   if (a && cm[kPointB]) {

@@ -75,7 +75,7 @@ std::map<std::string, StepConfig> WellStructurePipeline::step_table(const std::s
                         false};
   table["location"] = {{deviation_file::kFile, holes, casings, doc}, {location_file::kFile}, "轨迹点生成", true};
   table["plot"] = {{strata_file::kFile, fluid_file::kFile, deviation_file::kFile, doc, location_file::kFile},
-                   {s::kPlot},
+                   {s::kPlot, s::kPlanView, s::kSectionView},
                    "图形绘制",
                    true};
   // Vector copies of the pictures are outputs of their steps when asked for.
@@ -85,6 +85,8 @@ std::map<std::string, StepConfig> WellStructurePipeline::step_table(const std::s
   };
   add_vector("print_inf", s::kInfoImageSvg, s::kInfoImagePdf);
   add_vector("plot", s::kPlotSvg, s::kPlotPdf);
+  add_vector("plot", s::kPlanViewSvg, s::kPlanViewPdf);
+  add_vector("plot", s::kSectionViewSvg, s::kSectionViewPdf);
   return table;
 }
 
@@ -324,7 +326,8 @@ std::vector<std::string> WellStructurePipeline::files_made_by(const std::map<std
     files.insert(files.end(), config.output.begin(), config.output.end());
     files.insert(files.end(), config.optional_output.begin(), config.optional_output.end());
   }
-  for (const char* f : {s::kInfoImageSvg, s::kInfoImagePdf, s::kPlotSvg, s::kPlotPdf})
+  for (const char* f : {s::kInfoImageSvg, s::kInfoImagePdf, s::kPlotSvg, s::kPlotPdf, s::kPlanViewSvg, s::kPlanViewPdf,
+                        s::kSectionViewSvg, s::kSectionViewPdf})
     if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
   return files;
 }

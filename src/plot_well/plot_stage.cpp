@@ -16,6 +16,7 @@
 #include "legend_block.h"
 #include "notes_drawer.h"
 #include "numfmt.h"
+#include "path_views.h"
 #include "picture_thumbnail.h"
 #include "png_io.h"
 #include "schema.h"
@@ -422,6 +423,7 @@ StratigraphyPlotter::Diagram StratigraphyPlotter::draw(const WellDocument& docum
     told().location_unreadable(location_failure);
   Diagram diagram;
   diagram.combined = build_combined_figure(setup, tables, virtual_point, detail);
+  diagram.setup = setup;
   if (context_.settings.layout != Layout::Report) return diagram;
   diagram.info = report_info(setup, document, context_.settings);
   const double H = diagram.combined.height_cm;
@@ -431,7 +433,7 @@ StratigraphyPlotter::Diagram StratigraphyPlotter::draw(const WellDocument& docum
   return diagram;
 }
 
-void StratigraphyPlotter::run() const {
+PlotSetup StratigraphyPlotter::run() const {
   const WellDocument document = [&] {
     try {
       return WellDocument::load(context_.document_path());
@@ -447,7 +449,7 @@ void StratigraphyPlotter::run() const {
     save_report(diagram);
     offer_for_display(diagram.picture(), document);
     told().drawing_done();
-    return;
+    return diagram.setup;
   }
   PictureThumbnail thumbnail(context_, schema::kPlotThumbnail);
   try {
@@ -464,6 +466,7 @@ void StratigraphyPlotter::run() const {
   if (context_.settings.pdf) save_vector_copy(fig, schema::kPlotPdf, true);
   offer_for_display(fig, document);
   told().drawing_done();
+  return diagram.setup;
 }
 
 // The report picture, its vector copies at true scale, and its PDF on paper.
@@ -532,7 +535,8 @@ void StratigraphyPlotter::offer_for_display(const Figure& fig, const WellDocumen
 
 StageResult StratigraphyPlotter::process() const {
   try {
-    run();
+    const PlotSetup setup = run();
+    write_path_views(context_, setup, context_.narrator);
     context_.narrator.flush();
     return StageResult::success();
   } catch (const std::exception& e) {

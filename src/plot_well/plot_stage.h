@@ -3,7 +3,8 @@
 // the earlier stages wrote: the stratigraphy column, the drilling fluid
 // column, the designed well path, and the hole and casing outlines with their
 // notes and depth legend, and the numbered markers of the design check's
-// findings. Any failure ends the stage with its failure line (绘图失败: {e})
+// findings; then the plan view and the vertical section of the path
+// (path_views.h). Any failure ends the stage with its failure line (绘图失败: {e})
 // and a failed result; the picture is then left as it was.
 #pragma once
 
@@ -65,12 +66,14 @@ class StratigraphyPlotter {
     CombinedFigure combined;
     ReportFigure report;  // no figure in the standard layout
     ReportInfo info;
+    PlotSetup setup;  // as the diagram was drawn
     const Figure& picture() const { return report.figure ? *report.figure : *combined.figure; }
   };
   Diagram draw(const WellDocument& document) const;
 
  private:
-  void run() const;
+  // Draws, saves and shows the diagram; the set-up it was drawn with.
+  PlotSetup run() const;
   void save_vector_copy(const Figure& fig, const char* file, bool pdf) const;
   void save_report(const Diagram& diagram) const;
   void offer_for_display(const Figure& fig, const WellDocument& document) const;
