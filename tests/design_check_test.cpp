@@ -700,8 +700,10 @@ void stand_in_stages(WellStructurePipeline& p, const std::string& design_check) 
     write_file_atomically(c.file("design_check.csv"), design_check);
     return StageResult::success();
   });
-  for (const auto& [step, file] :
-       {std::pair{"print_inf", "well_info.png"}, {"location", "location.csv"}, {"plot", "well_structure_plot.png"}}) {
+  for (const auto& [step, file] : {std::pair{"print_inf", "well_info.png"},
+                                   {"location", "location.csv"},
+                                   {"plot", "well_structure_plot.png"},
+                                   {"report", "well_report.html"}}) {
     p.set_stage_entry(step, [file](const StageContext& c) {
       write_file_atomically(c.file(file), "x");
       return StageResult::success();

@@ -33,7 +33,8 @@ const char* const kOutputs[] = {"stratigraphy_raw.csv",
                                 "well_structure_report.md",
                                 "well_info.png",
                                 "location.csv",
-                                "well_structure_plot.png"};
+                                "well_structure_plot.png",
+                                "well_report.html"};
 
 class ExampleWell : public testing::TestWithParam<const char*> {};
 

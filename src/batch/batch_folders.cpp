@@ -251,8 +251,8 @@ namespace {
 // it hands the well writes (as the driver lists it).
 const std::set<std::string>& batch_file_names() {
   static const std::set<std::string> names = [] {
-    std::set<std::string> all{kMarkerFile,          kResultFile,           kRunLog, schema::kDefaultDocument,
-                              schema::kInfoThumbnail, schema::kPlotThumbnail};
+    std::set<std::string> all{
+        kMarkerFile, kResultFile, kRunLog, schema::kDefaultDocument, schema::kInfoThumbnail, schema::kPlotThumbnail};
     for (const std::string& name : WellStructurePipeline::names_a_run_writes()) all.insert(name);
     return all;
   }();
@@ -297,6 +297,7 @@ std::optional<std::string> missing_result_file(const fs::path& folder, const Wel
   std::vector<const char*> files{kRunLog,
                                  schema::kDefaultDocument,
                                  schema::kReport,
+                                 schema::kEngineeringReport,
                                  design_check_file::kFile,
                                  strata_file::kFile,
                                  fluid_file::kFile,
@@ -305,7 +306,7 @@ std::optional<std::string> missing_result_file(const fs::path& folder, const Wel
                                  sections_file::mapped_file(Kind::Casing),
                                  location_file::kFile};
   if (settings.svg) files.insert(files.end(), {schema::kPlotSvg, schema::kInfoImageSvg});
-  if (settings.pdf) files.insert(files.end(), {schema::kPlotPdf, schema::kInfoImagePdf});
+  if (settings.pdf) files.insert(files.end(), {schema::kPlotPdf, schema::kInfoImagePdf, schema::kEngineeringReportPdf});
   for (const char* file : files)
     if (!is_filled(folder / file)) return file;
   return std::nullopt;
