@@ -11,6 +11,7 @@
 #include "os.h"
 #include "process.h"
 #include "stage.h"
+#include "version.h"
 
 namespace well::app {
 
@@ -25,6 +26,7 @@ inline StageSettings settings_for(const CommandLine& line) {
   settings.pdf = line.pdf;
   settings.layout = line.layout == "report" ? Layout::Report : Layout::Standard;
   settings.strict = line.strict;
+  settings.program_version = kVersion;
   return settings;
 }
 

@@ -357,6 +357,7 @@ struct Figure::Impl {
 
   void draw_item(cairo_t* cr, PangoContext* pc, const Item& it, const Box& area) const;
   void draw_text(cairo_t* cr, PangoContext* pc, const Item& it, const Box& area) const;
+  void draw_image(cairo_t* cr, const Item& it, const Box& area) const;
 
   int strip_rows = 0;  // test hook; 0: from the width
   Box picture_box(bool tight, double pad_in) const;
@@ -444,6 +445,9 @@ void Figure::Impl::draw_item(cairo_t* cr, PangoContext* pc, const Item& it, cons
     case Item::Kind::Text:
       draw_text(cr, pc, it, area);
       break;
+    case Item::Kind::Image:
+      draw_image(cr, it, area);
+      break;
   }
   cairo_new_path(cr);
 }
@@ -463,6 +467,37 @@ void Figure::Impl::draw_text(cairo_t* cr, PangoContext* pc, const Item& it, cons
   set_source(cr, it.text_style.color, it.text_style.opacity);
   cairo_move_to(cr, origin.x, origin.y);
   pango_cairo_show_layout(cr, layout.get());
+}
+
+// The pixels premultiplied as cairo keeps them, scaled onto the box; a
+// reduced picture is filtered well, so a print shows its lines evenly.
+void Figure::Impl::draw_image(cairo_t* cr, const Item& it, const Box& area) const {
+  const RgbaImage& image = *it.image;
+  if (image.width <= 0 || image.height <= 0) return;
+  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height));
+  cairo_surface_flush(surface.get());
+  unsigned char* data = cairo_image_surface_get_data(surface.get());
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  for (int y = 0; y < image.height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+    const std::uint8_t* in = image.pixels.data() + static_cast<std::size_t>(y) * image.width * 4;
+    for (int x = 0; x < image.width; ++x, in += 4) {
+      const unsigned a = in[3];
+      const auto pre = [a](unsigned c) { return (c * a + 127) / 255; };
+      row[x] = (a << 24) | (pre(in[0]) << 16) | (pre(in[1]) << 8) | pre(in[2]);
+    }
+  }
+  cairo_surface_mark_dirty(surface.get());
+  const Point a = to_page(it.points[0], area), b = to_page(it.points[1], area);
+  const Box r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  cairo_save(cr);
+  cairo_translate(cr, r.x0, r.y0);
+  cairo_scale(cr, (r.x1 - r.x0) / image.width, (r.y1 - r.y0) / image.height);
+  cairo_set_source_surface(cr, surface.get(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);  // edges keep their colour
+  cairo_paint(cr);
+  cairo_restore(cr);
 }
 
 Figure::Figure(double w, double h) : impl_(std::make_unique<Impl>(w, h)) {
@@ -527,6 +562,12 @@ void Figure::tag_last(ItemTag tag) {
   if (impl_->items.empty()) throw std::logic_error("tag_last needs a drawn item");
   impl_->items.back().tag = tag;
 }
+void Figure::image(double x, double y, double w, double h, std::shared_ptr<const RgbaImage> pixels) {
+  Item it = make_item(Item::Kind::Image, Item::Layer::Areas, {{x, y}, {x + w, y + h}});
+  it.image = std::move(pixels);
+  impl_->items.push_back(std::move(it));
+}
+
 const std::vector<Item>& Figure::items() const { return impl_->items; }
 
 Box Figure::text_extent(const Item& text_item) const {
@@ -583,6 +624,8 @@ Box Figure::Impl::item_bounds(const Item& it, const Box& area) const {
   switch (it.kind) {
     case Item::Kind::Rect:
       reach = it.area.edge ? it.area.edge_width_pt : 0;
+      break;
+    case Item::Kind::Image:
       break;
     case Item::Kind::Polygon:  // sharp corners reach out to the miter limit of 10 half widths
       reach = it.area.edge ? 5 * it.area.edge_width_pt : 0;
@@ -658,6 +701,7 @@ static void leave_settings(cairo_t* cr, const Item& it) {
       if (it.marker.kind == MarkerKind::Cross) cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
       break;
     case Item::Kind::Text:
+    case Item::Kind::Image:
       break;
   }
 }
@@ -958,6 +1002,38 @@ void Figure::save_pdf_on_paper(const std::string& path, const PaperPage& paper) 
   cairo_surface_finish(surface.get());
   if (stream.error) std::rethrow_exception(stream.error);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw Error("无法写入矢量图 '" + path + "'");
+  surface.reset();
+  out.commit();
+}
+
+// Every page at true scale on the 300-dpi grid of the pictures, as one PDF.
+void save_pdf_pages(const std::string& path, const std::vector<const Figure*>& pages, const PdfInfo& info) {
+  if (pages.empty()) throw std::invalid_argument("a PDF needs a page");
+  AtomicFile out(os::from_utf8(path));
+  VectorStream stream{&out, nullptr};
+  const double pt_per_px = 72 / kVectorDpi;
+  const auto page_size = [](const Figure& f) { return std::pair{f.width_in() * 72, f.height_in() * 72}; };
+  const auto [w0, h0] = page_size(*pages.front());
+  SurfacePtr surface(vector_surface(true, stream, w0, h0));
+#if CAIRO_HAS_PDF_SURFACE
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, info.title.c_str());
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_SUBJECT, info.subject.c_str());
+#endif
+  cairo_surface_set_device_scale(surface.get(), pt_per_px, pt_per_px);
+  const ContextPtr pc = rendering_context();
+  for (const Figure* page : pages) {
+    const auto [w, h] = page_size(*page);
+#if CAIRO_HAS_PDF_SURFACE
+    cairo_pdf_surface_set_size(surface.get(), w, h);
+#endif
+    const Frame f = page->impl_->frame(kVectorDpi, false, 0.0, path, kMaxPicturePixels);
+    page->impl_->draw_picture(surface.get(), pc.get(), f, 0, f.width, 0, f.height, nullptr, {});
+    cairo_surface_show_page(surface.get());
+    if (stream.error) break;
+  }
+  cairo_surface_finish(surface.get());
+  if (stream.error) std::rethrow_exception(stream.error);
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw Error("无法写入 PDF '" + path + "'");
   surface.reset();
   out.commit();
 }

@@ -94,18 +94,19 @@ struct ItemTag {
 
 // What was drawn, in data coordinates.
 struct Item {
-  enum class Kind { Rect, Polyline, Polygon, Scatter, Marker, Text };
+  enum class Kind { Rect, Polyline, Polygon, Scatter, Marker, Text, Image };
   enum class Layer { Areas = 0, Lines = 1, Texts = 2 };
   Kind kind;
   Layer layer;
-  std::vector<Point> points;  // Rect: lower corner and upper corner (x0,y0),(x1,y1)
-  AreaStyle area;             // Rect, Polygon
-  LineStyle line;             // Polyline
-  MarkerStyle marker;         // Marker
-  DotStyle dots;              // Scatter
-  std::string text;           // Text
-  TextStyle text_style;       // Text
-  ItemTag tag;                // never drawn
+  std::vector<Point> points;               // Rect, Image: lower corner and upper corner (x0,y0),(x1,y1)
+  AreaStyle area;                          // Rect, Polygon
+  LineStyle line;                          // Polyline
+  MarkerStyle marker;                      // Marker
+  DotStyle dots;                           // Scatter
+  std::string text;                        // Text
+  TextStyle text_style;                    // Text
+  std::shared_ptr<const RgbaImage> image;  // Image: its pixels, stretched over the box
+  ItemTag tag;                             // never drawn
 };
 
 // A sheet of paper for a PDF: the picture is printed at `scale` of its true
@@ -120,6 +121,8 @@ struct PaperPage {
 struct PixelRect {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
+
+struct PdfInfo;
 
 class Figure {
  public:
@@ -149,6 +152,9 @@ class Figure {
   void text(Point at, std::string text, const TextStyle& style);
   // Tags the item drawn last (there must be one).
   void tag_last(ItemTag tag);
+  // A picture stretched over the box (x, y, w, h), in the areas layer: a
+  // report page shows the pictures a run wrote.
+  void image(double x, double y, double w, double h, std::shared_ptr<const RgbaImage> pixels);
 
   const std::vector<Item>& items() const;
 
@@ -202,9 +208,18 @@ class Figure {
   Box area_in() const;
 
  private:
+  friend void save_pdf_pages(const std::string& path, const std::vector<const Figure*>& pages, const PdfInfo& info);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// What a many-page PDF says about itself (its Title and Subject).
+struct PdfInfo {
+  std::string title, subject;
+};
+// Each figure one page of the PDF, at its true size (a figure of 8.27 x
+// 11.69 inches is an A4 page), in order; texts stay text, fonts embedded.
+void save_pdf_pages(const std::string& path, const std::vector<const Figure*>& pages, const PdfInfo& info);
 
 // Test hook: how many glyphs of the text no font of the style's families (or
 // "DejaVu Sans"), fallback included, can show.

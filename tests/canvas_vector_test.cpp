@@ -172,3 +172,46 @@ TEST(CanvasVector, SvgIsThePngAtTrueScale) {
 
 }  // namespace
 }  // namespace well
+
+namespace well {
+namespace {
+
+// A many-page PDF: each figure a page of its own size in order, the title
+// and subject in the metadata, and a picture stretched over its box.
+TEST(CanvasVector, PagesKeepTheirSizesOrderAndPictures) {
+  for (const char* tool : {"pdfinfo", "pdftoppm"}) {
+    WELL_REQUIRE_TOOL(test::tool_on_path(tool), tool << " (Debian package poppler-utils)");
+  }
+  test::TempWorkDir dir;
+  Figure a4(210 / 25.4, 297 / 25.4), wide(4, 2);
+  for (Figure* f : {&a4, &wide}) f->set_limits(0, 100, 0, 100, true, false);
+  auto picture = std::make_shared<RgbaImage>();
+  picture->width = 2, picture->height = 1;
+  picture->pixels = {255, 0, 0, 255, 0, 0, 255, 255};  // red, blue
+  wide.image(10, 20, 80, 60, picture);
+  TextStyle text;
+  text.size_pt = 12;
+  a4.text({10, 10}, "第一页", text);
+  save_pdf_pages("pages.pdf", {&a4, &wide}, {"页标题", "页主题"});
+  const std::string info = output_of("pdfinfo -f 1 -l 2 pages.pdf");
+  EXPECT_NE(info.find("Title:           页标题\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Subject:         页主题\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page    1 size:  595.276 x 841.89 pts (A4)"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page    2 size:  288 x 144 pts"), std::string::npos) << info;
+  output_of("pdftoppm -r 72 -f 2 -l 2 -png -singlefile pages.pdf page");
+  const RgbaImage page = read_png("page.png");
+  ASSERT_EQ(page.width, 288);
+  ASSERT_EQ(page.height, 144);
+  const auto pixel = [&](int x, int y) { return &page.pixels[(static_cast<std::size_t>(y) * page.width + x) * 4]; };
+  // The picture's left half red and right half blue over x 10–90 %, y 20–80 %; white outside.
+  EXPECT_GT(pixel(40, 70)[0], 200);
+  EXPECT_LT(pixel(40, 70)[2], 60);
+  EXPECT_GT(pixel(248, 70)[2], 200);
+  EXPECT_LT(pixel(248, 70)[0], 60);
+  EXPECT_GT(pixel(10, 70)[1], 240);
+  EXPECT_GT(pixel(144, 10)[1], 240);
+}
+
+}  // namespace
+}  // namespace well

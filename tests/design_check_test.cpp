@@ -705,7 +705,8 @@ void stand_in_stages(WellStructurePipeline& p, const std::string& design_check) 
   for (const auto& [step, files] :
        {std::pair{"print_inf", Files{"well_info.png"}},
         {"location", Files{"location.csv"}},
-        {"plot", Files{"well_structure_plot.png", "well_plan_view.png", "well_vertical_section.png"}}}) {
+        {"plot", Files{"well_structure_plot.png", "well_plan_view.png", "well_vertical_section.png"}},
+        {"report", Files{"well_report.html"}}}) {
     p.set_stage_entry(step, [files](const StageContext& c) {
       for (const char* file : files) write_file_atomically(c.file(file), "x");
       return StageResult::success();

@@ -41,6 +41,7 @@ void fake_all_stages(WellStructurePipeline& p, std::vector<std::string>* seen = 
   p.set_stage_entry("location", writer({"location.csv"}, seen));
   p.set_stage_entry("plot",
                     writer({"well_structure_plot.png", "well_plan_view.png", "well_vertical_section.png"}, seen));
+  p.set_stage_entry("report", writer({"well_report.html"}));
 }
 
 struct DriverRun {
@@ -100,6 +101,7 @@ const std::vector<std::string> kRunFiles = {"casing_sections.csv",
                                             "stratigraphy_raw.csv",
                                             "well_info.png",
                                             "well_plan_view.png",
+                                            "well_report.html",
                                             "well_structure_plot.png",
                                             "well_structure_report.md",
                                             "well_vertical_section.png"};
@@ -464,7 +466,8 @@ TEST(Driver, AllStepsPassWithTheirDocumentsAndSummary) {
   EXPECT_NE(out.find("执行状态: 成功"), std::string::npos);
   EXPECT_NE(out.find("  [成功] well_structure_plot.png (1 bytes)"), std::string::npos);
   EXPECT_EQ(out.find("之前运行留下的文件"), std::string::npos);
-  EXPECT_EQ(p.generated_files().size(), 11u);
+  EXPECT_EQ(p.generated_files().size(), 12u);
+  EXPECT_EQ(p.generated_files().back(), "well_report.html");
 }
 
 TEST(Driver, FailedStepStopsTheRunAndIsLogged) {

@@ -35,7 +35,8 @@ const char* const kOutputs[] = {"stratigraphy_raw.csv",
                                 "location.csv",
                                 "well_structure_plot.png",
                                 "well_plan_view.png",
-                                "well_vertical_section.png"};
+                                "well_vertical_section.png",
+                                "well_report.html"};
 
 class ExampleWell : public testing::TestWithParam<const char*> {};
 

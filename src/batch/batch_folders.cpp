@@ -295,6 +295,7 @@ std::optional<std::string> missing_result_file(const fs::path& folder, const Wel
   std::vector<const char*> files{kRunLog,
                                  schema::kDefaultDocument,
                                  schema::kReport,
+                                 schema::kEngineeringReport,
                                  design_check_file::kFile,
                                  strata_file::kFile,
                                  fluid_file::kFile,
@@ -305,7 +306,8 @@ std::optional<std::string> missing_result_file(const fs::path& folder, const Wel
   if (settings.svg)
     files.insert(files.end(), {schema::kPlotSvg, schema::kInfoImageSvg, schema::kPlanViewSvg, schema::kSectionViewSvg});
   if (settings.pdf)
-    files.insert(files.end(), {schema::kPlotPdf, schema::kInfoImagePdf, schema::kPlanViewPdf, schema::kSectionViewPdf});
+    files.insert(files.end(), {schema::kPlotPdf, schema::kInfoImagePdf, schema::kPlanViewPdf, schema::kSectionViewPdf,
+                                         schema::kEngineeringReportPdf});
   for (const char* file : files)
     if (!is_filled(folder / file)) return file;
   return std::nullopt;

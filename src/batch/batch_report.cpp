@@ -6,37 +6,14 @@
 #include "batch_worker.h"
 #include "csv.h"
 #include "files.h"
+#include "html_text.h"
 #include "numfmt.h"
 #include "schema.h"
 
 namespace well::batch {
 namespace {
 
-std::string html(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+std::string html(const std::string& text) { return html_escaped(text); }
 
 // A relative link to a file of a well's folder, each part percent-encoded.
 std::string link(const std::string& folder, const char* file) {
@@ -151,6 +128,8 @@ std::string files_cell(const WellOutcome& w, const StageSettings& settings, bool
     if (settings.svg) cell += "<a href=\"" + link(w.folder, schema::kPlotSvg) + "\">结构图 SVG</a><br>";
     if (settings.pdf) cell += "<a href=\"" + link(w.folder, schema::kInfoImagePdf) + "\">信息图 PDF</a><br>";
     if (settings.svg) cell += "<a href=\"" + link(w.folder, schema::kInfoImageSvg) + "\">信息图 SVG</a><br>";
+    cell += "<a href=\"" + link(w.folder, schema::kEngineeringReport) + "\">工程报告</a><br>";
+    if (settings.pdf) cell += "<a href=\"" + link(w.folder, schema::kEngineeringReportPdf) + "\">工程报告 PDF</a><br>";
     cell += "<a href=\"" + link(w.folder, schema::kReport) + "\">报告</a><br>";
   }
   if (has_log) cell += "<a href=\"" + link(w.folder, kRunLog) + "\">运行日志</a>";

@@ -38,6 +38,8 @@ struct StageSettings {
   bool strict = false;
   // The date the report layout shows ("2026-12-16"); empty: today's, from the clock.
   std::string date{};
+  // The program's version, as the engineering report's title block shows it.
+  std::string program_version{};
   // Above 0, each picture also gets a thumbnail this many pixels wide at
   // most, made from its pixels as they are written (a batch's gallery).
   int thumbnail_width = 0;

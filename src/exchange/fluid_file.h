@@ -34,8 +34,8 @@ void write_mapped(const std::filesystem::path& folder, const std::vector<Interva
                   Durability durability = Durability::EachFile);
 
 // The mapped file as a drawing reads it.
-enum class Col { PorePressure, WindowMin, WindowMax, MappedTop_cm, MappedBottom_cm };
-using Table = exchange::TypedTable<Col, 5>;
+enum class Col { PorePressure, WindowMin, WindowMax, MappedTop_cm, MappedBottom_cm, Top_m, Bottom_m };
+using Table = exchange::TypedTable<Col, 7>;
 Table read(const std::filesystem::path& folder);
 // The mapped file's table read otherwise (from text, in tests).
 Table table_of(well::Table table);

@@ -39,7 +39,7 @@ const KindNames kHole{"hole_sections_raw.csv",
                       "映射直径_cm",
                       "直径",
                       {kTop, kBottom, "直径_mm", kNoteIn},
-                      {kTop, kBottom, kNoteIn, kMappedTop, kMappedBottom, "映射直径_cm", kCementTop, kMappedCementTop}};
+                      {kTop, kBottom, kNoteIn, kMappedTop, kMappedBottom, "映射直径_cm", kCementTop, kMappedCementTop, "直径_mm"}};
 const KindNames kCasing{
     "casing_sections_raw.csv",
     "casing_sections.csv",
@@ -48,7 +48,7 @@ const KindNames kCasing{
     "映射外径_cm",
     "外径",
     {kTop, kBottom, "外径_mm", kNoteIn},
-    {kTop, kBottom, kNoteIn, kMappedTop, kMappedBottom, "映射外径_cm", kCementTop, kMappedCementTop}};
+    {kTop, kBottom, kNoteIn, kMappedTop, kMappedBottom, "映射外径_cm", kCementTop, kMappedCementTop, "外径_mm"}};
 
 const KindNames& names(Kind kind) { return kind == Kind::Hole ? kHole : kCasing; }
 

@@ -72,9 +72,10 @@ enum class Col {
   MappedBottom_cm,
   MappedSize_cm,
   CementTop_m,
-  MappedCementTop_cm
+  MappedCementTop_cm,
+  Size_mm  // 直径_mm of a hole, 外径_mm of a casing
 };
-using Table = exchange::TypedTable<Col, 8>;
+using Table = exchange::TypedTable<Col, 9>;
 Table read(const std::filesystem::path& folder, Kind kind);
 // A mapped file's table read otherwise (from text, in tests).
 Table table_of(well::Table table, Kind kind);

@@ -17,7 +17,7 @@ constexpr const char* kMappedTop = "映射顶部_cm";
 constexpr const char* kMappedBottom = "映射底部_cm";
 constexpr const char* kNote = "备注";
 
-const Table::Names kNames = {kName, kTop, kBottom, kMappedThickness, kMappedTop, kMappedBottom};
+const Table::Names kNames = {kName, kTop, kBottom, kMappedThickness, kMappedTop, kMappedBottom, kThickness};
 
 }  // namespace
 

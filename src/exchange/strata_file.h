@@ -41,8 +41,9 @@ void write_mapped(const std::filesystem::path& folder, const std::vector<MappedL
                   Durability durability = Durability::EachFile);
 
 // The mapped file as a drawing reads it.
-enum class Col { Name, Top_m, Bottom_m, MappedThickness_cm, MappedTop_cm, MappedBottom_cm };
-using Table = exchange::TypedTable<Col, 6>;
+// Thickness_m: the engineering report shows it beside the depths.
+enum class Col { Name, Top_m, Bottom_m, MappedThickness_cm, MappedTop_cm, MappedBottom_cm, Thickness_m };
+using Table = exchange::TypedTable<Col, 7>;
 Table read(const std::filesystem::path& folder);
 // The mapped file's table read otherwise (from text, in tests).
 Table table_of(well::Table table);

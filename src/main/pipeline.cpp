@@ -19,6 +19,7 @@
 #include "sections_file.h"
 #include "strata_file.h"
 #include "survey_file.h"
+#include "well_report/report_stage.h"
 
 namespace well {
 namespace {
@@ -26,6 +27,10 @@ namespace {
 const std::string kRule60(60, '=');
 // The failed "step" of a run whose steps passed but whose design check found an error, under --strict.
 const char* const kStrictStep = "设计校核";
+// The engineering report is made at the end of the last step, from the files
+// of all four: its outputs are that step's, checked and listed with them.
+const char* const kReportStep = "plot";
+const char* const kReportEntry = "report";
 
 std::string status_symbol(const std::string& status) {
   if (status == "success") return "[成功]";
@@ -55,6 +60,7 @@ WellStructurePipeline::WellStructurePipeline(const StageContext& context)
   stage_entries_["print_inf"] = print_inf::main;
   stage_entries_["location"] = location::main;
   stage_entries_["plot"] = plot_well::main;
+  stage_entries_[kReportEntry] = well_report::main;
 }
 
 std::map<std::string, StepConfig> WellStructurePipeline::step_table(const std::string& doc,
@@ -87,6 +93,8 @@ std::map<std::string, StepConfig> WellStructurePipeline::step_table(const std::s
   add_vector("plot", s::kPlotSvg, s::kPlotPdf);
   add_vector("plot", s::kPlanViewSvg, s::kPlanViewPdf);
   add_vector("plot", s::kSectionViewSvg, s::kSectionViewPdf);
+  table[kReportStep].output.push_back(s::kEngineeringReport);
+  if (settings.pdf) table[kReportStep].output.push_back(s::kEngineeringReportPdf);
   return table;
 }
 
@@ -151,6 +159,7 @@ StageResult WellStructurePipeline::run_stage_module(const std::string& step_name
   narrator_.line("[执行] 模块: " + step_name + (pass_json_arg ? " (参数: " + context_.document + ")" : " (无参数)"));
   narrator_.flush();
   StageResult result = entry->second(stage_context);
+  if (result.ok && step_name == kReportStep) result = stage_entries_.at(kReportEntry)(stage_context);
   if (result.ok) {
     narrator_.line("[成功] 模块 " + step_name + " 执行成功");
     narrator_.flush();
@@ -327,7 +336,7 @@ std::vector<std::string> WellStructurePipeline::files_made_by(const std::map<std
     files.insert(files.end(), config.optional_output.begin(), config.optional_output.end());
   }
   for (const char* f : {s::kInfoImageSvg, s::kInfoImagePdf, s::kPlotSvg, s::kPlotPdf, s::kPlanViewSvg, s::kPlanViewPdf,
-                        s::kSectionViewSvg, s::kSectionViewPdf})
+                        s::kSectionViewSvg, s::kSectionViewPdf, s::kEngineeringReportPdf})
     if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
   return files;
 }

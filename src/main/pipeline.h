@@ -1,4 +1,5 @@
-// The pipeline driver: runs the four stages in order, checks each stage's
+// The pipeline driver: runs the four stages in order (the engineering report
+// at the end of the last), checks each stage's
 // input files before it and, after it, that every output exists and was
 // renewed by this run; logs every step with its time and status, prints a
 // summary (naming any file an earlier run left behind) and gives the exit
@@ -61,7 +62,8 @@ class WellStructurePipeline {
 
   const std::vector<std::string>& generated_files() const { return generated_files_; }
   const std::vector<LogEntry>& steps_log() const { return steps_log_; }
-  // Replaces a stage entry (tests stand in for a stage with it).
+  // Replaces a stage entry (tests stand in for a stage with it); "report" is
+  // the engineering report, made at the end of the plot step.
   void set_stage_entry(const std::string& step_name, StageEntry entry);
 
   static const std::vector<std::string>& step_order();
