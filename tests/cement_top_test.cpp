@@ -121,7 +121,7 @@ plot_well::StratigraphyPlotter::Diagram diagram_of(const Json& doc) {
   EXPECT_TRUE(test::run_stage(location::main).result.ok);
   std::ostringstream out, err;
   const StageContext context{{}, "well_data.json", {}, out, err, Interrupt()};
-  return plot_well::StratigraphyPlotter(context).draw(WellDocument::load("well_data.json"));
+  return plot_well::StratigraphyPlotter(context).draw(WellProgramme::load("well_data.json"));
 }
 
 // The dots of a colour's fill, all of them.

@@ -15,6 +15,7 @@
 #include "numfmt.h"
 #include "plot_layout.h"
 #include "test_support.h"
+#include "well_programme.h"
 
 namespace well {
 namespace {
@@ -420,7 +421,7 @@ TEST(TrajectorySetup, DerivesAMissingKickoffDepth) {
     write_file("deviationData.csv", deviation_csv({{"造斜点深度", "null", "null"}, {"目标点A深度", c.a_value, "6.0"}}));
     std::ostringstream out;
     ConsoleTrajectoryNarrator narrator(out);
-    const KeyDepths depths = load_key_depths("", parse_json_text(R"({"deviationData": )" + c.deviation_data + "}"),
+    const KeyDepths depths = load_key_depths("", WellProgramme::parse(R"({"deviationData": )" + c.deviation_data + "}"),
                                              WellType::Deviated, narrator);
     EXPECT_EQ(depths.kickoff, c.kickoff);
     EXPECT_EQ(depths.target_a, c.target_a);

@@ -24,7 +24,7 @@
 #include "plot_well/plot_stage.h"
 #include "png_io.h"
 #include "test_support.h"
-#include "well_document.h"
+#include "well_programme.h"
 
 namespace well::plot_well {
 namespace {
@@ -334,7 +334,7 @@ StratigraphyPlotter::Diagram report_of(const std::string& document_text) {
   settings.layout = Layout::Report;
   settings.date = kDate;
   const StageContext context{{}, "well_data.json", settings, out, err, Interrupt()};
-  return StratigraphyPlotter(context).draw(WellDocument::load("well_data.json"));
+  return StratigraphyPlotter(context).draw(WellProgramme::load("well_data.json"));
 }
 
 std::vector<std::string> texts_of(const Figure& fig) {

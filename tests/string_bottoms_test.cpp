@@ -25,7 +25,7 @@
 #include "survey_file.h"
 #include "table.h"
 #include "test_support.h"
-#include "well_document.h"
+#include "well_programme.h"
 
 namespace well {
 namespace {
@@ -147,7 +147,7 @@ Drawn draw(const Json& doc, Layout layout = Layout::Standard) {
   settings.layout = layout;
   settings.date = "2026-12-17";
   const StageContext context{{}, "well_data.json", settings, out, err, Interrupt()};
-  const WellDocument document = WellDocument::load("well_data.json");
+  const WellProgramme document = WellProgramme::load("well_data.json");
   return {plot_well::StratigraphyPlotter(context).draw(document), DepthMapping::read_column("stratigraphy.csv"),
           document.survey()};
 }

@@ -2,7 +2,6 @@
 
 #include "depth_mapping.h"
 #include "deviation_file.h"
-#include "document.h"
 #include "files.h"
 #include "numfmt.h"
 #include "plot_layout.h"
@@ -14,7 +13,7 @@
 #include "trajectory_geometry.h"
 #include "trajectory_setup.h"
 #include "trajectory_walls.h"
-#include "well_document.h"
+#include "well_programme.h"
 #include "well_type.h"
 
 namespace well {
@@ -30,9 +29,9 @@ auto load_table(const char* failure_prefix, Read&& read) {
   }
 }
 
-WellDocument load_document(const StageContext& context) {
+WellProgramme load_document(const StageContext& context) {
   try {
-    return WellDocument::load(context.document_path());
+    return WellProgramme::load(context.document_path());
   } catch (const Error& e) {
     context.out << "⚠️ 读取井数据失败: " << e.what() << "\n";
     // A document that cannot be read describes no well: nothing is drawn from it.
@@ -40,7 +39,7 @@ WellDocument load_document(const StageContext& context) {
   }
 }
 
-std::optional<SurveyPath> read_survey_path(const WellDocument& document) {
+const std::optional<SurveyPath>& read_survey_path(const WellProgramme& document) {
   try {
     return document.survey();
   } catch (const Error& e) {
@@ -60,9 +59,9 @@ std::vector<double> section_end_depths(const SectionLayers& layers) {
 
 void WellTrajectoryGenerator::generate() const {
   std::ostream& out = context_.out;
-  const WellDocument document = load_document(context_);
-  const Json total_depth = document.total_depth_value();
-  out << "✓ 总井深: " << as_read(total_depth) << "m\n";
+  std::optional<WellProgramme> own;
+  const WellProgramme& document = programme_ ? *programme_ : own.emplace(load_document(context_));
+  out << "✓ 总井深: " << document.total_depth_text() << "m\n";
   ConsoleNarrator narrator(out);
   const WellType type = document.trajectory_type(narrator);
   out << "✓ 检测到井类型: " << well_type_text(type) << "\n";
@@ -72,7 +71,7 @@ void WellTrajectoryGenerator::generate() const {
   }
   const std::filesystem::path& folder = context_.folder;
   ConsoleTrajectoryNarrator trajectory_narrator(out);
-  const KeyDepths key_depths = load_key_depths(folder, document.json(), type, trajectory_narrator);
+  const KeyDepths key_depths = load_key_depths(folder, document, type, trajectory_narrator);
   SectionLayers layers = load_hole_and_casing_data(folder, trajectory_narrator);
   const std::vector<double> section_ends = section_end_depths(layers);
   WallLayout walls(std::move(layers));
@@ -89,7 +88,7 @@ void WellTrajectoryGenerator::generate() const {
       << " 个套管段数据\n";
 
   out << "\n生成轨迹点...\n";
-  if (const std::optional<SurveyPath> survey = read_survey_path(document)) {
+  if (const std::optional<SurveyPath>& survey = read_survey_path(document)) {
     // The well as drilled: the path follows the survey, not the design.
     const DepthMapping mapping = DepthMapping::load_stratigraphy_mapping(folder / strata_file::kFile, narrator);
     const SurveyDrawing drawing(*survey, mapping);
@@ -110,12 +109,13 @@ void WellTrajectoryGenerator::generate() const {
   }
   const auto map_total_depth = [&] {
     const auto mapping = DepthMapping::load_stratigraphy_mapping(folder / strata_file::kFile, narrator);
-    if (!total_depth.is_number()) fail("totalDepth_m 不是数字");
-    return mapping.calculate_mapped_depth(total_depth.get<double>());
+    // An absent total depth counts as 0 m.
+    if (document.total_depth().present && !document.total_depth_is_number()) fail("totalDepth_m 不是数字");
+    return mapping.calculate_mapped_depth(document.total_depth_m());
   };
   constexpr double kTotalHeightCm = 20.0;
   const DeviationParameters parameters =
-      type == WellType::Straight ? straight_well_parameters(deviation, map_total_depth, as_read(total_depth),
+      type == WellType::Straight ? straight_well_parameters(deviation, map_total_depth, document.total_depth_text(),
                                                             kTotalHeightCm, trajectory_narrator)
                                  : deviated_well_parameters(deviation, type == WellType::Horizontal);
   const TrajectoryPath path = generate_trajectory_points(parameters, type, key_depths, trajectory_narrator);
@@ -141,14 +141,14 @@ StageResult WellTrajectoryGenerator::process() const {
 
 namespace location {
 
-StageResult main(const StageContext& context) {
+StageResult main_with_programme(const StageContext& context, const WellProgramme* programme) {
   if (!path_exists(context.document_path())) {
     context.out << "错误: 输入文件 '" << context.document << "' 不存在\n"
                 << "使用方法: location <well_data.json>\n"
                 << "示例: location well_data.json\n";
     return StageResult::failure("输入检查", "输入文件 '" + context.document + "' 不存在");
   }
-  return WellTrajectoryGenerator(context).process();
+  return WellTrajectoryGenerator(context, programme).process();
 }
 
 }  // namespace location

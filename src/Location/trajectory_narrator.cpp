@@ -1,20 +1,26 @@
 #include "trajectory_narrator.h"
 
+#include "narrator.h"
 #include "numfmt.h"
 #include "trajectory_geometry.h"
 #include "trajectory_setup.h"
 
 namespace well {
 
-void ConsoleTrajectoryNarrator::kickoff_from_real_kickoff(const Json& value) {
-  out_ << "✓ 使用实际造斜点井深: " << as_read(value) << "m\n";
+void ConsoleTrajectoryNarrator::tell(Fallback rule, const std::vector<std::string>& values) {
+  ConsoleNarrator narrator(out_);
+  tell_fallback(narrator, rule, values);
+}
+
+void ConsoleTrajectoryNarrator::kickoff_from_real_kickoff(const std::string& written) {
+  tell(Fallback::KickoffFromRealKickoff, {written});
 }
 
 void ConsoleTrajectoryNarrator::kickoff_from_two_thirds_of_a(double kickoff_m) {
-  out_ << "✓ 使用A点井深的2/3作为造斜点井深: " << fixed(kickoff_m, 2) << "m\n";
+  tell(Fallback::KickoffTwoThirdsOfA, {fixed(kickoff_m, 2)});
 }
 
-void ConsoleTrajectoryNarrator::kickoff_unknown() { out_ << "⚠️ 无法确定造斜点井深\n"; }
+void ConsoleTrajectoryNarrator::kickoff_unknown() { tell(Fallback::KickoffUnknown); }
 
 void ConsoleTrajectoryNarrator::key_depths_loaded(const KeyDepths& d) {
   out_ << "✓ 关键点深度加载完成:\n"
@@ -38,16 +44,16 @@ void ConsoleTrajectoryNarrator::sections_failed(const std::string& why) {
 }
 
 void ConsoleTrajectoryNarrator::straight_kickoff_from_table(double kickoff_cm) {
-  out_ << "✓ 直井模式：造斜点设置为 " << fixed(kickoff_cm, 4) << "cm (来自deviationData.csv)\n";
+  tell(Fallback::StraightKickoffFromTable, {fixed(kickoff_cm, 4)});
 }
 
 void ConsoleTrajectoryNarrator::straight_kickoff_at_total_depth(const std::string& total_depth_text,
                                                                 double kickoff_cm) {
-  out_ << "✓ 直井模式：造斜点设置为总井深 " << total_depth_text << "m (映射深度: " << fixed(kickoff_cm, 4) << "cm)\n";
+  tell(Fallback::StraightKickoffAtTotalDepth, {total_depth_text, fixed(kickoff_cm, 4)});
 }
 
 void ConsoleTrajectoryNarrator::straight_kickoff_default(double kickoff_cm) {
-  out_ << "✓ 直井模式：造斜点设置为 " << fixed(kickoff_cm, 2) << "cm\n";
+  tell(Fallback::StraightKickoffDefault, {fixed(kickoff_cm, 2)});
 }
 
 void ConsoleTrajectoryNarrator::build_radius(const DeviationParameters& p, const BuildHoldGeometry& g) {

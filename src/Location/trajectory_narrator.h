@@ -7,9 +7,10 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "build_hold.h"
-#include "json_io.h"
+#include "fallbacks.h"
 
 namespace well {
 
@@ -22,7 +23,7 @@ class TrajectoryNarrator {
   virtual ~TrajectoryNarrator() = default;
 
   // Set-up: where a missing kickoff came from, the key depths, the sections.
-  virtual void kickoff_from_real_kickoff(const Json& value) = 0;
+  virtual void kickoff_from_real_kickoff(const std::string& written) = 0;
   virtual void kickoff_from_two_thirds_of_a(double kickoff_m) = 0;
   virtual void kickoff_unknown() = 0;
   virtual void key_depths_loaded(const KeyDepths& depths) = 0;
@@ -50,7 +51,7 @@ class ConsoleTrajectoryNarrator : public TrajectoryNarrator {
  public:
   explicit ConsoleTrajectoryNarrator(std::ostream& out) : out_(out) {}
 
-  void kickoff_from_real_kickoff(const Json& value) override;
+  void kickoff_from_real_kickoff(const std::string& written) override;
   void kickoff_from_two_thirds_of_a(double kickoff_m) override;
   void kickoff_unknown() override;
   void key_depths_loaded(const KeyDepths& depths) override;
@@ -68,6 +69,8 @@ class ConsoleTrajectoryNarrator : public TrajectoryNarrator {
   void points_saved(const char* file, std::size_t points) override;
 
  private:
+  void tell(Fallback rule, const std::vector<std::string>& values = {});
+
   std::ostream& out_;
 };
 

@@ -51,10 +51,19 @@ WellStructurePipeline::WellStructurePipeline(const StageContext& context)
       out_(context.out),
       start_time_(WallClock::now()),
       steps_config_(step_table(context.document, context.settings)) {
-  stage_entries_["data_process"] = data_process::main;
-  stage_entries_["print_inf"] = print_inf::main;
-  stage_entries_["location"] = location::main;
-  stage_entries_["plot"] = plot_well::main;
+  // The pipeline is never copied or moved: the entries hold it.
+  stage_entries_["data_process"] = [this](const StageContext& c) {
+    return data_process::main_with_programme(c, &programme_);
+  };
+  stage_entries_["print_inf"] = [this](const StageContext& c) {
+    return print_inf::main_with_programme(c, info_config());
+  };
+  stage_entries_["location"] = [this](const StageContext& c) {
+    return location::main_with_programme(c, handed_programme());
+  };
+  stage_entries_["plot"] = [this](const StageContext& c) {
+    return plot_well::main_with_programme(c, handed_programme());
+  };
 }
 
 std::map<std::string, StepConfig> WellStructurePipeline::step_table(const std::string& doc,
@@ -86,6 +95,13 @@ std::map<std::string, StepConfig> WellStructurePipeline::step_table(const std::s
   add_vector("print_inf", s::kInfoImageSvg, s::kInfoImagePdf);
   add_vector("plot", s::kPlotSvg, s::kPlotPdf);
   return table;
+}
+
+const WellProgramme* WellStructurePipeline::info_config() const {
+  std::error_code ec;
+  const bool same =
+      std::filesystem::equivalent(context_.file(schema::kInfoConfigDocument), context_.document_path(), ec);
+  return same && !ec ? handed_programme() : nullptr;
 }
 
 void WellStructurePipeline::set_stage_entry(const std::string& step_name, StageEntry entry) {

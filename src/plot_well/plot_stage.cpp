@@ -8,7 +8,7 @@
 #include "depth_mapping.h"
 #include "detail_mode.h"
 #include "display.h"
-#include "document.h"
+#include "fallbacks.h"
 #include "files.h"
 #include "finding_markers.h"
 #include "guide_line.h"
@@ -51,14 +51,13 @@ auto load_table(Read&& read, const char* failure_prefix, const char* loaded_word
 }
 
 // The side-tracking switch of the pilot hole guide line.
-bool side_tracking(const WellDocument& document, std::ostream& out) {
+bool side_tracking(const WellProgramme& document, std::ostream& out) {
   try {
     // An absent member counts as empty; one that is present must be an object.
-    const Json* structure = document.structure();
-    if (structure != nullptr) expect_object(*structure, DocPath(schema::key::kStructure));
-    const Json* guide = document.pilot_guide();
-    if (guide != nullptr && guide->is_object() && !guide->empty()) {
-      const bool on = is_set(member(*guide, "side_tracking"));
+    document.check_structure();
+    const PilotGuide& guide = document.pilot_guide();
+    if (guide.object) {
+      const bool on = guide.side_tracking.set;
       out << "✓ 检测到侧钻状态: " << (on ? "侧钻" : "造斜") << "\n";
       return on;
     }
@@ -72,23 +71,16 @@ bool side_tracking(const WellDocument& document, std::ostream& out) {
 // Says where a missing kickoff point would come from (REAL_kickoffPoint_m,
 // else the total depth, else 0); the construction itself reads the mapped
 // table. The members were checked by the well-type rule before.
-void print_kickoff_source(const WellDocument& document, std::ostream& out) {
-  const double total_depth_m = document.total_depth_m();
-  const Json total_depth_value = document.total_depth_value();
-  const Json* deviation = document.deviation();
-  using namespace deviation_file;
-  if (deviation != nullptr && is_given(member(*deviation, key(kKickoff)))) return;
-  if (const Json* real = deviation ? member(*deviation, key(kRealKickoff)) : nullptr) {
-    out << "✓ kickoffPoint_m为空，使用REAL_kickoffPoint_m: " << as_read(*real) << "m\n";
-  } else if (total_depth_m > 0) {
-    out << "✓ kickoffPoint_m为空，使用totalDepth_m: " << as_read(total_depth_value) << "m\n";
-  } else {
-    out << "✓ kickoffPoint_m为空，使用默认值0\n";
-  }
+void print_kickoff_source(const WellProgramme& document, Narrator& narrator) {
+  const std::optional<Fallback> rule = plot_kickoff_rule(document);
+  if (!rule) return;
+  const std::string value = *rule == Fallback::PlotKickoffFromRealKickoff
+                                ? document.key_point(deviation_file::kRealKickoff).written
+                                : document.total_depth_text();
+  tell_fallback(narrator, *rule, {value});
 }
 
-void print_straight_defaults(const Json& total_depth_value, std::ostream& out) {
-  const std::string t = as_read(total_depth_value);
+void print_straight_defaults(const std::string& t, std::ostream& out) {
   out << "✓ 直井模式：设置deviationData默认值\n"
       << "  井斜角度: 0度\n"
       << "  造斜点深度: " << t << "m\n"
@@ -120,11 +112,11 @@ std::optional<double> mapped_angle(const std::filesystem::path& folder, std::ost
 }
 
 // What the report layout's title block says about the well.
-ReportInfo report_info(const PlotSetup& setup, const WellDocument& document, const StageSettings& settings) {
+ReportInfo report_info(const PlotSetup& setup, const WellProgramme& document, const StageSettings& settings) {
   ReportInfo info;
   info.well_name = document.shown_name();
   info.type_name = well_type_name(setup.well_type);
-  info.total_depth = setup.total_depth_m > 0 ? as_read(setup.total_depth_value) + " m" : "未给出";
+  info.total_depth = setup.total_depth_m > 0 ? setup.total_depth_text + " m" : "未给出";
   info.date = settings.date.empty() ? format_date(WallClock::now()) : settings.date;
   // The axis is the strata column's vertical depth; sections, shoes and key
   // points are given along the hole, which departs from the vertical only
@@ -183,13 +175,12 @@ namespace {
 
 // The surveyed path and its column; a survey the data stage accepted is
 // accepted here, so a failure means the files and the document disagree.
-void load_survey(const WellDocument& document, PlotSetup& setup, Narrator& narrator) {
+void load_survey(const WellProgramme& document, PlotSetup& setup, Narrator& narrator) {
   try {
-    std::optional<SurveyPath> path = document.survey();
+    const std::optional<SurveyPath>& path = document.survey();
     if (!path) return;
-    setup.survey.emplace(std::move(*path),
-                         DepthMapping::load_stratigraphy_mapping(setup.folder / strata_file::kFile, narrator));
-    setup.has_design = setup.well_type != WellType::Straight || document.deviation() != nullptr;
+    setup.survey.emplace(*path, DepthMapping::load_stratigraphy_mapping(setup.folder / strata_file::kFile, narrator));
+    setup.has_design = setup.well_type != WellType::Straight || document.has_deviation();
   } catch (const Error& e) {
     fail(std::string("测斜数据无效: ") + e.what());
   }
@@ -202,36 +193,24 @@ const std::vector<std::string>& plot_font_families() {
   return families;
 }
 
-Json StratigraphyPlotter::load_legend_config(const WellDocument& document) const {
-  static const std::vector<std::pair<std::string, bool>> defaults = {{"casingLegend", true},
-                                                                     {"holeLegend", true},
-                                                                     {"kickoffLegend", true},
-                                                                     {"targetPointsLegend", true},
-                                                                     {"fill", false}};
-  Json config = Json::object();
+LegendSwitches StratigraphyPlotter::load_legend_config(const WellProgramme& document) const {
   try {
-    if (const Json* given = document.legend_config()) config = *given;
-    for (const auto& [key, value] : defaults)
-      if (!config.contains(key)) config[key] = value;
-    // The access code a user entered is never echoed.
-    Json shown = config;
-    shown.erase(schema::key::kDetailKey);
-    out_ << "✓ 图例配置加载完成: " << as_read(shown) << "\n";
+    LegendSwitches legend = document.legend();
+    out_ << "✓ 图例配置加载完成: " << legend.shown << "\n";
+    return legend;
   } catch (const Error& e) {
     out_ << "⚠️ 加载图例配置失败，使用默认配置: " << e.what() << "\n";
-    config = Json::object();
-    for (const auto& [key, value] : defaults) config[key] = value;
+    return LegendSwitches{};
   }
-  return config;
 }
 
-PlotSetup StratigraphyPlotter::load_setup(const WellDocument& document) const {
+PlotSetup StratigraphyPlotter::load_setup(const WellProgramme& document) const {
   PlotSetup setup;
   setup.folder = context_.folder;
-  setup.well_data = document.json();
-  setup.total_depth_value = document.total_depth_value();
+  setup.pilot_guide = document.pilot_guide();
+  setup.total_depth_text = document.total_depth_text();
   setup.total_depth_m = document.total_depth_m();
-  out_ << "✓ 总井深: " << as_read(setup.total_depth_value) << "m\n";
+  out_ << "✓ 总井深: " << setup.total_depth_text << "m\n";
   setup.is_side_tracking = side_tracking(document, out_);
 
   ConsoleNarrator narrator(out_);
@@ -240,10 +219,10 @@ PlotSetup StratigraphyPlotter::load_setup(const WellDocument& document) const {
     // The type by the trajectory stage's rule, on the same document: the two
     // stages build the same well or fail together.
     setup.well_type = document.trajectory_type(narrator);
-    print_kickoff_source(document, out_);
+    print_kickoff_source(document, narrator);
   } else {
     setup.well_type = document.trajectory_type(narrator);
-    if (declared.type == WellType::Straight) print_straight_defaults(setup.total_depth_value, out_);
+    if (declared.type == WellType::Straight) print_straight_defaults(setup.total_depth_text, out_);
   }
   out_ << "✓ 检测到井类型: " << well_type_text(setup.well_type) << "\n";
   const std::optional<double> angle =
@@ -284,21 +263,21 @@ PlotTables StratigraphyPlotter::load_tables(const PlotSetup& setup) const {
   return t;
 }
 
-bool StratigraphyPlotter::decide_detail_mode(const WellDocument& document) const {
-  if (member(document.json(), schema::key::kLegend) == nullptr) {
+bool StratigraphyPlotter::decide_detail_mode(const WellProgramme& document) const {
+  if (!document.has_legend()) {
     out_ << "✓ 未找到legendConfig，不绘制虚拟点但使用虚拟点进行窗口调整\n";
     return false;
   }
-  const Json* key = document.detail_key();
   if (document.detail_mode(context_.settings)) {
     out_ << "✓ Key验证通过，将绘制虚拟点\n";
     return true;
   }
   // The key is an access code: a wrong one is never shown.
-  if (is_set(key))
+  if (document.detail_key().set)
     out_ << "✓ Key未通过验证，不绘制虚拟点但使用虚拟点进行窗口调整\n";
   else
-    out_ << "✓ Key为'" << (key ? as_read(*key) : std::string("None")) << "'，不绘制虚拟点但使用虚拟点进行窗口调整\n";
+    out_ << "✓ Key为'" << (document.detail_key().present ? document.detail_key().written : std::string("None"))
+         << "'，不绘制虚拟点但使用虚拟点进行窗口调整\n";
   return false;
 }
 
@@ -341,7 +320,7 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
            << f4(kTrajectoryStartCm + setup.trajectory_width_cm) << "]cm\n";
     }
   }
-  if (setup.survey && virtual_point && setup.switch_on("casingLegend"))
+  if (setup.survey && virtual_point && setup.legend.casing)
     widen_for_casing_notes(setup, tables.casings, virtual_point->x, H);
   const double W = kTrajectoryStartCm + setup.trajectory_width_cm;
   const double x_max = W + W / 60.0;
@@ -415,8 +394,8 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
   return {std::move(fig), H, x_max};
 }
 
-StratigraphyPlotter::Diagram StratigraphyPlotter::draw(const WellDocument& document) const {
-  const Json legend = load_legend_config(document);
+StratigraphyPlotter::Diagram StratigraphyPlotter::draw(const WellProgramme& document) const {
+  const LegendSwitches legend = load_legend_config(document);
   out_ << "开始处理文件:\n"
        << "  地层数据: " << strata_file::kFile << "\n"
        << "  钻井液数据: " << fluid_file::kFile << "\n"
@@ -426,7 +405,7 @@ StratigraphyPlotter::Diagram StratigraphyPlotter::draw(const WellDocument& docum
        << "  井数据: " << context_.document << "\n"
        << "  轨迹点数据: " << location_file::kFile << "\n";
   PlotSetup setup = load_setup(document);
-  setup.legend_config = legend;
+  setup.legend = legend;
   PlotTables tables = load_tables(setup);
   ConsoleNarrator narrator(out_);
   // Read once: both the virtual point and the walls come from it, and a
@@ -462,9 +441,10 @@ StratigraphyPlotter::Diagram StratigraphyPlotter::draw(const WellDocument& docum
 }
 
 void StratigraphyPlotter::run() const {
-  const WellDocument document = [&] {
+  std::optional<WellProgramme> own;
+  const WellProgramme& document = programme_ ? *programme_ : [&]() -> const WellProgramme& {
     try {
-      return WellDocument::load(context_.document_path());
+      return own.emplace(WellProgramme::load(context_.document_path()));
     } catch (const Error& e) {
       out_ << "⚠️ 读取井数据失败: " << e.what() << "\n";
       fail(std::string("读取井数据失败: ") + e.what());
@@ -551,7 +531,7 @@ void StratigraphyPlotter::save_vector_copy(const Figure& fig, const char* file, 
 
 // Shows the finished diagram where a desktop can, and waits until its window
 // is closed. The picture is saved already: nothing here fails the stage.
-void StratigraphyPlotter::offer_for_display(const Figure& fig, const WellDocument& document) const {
+void StratigraphyPlotter::offer_for_display(const Figure& fig, const WellProgramme& document) const {
   if (!context_.settings.show_plot) {
     out_ << "ℹ️ 已关闭图形显示，图片已保存: " << schema::kPlot << "\n";
     return;
@@ -586,7 +566,7 @@ StageResult StratigraphyPlotter::process() const {
   }
 }
 
-StageResult main(const StageContext& context) {
+StageResult main_with_programme(const StageContext& context, const WellProgramme* programme) {
   if (!path_exists(context.document_path())) {
     context.out << "错误: 输入文件 '" << context.document << "' 不存在\n"
                 << "使用方法: plot_well <well_data.json>\n"
@@ -594,7 +574,7 @@ StageResult main(const StageContext& context) {
     context.out.flush();
     return StageResult::failure("输入检查", "输入文件 '" + context.document + "' 不存在");
   }
-  return StratigraphyPlotter(context).process();
+  return StratigraphyPlotter(context, programme).process();
 }
 
 }  // namespace well::plot_well

@@ -21,7 +21,7 @@
 #include "sections_file.h"
 #include "stage.h"
 #include "strata_file.h"
-#include "well_document.h"
+#include "well_programme.h"
 
 namespace well::plot_well {
 
@@ -40,12 +40,14 @@ struct PlotTables {
 
 class StratigraphyPlotter {
  public:
-  explicit StratigraphyPlotter(const StageContext& context) : context_(context), out_(context.out) {}
+  // `programme`: the run's document as the driver read it; none to read it here.
+  explicit StratigraphyPlotter(const StageContext& context, const WellProgramme* programme = nullptr)
+      : context_(context), out_(context.out), programme_(programme) {}
 
   StageResult process() const;
 
   // The set-up of a document: switches, well type as drawn, side tracking.
-  PlotSetup load_setup(const WellDocument& document) const;
+  PlotSetup load_setup(const WellProgramme& document) const;
   // Draws the whole diagram, unsaved; the trajectory area may widen for the
   // virtual point. Fails when the design line cannot be drawn or the column
   // is empty.
@@ -66,22 +68,25 @@ class StratigraphyPlotter {
     ReportInfo info;
     const Figure& picture() const { return report.figure ? *report.figure : *combined.figure; }
   };
-  Diagram draw(const WellDocument& document) const;
+  Diagram draw(const WellProgramme& document) const;
 
  private:
   void run() const;
   void save_vector_copy(const Figure& fig, const char* file, bool pdf) const;
   void save_report(const Diagram& diagram) const;
-  void offer_for_display(const Figure& fig, const WellDocument& document) const;
-  Json load_legend_config(const WellDocument& document) const;
+  void offer_for_display(const Figure& fig, const WellProgramme& document) const;
+  LegendSwitches load_legend_config(const WellProgramme& document) const;
   PlotTables load_tables(const PlotSetup& setup) const;
-  bool decide_detail_mode(const WellDocument& document) const;
+  bool decide_detail_mode(const WellProgramme& document) const;
 
   const StageContext& context_;
   std::ostream& out_;
+  const WellProgramme* programme_;
 };
 
-// Stage entry: a missing document prints the usage lines.
-StageResult main(const StageContext& context);
+// Stage entry: a missing document prints the usage lines. The driver hands
+// on the programme it read; a standalone run reads the document itself.
+StageResult main_with_programme(const StageContext& context, const WellProgramme* programme);
+inline StageResult main(const StageContext& context) { return main_with_programme(context, nullptr); }
 
 }  // namespace well::plot_well
