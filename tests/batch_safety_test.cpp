@@ -339,7 +339,8 @@ TEST(BatchSafety, RerunsKeepWhatExistsAndRunWhatIsHalfMade) {
        },
        {},
        0,
-       "⚠️ wells/d.json: 上次因文档以外的原因失败（无法启动处理该井的进程: [Errno 2] No such "
+       "⚠️ wells/d.json: 上次因文档以外的原因失败（无法启动处理该井的进程: [Errno 2] No "
+       "such "
        "file "
        "or "
        "directory",
@@ -588,7 +589,7 @@ TEST(BatchSafety, LinksAreFollowedOnlyToDocumentsInsideTheInputFolders) {
   for (const auto& c : cases) expect_handled(c);
 }
 
-TEST(BatchSafety, WhatIsNoWellDocumentIsNeverCopiedAndNamesAreShownNotObeyed) {
+TEST(BatchSafety, WhatIsNoWellProgrammeIsNeverCopiedAndNamesAreShownNotObeyed) {
   const auto with = [](const char* key, const Json& value) {
     Json doc = granted_well();
     doc[key] = value;

@@ -123,7 +123,7 @@ plot_well::StratigraphyPlotter::Diagram diagram_of(const Json& doc) {
   std::ostringstream out, err;
   ConsoleNarrator console(out, err);
   const StageContext context{{}, "well_data.json", {}, console, Interrupt()};
-  return plot_well::StratigraphyPlotter(context).draw(WellDocument::load("well_data.json"));
+  return plot_well::StratigraphyPlotter(context).draw(WellProgramme::load("well_data.json"));
 }
 
 // The dots of a colour's fill, all of them.

@@ -11,6 +11,7 @@
 #include "depth_mapping.h"
 #include "detail_mode.h"
 #include "document.h"
+#include "fallbacks.h"
 #include "test_support.h"
 #include "well_type.h"
 
@@ -150,9 +151,12 @@ TEST(DrawnWellType, SteepDeviatedWellsAreDrawnHorizontal) {
   EXPECT_TRUE(is_near_vertical_deviated(WellType::Deviated, 1.0));
   EXPECT_FALSE(is_near_vertical_deviated(WellType::Deviated, 1.0001));
   EXPECT_FALSE(is_near_vertical_deviated(WellType::Horizontal, 0.0));
-  EXPECT_EQ(default_deviation_angle(WellType::Horizontal), 90.0);
-  EXPECT_EQ(default_deviation_angle(WellType::Deviated), 45.0);
-  EXPECT_EQ(default_deviation_angle(std::nullopt), 0.0);
+  const auto default_angle = [](std::optional<WellType> type) {
+    return fallback_rule(missing_angle_rule(type, true)).value;
+  };
+  EXPECT_EQ(default_angle(WellType::Horizontal), 90.0);
+  EXPECT_EQ(default_angle(WellType::Deviated), 45.0);
+  EXPECT_EQ(default_angle(std::nullopt), 0.0);
 }
 
 TEST(BuildAndHold, ArcEndsAtTheAngleAndHoldRunsAlongIt) {

@@ -14,6 +14,7 @@
 #include "depth_mapping.h"
 #include "files.h"
 #include "test_support.h"
+#include "well_programme.h"
 
 namespace well {
 namespace {
@@ -340,7 +341,8 @@ TEST(Report, ConciseReportOfANormalisedStraightWell) {
   gen.add_success("地层原始数据提取: 文件生成成功");
   gen.add_warning("不出现在报告中");
   gen.mark_written("stratigraphy.csv");
-  const Json doc = parse_json_text(R"({"wellName": "报告井", "wellType": "straight well", "totalDepth_m": 1500.0,
+  const WellProgramme doc =
+      WellProgramme::parse(R"({"wellName": "报告井", "wellType": "straight well", "totalDepth_m": 1500.0,
       "stratigraphy": [{"name": "L1", "topDepth_m": 0, "bottomDepth_m": 100}, {"name": "L2", "topDepth_m": 100},
         {"topDepth_m": 200, "bottomDepth_m": 300}, {"name": "L4", "topDepth_m": 300, "bottomDepth_m": 400},
         {"name": "L5", "topDepth_m": 400, "bottomDepth_m": 500}, {"name": "L6", "topDepth_m": 500, "bottomDepth_m": 600},
@@ -369,7 +371,7 @@ TEST(Report, CoordinatesOnlyInDetailModeAndErrorsTurnTheStatus) {
   MarkdownReportGenerator gen;
   gen.add_error("钻井液原始数据提取: 失败原因");
   gen.add_coordinate_calculation("A点坐标 = (1.0000, 2.0000)cm");
-  const Json doc = parse_json_text(R"({"wellName": "W"})");
+  const WellProgramme doc = WellProgramme::parse(R"({"wellName": "W"})");
   const std::string detailed = gen.generate_report(doc, true);
   EXPECT_TRUE(contains(detailed, "| 执行状态 | 部分失败 |\n"));
   EXPECT_FALSE(contains(detailed, "失败原因"));
@@ -378,7 +380,7 @@ TEST(Report, CoordinatesOnlyInDetailModeAndErrorsTurnTheStatus) {
                        "- A点坐标 = (1.0000, 2.0000)cm\n\n---\n## 生成文件\n"));
   EXPECT_FALSE(contains(gen.generate_report(doc, false), "关键坐标计算过程"));
   // An empty document gets neither summary.
-  EXPECT_EQ(without_times(gen.generate_report(Json::object(), false))
+  EXPECT_EQ(without_times(gen.generate_report(WellProgramme(Json::object()), false))
                 .rfind("# 井身结构图生成报告\n**生成时间:** <T>\n\n---\n## 处理步骤\n\n---\n## 生成文件\n", 0),
             0u);
 }
@@ -393,7 +395,7 @@ TEST(Report, MalformedMembersFailTheRendering) {
   };
   for (const auto& [document, message] : cases) {
     SCOPED_TRACE(document);
-    EXPECT_EQ(run_captured([&](std::ostream&) { gen.generate_report(parse_json_text(document)); }).error, message);
+    EXPECT_EQ(run_captured([&](std::ostream&) { gen.generate_report(WellProgramme::parse(document)); }).error, message);
   }
 }
 

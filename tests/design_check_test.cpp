@@ -367,7 +367,7 @@ TEST_P(PlantedFault, GivesItsFindingAndNoOther) {
   const RuleCase& c = GetParam();
   Json doc = sound();
   c.plant(doc);
-  const auto findings = design_check::check_design(WellDocument(doc));
+  const auto findings = design_check::check_design(WellProgramme(doc));
   ASSERT_EQ(findings.size(), 1u) << describe(findings);
   const Finding& f = findings.front();
   EXPECT_EQ(f.severity, c.severity);
@@ -383,17 +383,17 @@ INSTANTIATE_TEST_SUITE_P(DesignCheck, PlantedFault, testing::ValuesIn(kRuleCases
                          });
 
 TEST(DesignCheck, SoundDocumentsHaveNoFinding) {
-  EXPECT_EQ(describe(design_check::check_design(WellDocument(sound()))), "");
+  EXPECT_EQ(describe(design_check::check_design(WellProgramme(sound()))), "");
   for (const char* example : {"straight_well", "deviated_well", "horizontal_well", "surveyed_well"}) {
     SCOPED_TRACE(example);
-    const auto doc = WellDocument::load(test::source_path(std::string("examples/") + example + ".json"));
+    const auto doc = WellProgramme::load(test::source_path(std::string("examples/") + example + ".json"));
     EXPECT_EQ(describe(design_check::check_design(doc)), "");
   }
   // A straight well's trajectory members are not its design: no trajectory rule reads them.
   Json straight = sound();
   straight["wellType"] = "straight well";
   deviation(straight) = {{"kickoffPoint_m", 3500}, {"deviationAngle_deg", 0}, {"targetPointA_m", nullptr}};
-  EXPECT_EQ(describe(design_check::check_design(WellDocument(straight))), "");
+  EXPECT_EQ(describe(design_check::check_design(WellProgramme(straight))), "");
 }
 
 // With a survey the column is in vertical depth: the fluid design must reach
@@ -401,15 +401,15 @@ TEST(DesignCheck, SoundDocumentsHaveNoFinding) {
 TEST(DesignCheck, WithASurveyTheFluidDesignCoversTheHolesVerticalDepth) {
   Json doc = parse_json_text(read_file(test::source_path("examples/surveyed_well.json")));
   fluid(doc, 3)["bottomDepth_m"] = 3300;  // the hole ends at 3500 m measured, 3258.94 m vertical
-  EXPECT_EQ(describe(design_check::check_design(WellDocument(doc))), "");
+  EXPECT_EQ(describe(design_check::check_design(WellProgramme(doc))), "");
   fluid(doc, 3)["bottomDepth_m"] = 3200;
-  auto findings = design_check::check_design(WellDocument(doc));
+  auto findings = design_check::check_design(WellProgramme(doc));
   ASSERT_EQ(findings.size(), 1u) << describe(findings);
   EXPECT_EQ(findings[0].sentence, "钻井液设计只到 3200m，井眼钻到垂深 3258.94m，3200–3258.94m 没有钻井液设计");
   EXPECT_EQ(findings[0].scale, design_check::DepthScale::Column);
   doc.erase("surveyStations");
   fluid(doc, 3)["bottomDepth_m"] = 3300;
-  findings = design_check::check_design(WellDocument(doc));
+  findings = design_check::check_design(WellProgramme(doc));
   ASSERT_EQ(findings.size(), 1u) << describe(findings);
   EXPECT_EQ(findings[0].sentence, "钻井液设计只到 3300m，井眼钻到 3500m，3300–3500m 没有钻井液设计");
 }
@@ -423,7 +423,7 @@ TEST(DesignCheck, UnreadableEntriesAreLeftToTheExtractors) {
   doc["stratigraphy"][1].erase("name");              // left out of the column: a gap in it
   doc["wellType"] = Json::array();                   // no text: no trajectory rules
   deviation(doc)["kickoffPoint_m"] = 9999;           // would be a fault of a deviated well
-  EXPECT_EQ(describe(design_check::check_design(WellDocument(doc))),
+  EXPECT_EQ(describe(design_check::check_design(WellProgramme(doc))),
             "错误 地层连续 @1000.000000: 地层“平原组”与地层“沙河街组”之间缺失 1300m（1000–2300m），"
             "该段深度在图上无法按地层标定\n");
 }
@@ -440,7 +440,7 @@ TEST(DesignCheck, FindingsByDepthFromAnExtensibleRuleList) {
                      EXPECT_EQ(p.document->shown_name(), "校核井");
                      out.push_back({Severity::Hint, "", {"surveyStations[3]"}, "狗腿度 4°/30m", 2000.0});
                    }});
-  const auto findings = design_check::check_design(WellDocument(doc), rules);
+  const auto findings = design_check::check_design(WellProgramme(doc), rules);
   std::vector<std::string> order;
   for (const auto& f : findings) order.push_back(f.check);
   EXPECT_EQ(order, (std::vector<std::string>{"孔隙压力与密度窗口", "测斜狗腿度", "总深度", "井斜角范围"}));
@@ -555,7 +555,7 @@ TEST(DataStageDesignCheck, WithASurveyDepthsAlongTheHoleAreDrawnAtTheirVerticalD
   std::ostringstream unused;
   ConsoleNarrator narrator(unused);
   const auto mapping = DepthMapping::load_stratigraphy_mapping("stratigraphy.csv", narrator);
-  const double shoe_tvd = WellDocument(doc).survey()->at(2300).tvd_m;
+  const double shoe_tvd = WellProgramme(doc).survey()->at(2300).tvd_m;
   ASSERT_LT(shoe_tvd, 2290.0);
   const auto table = design_check_file::read(fs::path());
   ASSERT_EQ(table.row_count(), 2u);
@@ -595,7 +595,7 @@ StratigraphyPlotter::Diagram diagram_of(const Json& doc, Layout layout = Layout:
   settings.date = "2026-12-16";
   ConsoleNarrator console(out, err);
   const StageContext context{{}, "well_data.json", settings, console, Interrupt()};
-  return StratigraphyPlotter(context).draw(WellDocument::load("well_data.json"));
+  return StratigraphyPlotter(context).draw(WellProgramme::load("well_data.json"));
 }
 
 std::vector<const Item*> markers_of(const Figure& fig) {

@@ -15,6 +15,7 @@
 #include "numfmt.h"
 #include "plot_layout.h"
 #include "test_support.h"
+#include "well_programme.h"
 
 namespace well {
 namespace {
@@ -423,7 +424,7 @@ TEST(TrajectorySetup, DerivesAMissingKickoffDepth) {
     std::ostringstream out;
     ConsoleNarrator console(out);
     ConsoleTrajectoryNarrator narrator(console);
-    const KeyDepths depths = load_key_depths("", parse_json_text(R"({"deviationData": )" + c.deviation_data + "}"),
+    const KeyDepths depths = load_key_depths("", WellProgramme::parse(R"({"deviationData": )" + c.deviation_data + "}"),
                                              WellType::Deviated, narrator);
     EXPECT_EQ(depths.kickoff, c.kickoff);
     EXPECT_EQ(depths.target_a, c.target_a);

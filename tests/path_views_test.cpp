@@ -228,7 +228,7 @@ TEST(PathViewPictures, SurveyedWellShowsWellheadAndShoesWhereComputed) {
   EXPECT_LT(plan, section);
   EXPECT_NE(out.find("[成功] well_plan_view.pdf"), std::string::npos);
 
-  const WellDocument document = WellDocument::load("well_data.json");
+  const WellProgramme document = WellProgramme::load("well_data.json");
   std::ostringstream console;
   ConsoleNarrator quiet(console);
   plot_well::PlotSetup setup;
@@ -279,7 +279,7 @@ TEST(PathViewPictures, DesignWithAndWithoutAzimuth) {
   ASSERT_EQ(r->run.status, 0) << r->run.out;
   EXPECT_EQ(r->run.out.find("ℹ️ 设计轨迹没有方位"), std::string::npos);
   EXPECT_EQ(r->run.out.find("不是已知字段"), std::string::npos);
-  const WellDocument document = WellDocument::load("well_data.json");
+  const WellProgramme document = WellProgramme::load("well_data.json");
   std::ostringstream console;
   ConsoleNarrator quiet(console);
   plot_well::PlotSetup setup;
@@ -300,7 +300,7 @@ TEST(PathViewPictures, DesignWithAndWithoutAzimuth) {
 TEST(PathViewPictures, StraightWellGetsItsWellheadAndVerticalSection) {
   const auto r = run_document(example("examples/straight_well.json"));
   ASSERT_EQ(r->run.status, 0) << r->run.out;
-  const WellDocument document = WellDocument::load("well_data.json");
+  const WellProgramme document = WellProgramme::load("well_data.json");
   std::ostringstream console;
   ConsoleNarrator quiet(console);
   plot_well::PlotSetup setup;
@@ -337,18 +337,18 @@ TEST(PathViewDocument, DesignAzimuthMustBeANumberWithinACircle) {
   }
   Json doc = example("examples/deviated_well.json");
   doc["designAzimuth_deg"] = 360;
-  EXPECT_EQ(WellDocument(doc).design_azimuth_deg(), 0.0);
+  EXPECT_EQ(WellProgramme(doc).design_azimuth_deg(), 0.0);
 }
 
 // A survey's section lies along the design azimuth when no section azimuth is given.
 TEST(PathViewDocument, DesignAzimuthSetsTheSurveySection) {
   Json doc = example("examples/surveyed_well.json");
   doc.erase("verticalSectionAzimuth_deg");
-  EXPECT_NE(WellDocument(doc).survey()->section_azimuth_deg(), 30.0);
+  EXPECT_NE(WellProgramme(doc).survey()->section_azimuth_deg(), 30.0);
   doc["designAzimuth_deg"] = 30;
-  EXPECT_EQ(WellDocument(doc).survey()->section_azimuth_deg(), 30.0);
+  EXPECT_EQ(WellProgramme(doc).survey()->section_azimuth_deg(), 30.0);
   doc["verticalSectionAzimuth_deg"] = 45;
-  EXPECT_EQ(WellDocument(doc).survey()->section_azimuth_deg(), 45.0);
+  EXPECT_EQ(WellProgramme(doc).survey()->section_azimuth_deg(), 45.0);
 }
 
 }  // namespace

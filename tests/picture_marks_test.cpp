@@ -24,7 +24,7 @@
 #include "plot_well/report_layout.h"
 #include "plot_well/strata_drawer.h"
 #include "test_support.h"
-#include "well_document.h"
+#include "well_programme.h"
 
 namespace well::plot_well {
 namespace {
@@ -158,7 +158,7 @@ Drawn drawn(const std::string& document_text, Layout layout) {
   settings.date = "2031-02-03";
   ConsoleNarrator console(out, err);
   const StageContext context{{}, "well_data.json", settings, console, Interrupt()};
-  Drawn d{StratigraphyPlotter(context).draw(WellDocument::load("well_data.json")), ""};
+  Drawn d{StratigraphyPlotter(context).draw(WellProgramme::load("well_data.json")), ""};
   d.out = out.str();
   return d;
 }
@@ -312,7 +312,7 @@ TEST(DepthMeaning, CementNotesGiveTheVerticalDepthWhereItDiffers) {
   const Drawn d = drawn(dump_json_pretty(doc), Layout::Standard);
   const Figure& fig = *d.diagram.combined.figure;
   EXPECT_TRUE(has_exact_text(fig, "水泥返至 1000m"));
-  const std::string tvd = fixed(WellDocument::load("well_data.json").survey()->at(2300).tvd_m, 1);
+  const std::string tvd = fixed(WellProgramme::load("well_data.json").survey()->at(2300).tvd_m, 1);
   EXPECT_NE(tvd, "2300.0");
   EXPECT_TRUE(has_exact_text(fig, "水泥返至 2300m (垂深 " + tvd + "m)")) << tvd;
 }

@@ -69,7 +69,7 @@ std::string horizontal_deviation(const std::string& real_kickoff = "null") {
 const std::string kFullDesign =
     R"({"kickoffPoint_m": 1800, "deviationAngle_deg": 90, "targetPointA_m": 2100, "targetPointB_m": 3000})";
 
-WellDocument doc_of(const std::string& text) { return WellDocument(parse_json_text(text)); }
+WellProgramme doc_of(const std::string& text) { return WellProgramme(parse_json_text(text)); }
 
 Table table_from(const std::string& name, const std::string& text) {
   write_file(name, text);
@@ -129,25 +129,22 @@ struct Plotter {
 };
 
 // The legend switches as the stage fills them in where the document gives none.
-Json legend(const Json& given = Json::object()) {
-  Json config = parse_json_text(
-      R"({"casingLegend": true, "holeLegend": true, "kickoffLegend": true, "targetPointsLegend": true, "fill": false})");
-  for (const auto& [key, value] : given.items()) config[key] = value;
-  return config;
+LegendSwitches legend(const Json& given = Json::object()) {
+  return WellProgramme(Json{{"legendConfig", given}}).legend();
 }
 
-PlotSetup setup_of(WellType type, double width_cm, Json legend_config = legend()) {
+PlotSetup setup_of(WellType type, double width_cm, LegendSwitches legend_switches = legend()) {
   PlotSetup s;
   s.well_type = s.drawn_type = type;
   s.trajectory_width_cm = width_cm;
-  s.legend_config = std::move(legend_config);
+  s.legend = std::move(legend_switches);
   return s;
 }
 
 PlotSetup straight_setup(double total_depth_m) {
   PlotSetup s = setup_of(WellType::Straight, 6.0);
   s.total_depth_m = total_depth_m;
-  s.total_depth_value = total_depth_m;
+  s.total_depth_text = as_read(Json(total_depth_m));
   return s;
 }
 
@@ -927,7 +924,7 @@ TEST(NotesAndLegend, CasingNotesNeverOverlap) {
     Plotter p;
     PlotSetup setup = p.plotter.load_setup(doc_of(
         R"({"wellType": ")" + c.well_type + R"(", "totalDepth_m": 2501.5, "deviationData": )" + kFullDesign + "}"));
-    setup.legend_config = legend();
+    setup.legend = legend();
     ASSERT_EQ(setup.trajectory_width_cm, c.width);
     PlotTables tables = tables_in_folder();
     tables.deviation = deviation_file::read("");

@@ -26,7 +26,7 @@
 #include "plot_well/plot_stage.h"
 #include "png_io.h"
 #include "test_support.h"
-#include "well_document.h"
+#include "well_programme.h"
 
 namespace well::plot_well {
 namespace {
@@ -412,7 +412,7 @@ StratigraphyPlotter::Diagram report_of(const std::string& document_text) {
   settings.date = kDate;
   ConsoleNarrator console(out, err);
   const StageContext context{{}, "well_data.json", settings, console, Interrupt()};
-  return StratigraphyPlotter(context).draw(WellDocument::load("well_data.json"));
+  return StratigraphyPlotter(context).draw(WellProgramme::load("well_data.json"));
 }
 
 std::vector<std::string> texts_of(const Figure& fig) {

@@ -25,7 +25,7 @@
 #include "survey_file.h"
 #include "table.h"
 #include "test_support.h"
-#include "well_document.h"
+#include "well_programme.h"
 
 namespace well {
 namespace {
@@ -148,7 +148,7 @@ Drawn draw(const Json& doc, Layout layout = Layout::Standard) {
   settings.date = "2026-12-17";
   ConsoleNarrator console(out, err);
   const StageContext context{{}, "well_data.json", settings, console, Interrupt()};
-  const WellDocument document = WellDocument::load("well_data.json");
+  const WellProgramme document = WellProgramme::load("well_data.json");
   return {plot_well::StratigraphyPlotter(context).draw(document), DepthMapping::read_column("stratigraphy.csv"),
           document.survey()};
 }

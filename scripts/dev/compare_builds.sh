@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs two builds of the program side by side on the same documents and lists
 # every difference in what they leave: the files of the run folder byte for
-# byte (the report with its two times masked, the PNG pictures by their
-# pixels and resolution), the exit status and the console text (times and
-# durations masked). For checking that a change keeps the outputs it should keep.
+# byte (the report with its two times and a PDF with its creation time
+# masked, the PNG pictures by their pixels and resolution), the exit status
+# and the console text (times and durations masked). For checking that a
+# change keeps the outputs it should keep.
 #   scripts/dev/compare_builds.sh [option...] <old well_structure> <new well_structure> [document...]
 # Options before the programs are given to both runs, e.g. --layout report.
 # The pictures are read by png_pixels from the build beside the new program
@@ -52,6 +53,11 @@ for doc in "${documents[@]}"; do
     for png in "$work/$side"/*.png; do
       [ -f "$png" ] || continue
       "$png_pixels" "$png" | sed "s|$work/$side/||" >"$png.pixels" && rm "$png"
+    done
+    # A PDF states the second it was made in: masked like the report's times.
+    for pdf in "$work/$side"/*.pdf; do
+      [ -f "$pdf" ] || continue
+      perl -0777 -pi -e 's|/CreationDate \(D:[0-9]+Z?\)|/CreationDate (D:MASKED)|g' "$pdf"
     done
   done
   if ! out=$(diff -r "$work/old" "$work/new" 2>&1); then

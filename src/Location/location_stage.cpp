@@ -2,7 +2,6 @@
 
 #include "depth_mapping.h"
 #include "deviation_file.h"
-#include "document.h"
 #include "files.h"
 #include "numfmt.h"
 #include "plot_layout.h"
@@ -14,7 +13,7 @@
 #include "trajectory_geometry.h"
 #include "trajectory_setup.h"
 #include "trajectory_walls.h"
-#include "well_document.h"
+#include "well_programme.h"
 #include "well_type.h"
 
 namespace well {
@@ -30,9 +29,9 @@ auto load_table(const char* failure_prefix, Read&& read) {
   }
 }
 
-WellDocument load_document(const StageContext& context, TrajectoryNarrator& told) {
+WellProgramme load_document(const StageContext& context, TrajectoryNarrator& told) {
   try {
-    return WellDocument::load(context.document_path());
+    return WellProgramme::load(context.document_path());
   } catch (const Error& e) {
     told.document_unreadable(e.what());
     // A document that cannot be read describes no well: nothing is drawn from it.
@@ -40,7 +39,7 @@ WellDocument load_document(const StageContext& context, TrajectoryNarrator& told
   }
 }
 
-std::optional<SurveyPath> read_survey_path(const WellDocument& document) {
+const std::optional<SurveyPath>& read_survey_path(const WellProgramme& document) {
   try {
     return document.survey();
   } catch (const Error& e) {
@@ -61,14 +60,14 @@ std::vector<double> section_end_depths(const SectionLayers& layers) {
 void WellTrajectoryGenerator::generate() const {
   Narrator& narrator = context_.narrator;
   ConsoleTrajectoryNarrator told(narrator);
-  const WellDocument document = load_document(context_, told);
-  const Json total_depth = document.total_depth_value();
-  told.total_depth(total_depth);
+  std::optional<WellProgramme> own;
+  const WellProgramme& document = programme_ ? *programme_ : own.emplace(load_document(context_, told));
+  told.total_depth(document.total_depth_text());
   const WellType type = document.trajectory_type(narrator);
   told.well_type_found(type);
   if (type != WellType::Straight) told.plot_width_for(type, trajectory_width_cm(type));
   const std::filesystem::path& folder = context_.folder;
-  const KeyDepths key_depths = load_key_depths(folder, document.json(), type, told);
+  const KeyDepths key_depths = load_key_depths(folder, document, type, told);
   SectionLayers layers = load_hole_and_casing_data(folder, told);
   const std::vector<double> section_ends = section_end_depths(layers);
   WallLayout walls(std::move(layers));
@@ -82,7 +81,7 @@ void WellTrajectoryGenerator::generate() const {
       load_table("读取套管段数据失败: ", [&] { return sections_file::read(folder, Kind::Casing); }).row_count());
 
   told.generating_points();
-  if (const std::optional<SurveyPath> survey = read_survey_path(document)) {
+  if (const std::optional<SurveyPath>& survey = read_survey_path(document)) {
     // The well as drilled: the path follows the survey, not the design.
     const DepthMapping mapping = DepthMapping::load_stratigraphy_mapping(folder / strata_file::kFile, narrator);
     const SurveyDrawing drawing(*survey, mapping);
@@ -99,13 +98,14 @@ void WellTrajectoryGenerator::generate() const {
   }
   const auto map_total_depth = [&] {
     const auto mapping = DepthMapping::load_stratigraphy_mapping(folder / strata_file::kFile, narrator);
-    if (!total_depth.is_number()) fail("totalDepth_m 不是数字");
-    return mapping.calculate_mapped_depth(total_depth.get<double>());
+    // An absent total depth counts as 0 m.
+    if (document.total_depth().present && !document.total_depth_is_number()) fail("totalDepth_m 不是数字");
+    return mapping.calculate_mapped_depth(document.total_depth_m());
   };
   constexpr double kTotalHeightCm = 20.0;
   const DeviationParameters parameters =
       type == WellType::Straight
-          ? straight_well_parameters(deviation, map_total_depth, as_read(total_depth), kTotalHeightCm, told)
+          ? straight_well_parameters(deviation, map_total_depth, document.total_depth_text(), kTotalHeightCm, told)
           : deviated_well_parameters(deviation, type == WellType::Horizontal);
   const TrajectoryPath path = generate_trajectory_points(parameters, type, key_depths, told);
   save_trajectory_points_to_csv(folder, path.points, walls, told, context_.settings.durability);
@@ -126,12 +126,12 @@ StageResult WellTrajectoryGenerator::process() const {
 
 namespace location {
 
-StageResult main(const StageContext& context) {
+StageResult main_with_programme(const StageContext& context, const WellProgramme* programme) {
   if (!path_exists(context.document_path())) {
     ConsoleTrajectoryNarrator(context.narrator).document_missing(context.document);
     return StageResult::failure("输入检查", "输入文件 '" + context.document + "' 不存在");
   }
-  return WellTrajectoryGenerator(context).process();
+  return WellTrajectoryGenerator(context, programme).process();
 }
 
 }  // namespace location

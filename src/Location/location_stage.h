@@ -6,23 +6,29 @@
 #pragma once
 
 #include "stage.h"
+#include "well_programme.h"
 
 namespace well {
 
 class WellTrajectoryGenerator {
  public:
-  explicit WellTrajectoryGenerator(const StageContext& context) : context_(context) {}
+  // `programme`: the run's document as the driver read it; none to read it here.
+  explicit WellTrajectoryGenerator(const StageContext& context, const WellProgramme* programme = nullptr)
+      : context_(context), programme_(programme) {}
   StageResult process() const;
 
  private:
   void generate() const;
   const StageContext& context_;
+  const WellProgramme* programme_;
 };
 
 namespace location {
 
-// Stage entry: a missing document prints the usage lines.
-StageResult main(const StageContext& context);
+// Stage entry: a missing document prints the usage lines. The driver hands
+// on the programme it read; a standalone run reads the document itself.
+StageResult main_with_programme(const StageContext& context, const WellProgramme* programme);
+inline StageResult main(const StageContext& context) { return main_with_programme(context, nullptr); }
 
 }  // namespace location
 }  // namespace well

@@ -7,6 +7,7 @@
 
 #include "build_hold.h"
 #include "error.h"
+#include "fallbacks.h"
 #include "numfmt.h"
 #include "trajectory_narrator.h"
 
@@ -86,7 +87,7 @@ DeviationParameters straight_well_parameters(const deviation_file::Table& df,
       p.kickoff_depth = map_total_depth();
       narrator.straight_kickoff_at_total_depth(total_depth_text, p.kickoff_depth);
     } catch (const Error&) {
-      p.kickoff_depth = 0.8 * total_height_cm;
+      p.kickoff_depth = fallback_rule(Fallback::StraightKickoffDefault).value * total_height_cm;
       narrator.straight_kickoff_default(p.kickoff_depth);
     }
   }

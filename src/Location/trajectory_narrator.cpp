@@ -1,6 +1,7 @@
 #include "trajectory_narrator.h"
 
 #include "deviation_file.h"
+#include "narrator.h"
 #include "numfmt.h"
 #include "sections_file.h"
 #include "trajectory_geometry.h"
@@ -28,7 +29,7 @@ void ConsoleTrajectoryNarrator::document_unreadable(const std::string& why) {
   narrator_.warning("读取井数据失败: " + why);
 }
 
-void ConsoleTrajectoryNarrator::total_depth(const Json& value) { tell_total_depth(narrator_, value); }
+void ConsoleTrajectoryNarrator::total_depth(const std::string& written) { tell_total_depth(narrator_, written); }
 void ConsoleTrajectoryNarrator::well_type_found(WellType type) { tell_well_type(narrator_, type); }
 void ConsoleTrajectoryNarrator::plot_width_for(WellType type, double width_cm) {
   tell_area_width(narrator_, type, width_cm);
@@ -75,15 +76,19 @@ void ConsoleTrajectoryNarrator::survey_below_bottom(double last_md, double botto
   narrator_.warning("测斜最深测点 " + real_form(last_md) + "m 深于井底，轨迹只画到井底 " + real_form(bottom_md) + "m");
 }
 
-void ConsoleTrajectoryNarrator::kickoff_from_real_kickoff(const Json& value) {
-  narrator_.progress("使用实际造斜点井深: " + as_read(value) + "m");
+void ConsoleTrajectoryNarrator::tell(Fallback rule, const std::vector<std::string>& values) {
+  tell_fallback(narrator_, rule, values);
+}
+
+void ConsoleTrajectoryNarrator::kickoff_from_real_kickoff(const std::string& written) {
+  tell(Fallback::KickoffFromRealKickoff, {written});
 }
 
 void ConsoleTrajectoryNarrator::kickoff_from_two_thirds_of_a(double kickoff_m) {
-  narrator_.progress("使用A点井深的2/3作为造斜点井深: " + fixed(kickoff_m, 2) + "m");
+  tell(Fallback::KickoffTwoThirdsOfA, {fixed(kickoff_m, 2)});
 }
 
-void ConsoleTrajectoryNarrator::kickoff_unknown() { narrator_.warning("无法确定造斜点井深"); }
+void ConsoleTrajectoryNarrator::kickoff_unknown() { tell(Fallback::KickoffUnknown); }
 
 void ConsoleTrajectoryNarrator::key_depths_loaded(const KeyDepths& d) {
   narrator_.progress("关键点深度加载完成:");
@@ -107,17 +112,16 @@ void ConsoleTrajectoryNarrator::sections_failed(const std::string& why) {
 }
 
 void ConsoleTrajectoryNarrator::straight_kickoff_from_table(double kickoff_cm) {
-  narrator_.progress("直井模式：造斜点设置为 " + fixed(kickoff_cm, 4) + "cm (来自deviationData.csv)");
+  tell(Fallback::StraightKickoffFromTable, {fixed(kickoff_cm, 4)});
 }
 
 void ConsoleTrajectoryNarrator::straight_kickoff_at_total_depth(const std::string& total_depth_text,
                                                                 double kickoff_cm) {
-  narrator_.progress("直井模式：造斜点设置为总井深 " + total_depth_text + "m (映射深度: " + fixed(kickoff_cm, 4) +
-                     "cm)");
+  tell(Fallback::StraightKickoffAtTotalDepth, {total_depth_text, fixed(kickoff_cm, 4)});
 }
 
 void ConsoleTrajectoryNarrator::straight_kickoff_default(double kickoff_cm) {
-  narrator_.progress("直井模式：造斜点设置为 " + fixed(kickoff_cm, 2) + "cm");
+  tell(Fallback::StraightKickoffDefault, {fixed(kickoff_cm, 2)});
 }
 
 void ConsoleTrajectoryNarrator::build_radius(const DeviationParameters& p, const BuildHoldGeometry& g) {

@@ -7,9 +7,10 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "build_hold.h"
-#include "json_io.h"
+#include "fallbacks.h"
 #include "narrator.h"
 #include "well_type.h"
 
@@ -28,7 +29,7 @@ class TrajectoryNarrator {
   virtual void stage_started(const std::string& document) = 0;
   virtual void document_missing(const std::string& document) = 0;
   virtual void document_unreadable(const std::string& why) = 0;
-  virtual void total_depth(const Json& value) = 0;
+  virtual void total_depth(const std::string& written) = 0;
   virtual void well_type_found(WellType type) = 0;
   virtual void plot_width_for(WellType type, double width_cm) = 0;
   virtual void deviation_loaded(bool straight) = 0;
@@ -44,7 +45,7 @@ class TrajectoryNarrator {
   virtual void survey_below_bottom(double last_md, double bottom_md) = 0;
 
   // Set-up: where a missing kickoff came from, the key depths, the sections.
-  virtual void kickoff_from_real_kickoff(const Json& value) = 0;
+  virtual void kickoff_from_real_kickoff(const std::string& written) = 0;
   virtual void kickoff_from_two_thirds_of_a(double kickoff_m) = 0;
   virtual void kickoff_unknown() = 0;
   virtual void key_depths_loaded(const KeyDepths& depths) = 0;
@@ -75,7 +76,7 @@ class ConsoleTrajectoryNarrator : public TrajectoryNarrator {
   void stage_started(const std::string& document) override;
   void document_missing(const std::string& document) override;
   void document_unreadable(const std::string& why) override;
-  void total_depth(const Json& value) override;
+  void total_depth(const std::string& written) override;
   void well_type_found(WellType type) override;
   void plot_width_for(WellType type, double width_cm) override;
   void deviation_loaded(bool straight) override;
@@ -87,7 +88,7 @@ class ConsoleTrajectoryNarrator : public TrajectoryNarrator {
   void survey_path(std::size_t stations, double azimuth_deg, double scale_cm_per_m) override;
   void survey_projected(double last_md, double bottom_md) override;
   void survey_below_bottom(double last_md, double bottom_md) override;
-  void kickoff_from_real_kickoff(const Json& value) override;
+  void kickoff_from_real_kickoff(const std::string& written) override;
   void kickoff_from_two_thirds_of_a(double kickoff_m) override;
   void kickoff_unknown() override;
   void key_depths_loaded(const KeyDepths& depths) override;
@@ -105,6 +106,8 @@ class ConsoleTrajectoryNarrator : public TrajectoryNarrator {
   void points_saved(const char* file, std::size_t points) override;
 
  private:
+  void tell(Fallback rule, const std::vector<std::string>& values = {});
+
   Narrator& narrator_;
 };
 

@@ -1,7 +1,7 @@
 #include "trajectory_setup.h"
 
 #include "deviation_file.h"
-#include "document.h"
+#include "fallbacks.h"
 #include "numfmt.h"
 #include "schema.h"
 #include "sections_file.h"
@@ -34,25 +34,21 @@ std::optional<double> value_of(const Cell& cell) {
   return cell.missing() ? std::nullopt : parse_number(cell.s);
 }
 
-// A kickoff for a well whose table gives none.
-void derive_kickoff(KeyDepths& depths, const Json& document, TrajectoryNarrator& narrator) {
-  const Json* deviation = member(document, schema::key::kDeviation);
-  const char* real_key = deviation_file::key(deviation_file::kRealKickoff);
-  const Json* real = deviation ? member(*deviation, real_key) : nullptr;
-  if (real && !real->is_null()) {
-    depths.kickoff = number_or_numeric_text(*real, DocPath(schema::key::kDeviation) / real_key);
-    narrator.kickoff_from_real_kickoff(*real);
-  } else if (depths.target_a > 0) {
-    depths.kickoff = depths.target_a * 2 / 3;
+// A kickoff for a well whose table gives none, by the fallback rules.
+void derive_kickoff(KeyDepths& depths, const WellProgramme& document, TrajectoryNarrator& narrator) {
+  const KickoffChoice choice = deviated_kickoff(document, depths.target_a);
+  depths.kickoff = choice.kickoff_m;
+  if (choice.rule == Fallback::KickoffFromRealKickoff)
+    narrator.kickoff_from_real_kickoff(choice.written);
+  else if (choice.rule == Fallback::KickoffTwoThirdsOfA)
     narrator.kickoff_from_two_thirds_of_a(depths.kickoff);
-  } else {
+  else
     narrator.kickoff_unknown();
-  }
 }
 
 }  // namespace
 
-KeyDepths load_key_depths(const std::filesystem::path& folder, const Json& document, WellType type,
+KeyDepths load_key_depths(const std::filesystem::path& folder, const WellProgramme& document, WellType type,
                           TrajectoryNarrator& narrator) {
   KeyDepths depths;
   try {

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "json_io.h"
 #include "table.h"
 #include "trajectory_narrator.h"
+#include "well_programme.h"
 #include "well_type.h"
 
 namespace well {
@@ -29,7 +29,7 @@ struct KeyDepths {
 // The key depths of the folder's deviationData.csv ("数值_m"); a non-straight well
 // without a kickoff row takes REAL_kickoffPoint_m of the document, else 2/3
 // of A. Any failure is told (key_depths_failed) and gives zeros.
-KeyDepths load_key_depths(const std::filesystem::path& folder, const Json& document, WellType type,
+KeyDepths load_key_depths(const std::filesystem::path& folder, const WellProgramme& document, WellType type,
                           TrajectoryNarrator& narrator);
 
 struct SectionLayers {

@@ -22,7 +22,7 @@
 #include "sections_file.h"
 #include "strata_file.h"
 #include "text.h"
-#include "well_document.h"
+#include "well_programme.h"
 #include "well_type.h"
 
 namespace well::batch {
@@ -134,7 +134,7 @@ WellCopy read_copy(const fs::path& document, const StageSettings& settings) {
   }
   copy.bytes = read_document_bytes(document);
   Json doc = parse_json_object(copy.bytes);
-  WellDocument(doc).legend_config();  // an object whose legendConfig, if any, is one
+  WellProgramme(doc).check_legend();  // an object whose legendConfig, if any, is one
   const auto legend = doc.find(schema::key::kLegend);
   if (legend != doc.end() && legend->contains(schema::key::kDetailKey)) {
     copy.detail = detail_mode_on(&(*legend)[schema::key::kDetailKey], settings);
@@ -307,7 +307,7 @@ std::optional<std::string> missing_result_file(const fs::path& folder, const Wel
     files.insert(files.end(), {schema::kPlotSvg, schema::kInfoImageSvg, schema::kPlanViewSvg, schema::kSectionViewSvg});
   if (settings.pdf)
     files.insert(files.end(), {schema::kPlotPdf, schema::kInfoImagePdf, schema::kPlanViewPdf, schema::kSectionViewPdf,
-                                         schema::kEngineeringReportPdf});
+                               schema::kEngineeringReportPdf});
   for (const char* file : files)
     if (!is_filled(folder / file)) return file;
   return std::nullopt;
@@ -383,12 +383,9 @@ void read_findings(const fs::path& folder, WellOutcome& well) {
 
 namespace {
 
-void describe(const WellDocument& doc, WellOutcome& well) {
-  const auto shown = [&](const char* key, std::string& field) {
-    if (const Json* v = member(doc.json(), key)) field = as_read(*v);
-  };
-  shown(schema::key::kWellName, well.well_name);
-  shown(schema::key::kTotalDepth, well.total_depth);
+void describe(const WellProgramme& doc, WellOutcome& well) {
+  if (doc.name().present) well.well_name = doc.name().written;
+  if (doc.total_depth().present) well.total_depth = doc.total_depth().written;
   QuietNarrator quiet;  // the run tells its own warnings
   well.well_type = well_type_name(doc.trajectory_type(quiet));
 }
@@ -397,14 +394,14 @@ void describe(const WellDocument& doc, WellOutcome& well) {
 
 void describe_well(const fs::path& document, WellOutcome& well) {
   try {
-    describe(WellDocument::load(document), well);
+    describe(WellProgramme::load(document), well);
   } catch (const std::exception&) {
   }
 }
 
 void describe_copy(const WellCopy& copy, WellOutcome& well) {
   try {
-    describe(WellDocument(parse_json_text(copy.bytes)), well);
+    describe(WellProgramme(parse_json_text(copy.bytes)), well);
   } catch (const std::exception&) {
   }
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "design_check_file.h"
-#include "well_document.h"
+#include "well_programme.h"
 
 namespace well::design_check {
 
@@ -64,20 +64,20 @@ struct Trajectory {
 // leaves out, or whose values are no numbers, is not in them: the data
 // stage reports those itself.
 struct Programme {
-  const WellDocument* document = nullptr;  // for rules that read more of it
-  std::optional<WellType> declared_type;   // none when absent, unknown or unreadable
-  std::optional<double> total_depth_m;     // a JSON number above 0
+  const WellProgramme* document = nullptr;  // for rules that read more of it; outlives the programme
+  std::optional<WellType> declared_type;    // none when absent, unknown or unreadable
+  std::optional<double> total_depth_m;      // a JSON number above 0
   std::vector<Interval> strata;
   std::vector<FluidInterval> fluid;
   std::vector<Section> holes, casings;
-  Trajectory trajectory;             // deviated and horizontal wells only
-  std::optional<SurveyPath> survey;  // the surveyed path, when the document has a valid survey
+  Trajectory trajectory;               // deviated and horizontal wells only
+  const SurveyPath* survey = nullptr;  // the surveyed path (the programme's), when the document has a valid survey
 };
 
 // A depth along the hole in the column's scale: its vertical depth on the
 // surveyed path, or the depth itself without a survey.
 double column_depth(const Programme& programme, double along_hole_m);
-Programme read_programme(const WellDocument& document);
+Programme read_programme(const WellProgramme& document);
 
 // A rule adds its findings (their check is set to the rule's name).
 using RuleCheck = std::function<void(const Programme&, std::vector<Finding>&)>;
@@ -96,6 +96,6 @@ std::string shown_span(double top_m, double bottom_m);
 
 // Every rule over the document; findings ordered by depth, those without one
 // last, then in rule order.
-std::vector<Finding> check_design(const WellDocument& document, const std::vector<Rule>& rules = standard_rules());
+std::vector<Finding> check_design(const WellProgramme& document, const std::vector<Rule>& rules = standard_rules());
 
 }  // namespace well::design_check

@@ -4,7 +4,6 @@
 
 #include "density_scale.h"
 #include "design_check.h"
-#include "document.h"
 #include "numfmt.h"
 #include "schema.h"
 
@@ -194,7 +193,7 @@ void fluid_covers_hole(const Programme& p, Findings& out) {
     add(out, Severity::Warning, std::move(entries), sentence, depth, DepthScale::Column);
   };
   if (p.fluid.empty()) {
-    add_fluid({"drillingFluidAndPressure"}, hole + shown_span(hole_top, hole_bottom) + " 没有钻井液设计", hole_top);
+    add_fluid({schema::key::kDrillingFluid}, hole + shown_span(hole_top, hole_bottom) + " 没有钻井液设计", hole_top);
     return;
   }
   double fluid_bottom = p.fluid.front().bottom_m;
@@ -207,7 +206,7 @@ void fluid_covers_hole(const Programme& p, Findings& out) {
         hole_top);
   }
   if (fluid_bottom < hole_bottom) {
-    add_fluid({"drillingFluidAndPressure"},
+    add_fluid({schema::key::kDrillingFluid},
               "钻井液设计只到 " + m(fluid_bottom) + "，" + (p.survey ? "井眼钻到垂深 " : "井眼钻到 ") + m(hole_bottom) +
                   "，" + shown_span(fluid_bottom, hole_bottom) + " 没有钻井液设计",
               fluid_bottom);
@@ -233,31 +232,36 @@ void pressure_on_scale(const Programme& p, Findings& out) {
   }
 }
 
-const char* const kKickoffPath = "deviationData.kickoffPoint_m";
-const char* const kAPath = "deviationData.targetPointA_m";
-const char* const kBPath = "deviationData.targetPointB_m";
-const char* const kVerticalAPath = "deviationData.targetPointA_verticalDepth_m";
+// A key point's document path, as the programme names it.
+std::string path_of(const Programme& p, deviation_file::Parameter parameter) {
+  return p.document->key_point(parameter).path;
+}
 
 void key_points_in_order(const Programme& p, Findings& out) {
+  using namespace deviation_file;
   const Trajectory& t = p.trajectory;
+  const std::string kickoff_path = path_of(p, kKickoff), a_path = path_of(p, kPointA), b_path = path_of(p, kPointB);
   if (t.kickoff_m && t.a_m && *t.kickoff_m >= *t.a_m) {
-    add(out, Severity::Error, {kKickoffPath, kAPath},
+    add(out, Severity::Error, {kickoff_path, a_path},
         "造斜点 " + m(*t.kickoff_m) + " 不浅于目标点A " + m(*t.a_m) + "：造斜段长度不为正，轨迹无法构造", *t.kickoff_m);
   }
   if (t.a_m && t.b_m && *t.a_m > *t.b_m) {
-    add(out, Severity::Error, {kAPath, kBPath}, "目标点A " + m(*t.a_m) + " 深于目标点B " + m(*t.b_m), *t.b_m);
+    add(out, Severity::Error, {a_path, b_path}, "目标点A " + m(*t.a_m) + " 深于目标点B " + m(*t.b_m), *t.b_m);
   }
 }
 
 void vertical_depth_of_a(const Programme& p, Findings& out) {
+  using namespace deviation_file;
   const Trajectory& t = p.trajectory;
   if (!t.a_vertical_m) return;
+  const std::string kickoff_path = path_of(p, kKickoff), a_path = path_of(p, kPointA);
+  const std::string a_vertical_path = path_of(p, kVerticalA);
   if (t.a_m && *t.a_vertical_m > *t.a_m) {
-    add(out, Severity::Error, {kVerticalAPath, kAPath},
+    add(out, Severity::Error, {a_vertical_path, a_path},
         "A点垂深 " + m(*t.a_vertical_m) + " 大于A点斜深 " + m(*t.a_m) + "：垂深不会超过沿井眼的深度", *t.a_m);
   }
   if (t.kickoff_m && *t.a_vertical_m < *t.kickoff_m) {
-    add(out, Severity::Error, {kVerticalAPath, kKickoffPath},
+    add(out, Severity::Error, {a_vertical_path, kickoff_path},
         "A点垂深 " + m(*t.a_vertical_m) + " 浅于造斜点 " + m(*t.kickoff_m) + "：造斜点以上是直井段，A点不会更浅",
         *t.kickoff_m);
   }
@@ -266,16 +270,17 @@ void vertical_depth_of_a(const Programme& p, Findings& out) {
 void angle_in_range(const Programme& p, Findings& out) {
   const auto& angle = p.trajectory.angle_deg;
   if (!angle || (*angle >= 0 && *angle <= 90)) return;
-  add(out, Severity::Error, {"deviationData.deviationAngle_deg"},
+  add(out, Severity::Error, {path_of(p, deviation_file::kAngle)},
       "井斜角 " + shown_number(*angle) + "° 超出 0–90° 的范围", std::nullopt);
 }
 
 void distance_ab(const Programme& p, Findings& out) {
+  using namespace deviation_file;
   const Trajectory& t = p.trajectory;
   if (!t.distance_ab_m || !t.a_m || !t.b_m || *t.a_m > *t.b_m) return;
   const double along = *t.b_m - *t.a_m;
   if (std::abs(*t.distance_ab_m - along) <= kDepthToleranceM) return;
-  add(out, Severity::Warning, {"deviationData.DistanceAB_m", kAPath, kBPath},
+  add(out, Severity::Warning, {path_of(p, kDistanceAB), path_of(p, kPointA), path_of(p, kPointB)},
       "AB点距离 " + m(*t.distance_ab_m) + " 与目标点B、A的深度差 " + m(along) + " 不符（相差 " +
           m(std::abs(*t.distance_ab_m - along)) + "）",
       *t.b_m);
@@ -288,17 +293,14 @@ void total_depth(const Programme& p, Findings& out) {
     for (const Section& s : *list)
       if (deepest == nullptr || s.bottom_m > deepest->bottom_m) deepest = &s;
   if (deepest == nullptr || std::abs(*p.total_depth_m - deepest->bottom_m) <= kDepthToleranceM) return;
-  add(out, Severity::Warning, {"totalDepth_m", deepest->path},
+  add(out, Severity::Warning, {p.document->total_depth().path, deepest->path},
       "总深度 " + m(*p.total_depth_m) + " 与最深的" + deepest->name + "底 " + m(deepest->bottom_m) + " 不一致（相差 " +
           m(std::abs(*p.total_depth_m - deepest->bottom_m)) + "）",
       std::min(*p.total_depth_m, deepest->bottom_m));
 }
 
 // 1 when the reader added a tie-in at the wellhead before the document's stations.
-std::size_t tie_in_of(const Programme& p) {
-  const Json* given = member(p.document->json(), schema::key::kSurvey);
-  return given && given->is_array() && p.survey->points().size() > given->size() ? 1 : 0;
-}
+std::size_t tie_in_of(const Programme& p) { return p.document->survey_tie_in(); }
 
 // The entry of the survey station at path point i, counted as the document counts its stations.
 std::string station_entry(const Programme& p, std::size_t i) {

@@ -4,8 +4,8 @@
 
 namespace well {
 
-void tell_total_depth(Narrator& narrator, const Json& total_depth) {
-  narrator.progress("总井深: " + as_read(total_depth) + "m");
+void tell_total_depth(Narrator& narrator, const std::string& total_depth) {
+  narrator.progress("总井深: " + total_depth + "m");
 }
 
 void tell_well_type(Narrator& narrator, WellType type) {

@@ -4,13 +4,15 @@
 // consoles cannot drift apart.
 #pragma once
 
-#include "json_io.h"
+#include <string>
+
 #include "narrator.h"
 #include "well_type.h"
 
 namespace well {
 
-void tell_total_depth(Narrator& narrator, const Json& total_depth);
+// `total_depth`: totalDepth_m as written.
+void tell_total_depth(Narrator& narrator, const std::string& total_depth);
 void tell_well_type(Narrator& narrator, WellType type);
 void tell_area_width(Narrator& narrator, WellType type, double width_cm);
 void tell_deviation_loaded(Narrator& narrator);

@@ -132,10 +132,4 @@ bool is_near_vertical_deviated(std::optional<WellType> type, double angle_deg) {
   return type == WellType::Deviated && angle_deg <= kNearVerticalLimitDeg;
 }
 
-double default_deviation_angle(std::optional<WellType> type) {
-  if (type == WellType::Horizontal) return 90.0;
-  if (type == WellType::Deviated) return 45.0;
-  return 0.0;
-}
-
 }  // namespace well

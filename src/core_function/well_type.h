@@ -55,10 +55,6 @@ inline constexpr double kNearVerticalLimitDeg = 1.0;
 inline constexpr double kNearVerticalDrawnDeg = 30.0;
 bool is_near_vertical_deviated(std::optional<WellType> type, double angle_deg);
 
-// The angle of a deviation table that gives none: 90° horizontal, 45°
-// deviated, else 0°.
-double default_deviation_angle(std::optional<WellType> type);
-
 // Text with white space (Unicode's, such as the ideographic space) removed at
 // both ends and ASCII letters lower-cased.
 std::string strip_and_lower(const std::string& text);

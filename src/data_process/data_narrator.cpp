@@ -42,22 +42,6 @@ void DataNarrator::survey_only_straight() {
 void DataNarrator::straight_normalising() { narrator_.progress("检测到直井类型，开始标准化处理..."); }
 void DataNarrator::straight_normalised() { narrator_.progress("直井数据标准化处理完成"); }
 
-void DataNarrator::total_depth_present(const Json& value) {
-  narrator_.progress("totalDepth_m 已存在: " + as_read(value) + "m", "  ");
-}
-
-void DataNarrator::total_depth_from_sections(const Json& value) {
-  narrator_.progress("自动设置 totalDepth_m = " + as_read(value) + "m (来自 wellboreStructure 最大深度)", "  ");
-}
-
-void DataNarrator::total_depth_unknown() { narrator_.warning("无法从 wellboreStructure 获取深度信息，保持原值", "  "); }
-
-void DataNarrator::straight_deviation_set(const char* kickoff_key, const Json& kickoff, const char* angle_key) {
-  narrator_.progress(std::string("设置 ") + kickoff_key + " = " + as_read(kickoff) + "m", "  ");
-  narrator_.progress(std::string("设置 ") + angle_key + " = 0°", "  ");
-  narrator_.progress("设置其他井眼轨迹参数为 null", "  ");
-}
-
 void DataNarrator::document_already_normal(const std::string& document) {
   narrator_.progress("文档已是标准化数据，无需改写: " + document);
 }
@@ -83,9 +67,6 @@ void DataNarrator::report_due(bool detailed, bool key_set) {
 
 void DataNarrator::coordinates_without_parameters() { narrator_.warning("缺少必要的井眼轨迹参数，跳过坐标计算"); }
 void DataNarrator::coordinates_of_straight_well() { narrator_.progress("直井模式：跳过坐标计算"); }
-void DataNarrator::near_vertical_as_30(double angle_deg) {
-  narrator_.progress("定向井模式：检测到井斜角度≤1° (" + real_form(angle_deg) + "°)，按30°处理");
-}
 void DataNarrator::coordinates_added() { narrator_.progress("坐标计算完成并添加到报告中"); }
 void DataNarrator::coordinates_failed(const std::string& why) { narrator_.warning("坐标计算失败: " + why); }
 
@@ -220,17 +201,8 @@ void DataNarrator::layers_raised(int layers, const std::string& min_cm) {
 // ---------------------------------------------------------------------------
 // The deviation's mapping
 
-void DataNarrator::angle_type_unreadable(const std::string& why) {
-  narrator_.warning("读取井类型失败: " + why + "，井斜角度默认为0度");
-}
-
-void DataNarrator::angle_default(std::optional<WellType> type) {
-  if (type == WellType::Horizontal)
-    narrator_.progress("水平井模式：井斜角度缺失，自动设置为90度");
-  else if (type == WellType::Deviated)
-    narrator_.progress("定向井模式：井斜角度缺失，自动设置为45度");
-  else
-    narrator_.progress("直井模式：井斜角度缺失，自动设置为0度");
+void DataNarrator::fallback(Fallback rule, const std::vector<std::string>& values) {
+  tell_fallback(narrator_, rule, values);
 }
 
 void DataNarrator::direct_mapping_started() { narrator_.line("第一步：直接映射原始数据..."); }

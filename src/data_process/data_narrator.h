@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "design_check_file.h"
+#include "fallbacks.h"
 #include "json_io.h"
 #include "narrator.h"
 #include "well_type.h"
@@ -39,10 +40,6 @@ class DataNarrator {
   void survey_only_straight();
   void straight_normalising();
   void straight_normalised();
-  void total_depth_present(const Json& value);
-  void total_depth_from_sections(const Json& value);
-  void total_depth_unknown();
-  void straight_deviation_set(const char* kickoff_key, const Json& kickoff, const char* angle_key);
   void document_already_normal(const std::string& document);
   void backup_made(const std::string& backup);
   void normalised_saved(const std::string& document);
@@ -52,7 +49,6 @@ class DataNarrator {
   void report_due(bool detailed, bool key_set);
   void coordinates_without_parameters();
   void coordinates_of_straight_well();
-  void near_vertical_as_30(double angle_deg);
   void coordinates_added();
   void coordinates_failed(const std::string& why);
   void report_saved(bool detailed);
@@ -88,9 +84,10 @@ class DataNarrator {
   void layer_raised(const std::string& name, double from_cm, const std::string& min_cm);
   void layers_raised(int layers, const std::string& min_cm);
 
-  // The deviation's mapping: defaults, direct mapping, build-arc relations.
-  void angle_type_unreadable(const std::string& why);
-  void angle_default(std::optional<WellType> type);
+  // A value the document leaves out, supplied by its fallback rule.
+  void fallback(Fallback rule, const std::vector<std::string>& values = {});
+
+  // The deviation's mapping: direct mapping, build-arc relations.
   void direct_mapping_started();
   void parameter_mapped(const char* parameter, double metres, double cm);
   void geometry_started();

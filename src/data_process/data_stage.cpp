@@ -13,8 +13,8 @@
 #include "detail_mode.h"
 #include "deviation_extractor.h"
 #include "deviation_file.h"
-#include "document.h"
 #include "drilling_fluid_extractor.h"
+#include "fallbacks.h"
 #include "files.h"
 #include "fluid_file.h"
 #include "member_check.h"
@@ -58,8 +58,8 @@ std::string quoted_path(const std::string& path) {
 
 }  // namespace
 
-WellStructureDataPipeline::WellStructureDataPipeline(const StageContext& context)
-    : context_(context), told_(context.narrator), report_generator_(context.folder) {}
+WellStructureDataPipeline::WellStructureDataPipeline(const StageContext& context, std::optional<WellProgramme>* next)
+    : context_(context), told_(context.narrator), report_generator_(context.folder), next_(next) {}
 
 template <typename Step>
 bool WellStructureDataPipeline::renews(const char* file, Step&& step) {
@@ -117,7 +117,10 @@ StageResult WellStructureDataPipeline::run() {
   try {
     const std::optional<std::string> problem = run_phases();
     context_.narrator.flush();
-    if (!problem) return StageResult::success();
+    if (!problem) {
+      if (next_ != nullptr) *next_ = std::move(file_normalised_ ? document_ : loaded_);
+      return StageResult::success();
+    }
     // The run goes on no further than the files it could not make.
     told_.unfinished(*problem);
     context_.narrator.flush();
@@ -141,7 +144,7 @@ std::optional<std::string> WellStructureDataPipeline::run_phases() {
 
   // One parsed document for every extractor: what each reads cannot depend
   // on whether the straight-well write-back succeeded in between.
-  const Extractors extractors(context_.document_path(), document_->json(),
+  const Extractors extractors(context_.document_path(), document_->document(),
                               {context_.folder, told_, context_.settings.durability});
   print_banner("【第一阶段】原始数据提取");
   phase1_extract(extractors);
@@ -194,12 +197,12 @@ WellStructureDataPipeline::Extractors::Extractors(const std::filesystem::path& p
 void WellStructureDataPipeline::phase1_extract(const Extractors& x) {
   print_step_header("步骤1.1：提取地层原始数据");
   run_stratigraphy_step("地层原始数据提取", "原始地层数据文件 ", strata_file::kRawFile,
-                        [&] { x.stratigraphy.process_step1_extract_with_data(document_->json()); });
+                        [&] { x.stratigraphy.process_step1_extract_with_data(document_->document()); });
 
   print_step_header("步骤1.2：提取其他原始数据");
   const OptionalStep steps[] = {
       {"井眼轨迹原始数据", "", deviation_file::kRawFile,
-       [&] { x.deviation.process_step1_extract_with_data(document_->json()); }},
+       [&] { x.deviation.process_step1_extract_with_data(document_->document()); }},
       {"钻井液原始数据", "", fluid_file::kRawFile, [&] { x.fluid.process_step1_extract(); }},
       {"井筒段原始数据", "", sections_file::raw_file(sections_file::Kind::Hole),
        [&] { x.holes.process_step1_extract(); }},
@@ -270,8 +273,8 @@ void WellStructureDataPipeline::run_optional_step(const OptionalStep& step, cons
 
 void WellStructureDataPipeline::read_survey() {
   try {
+    // The path is computed here, once, for every later reader.
     survey_ = document_->survey_input();
-    if (survey_) SurveyPath(survey_->stations, survey_->section_azimuth_deg);
   } catch (const Error& e) {
     fail(std::string("测斜数据无效: ") + e.what());
   }
@@ -283,7 +286,7 @@ void WellStructureDataPipeline::survey_step() {
   context_.interrupt.check();
   print_step_header("步骤2.3：计算实钻轨迹（最小曲率法）");
   // The path as drawn, to the well's bottom; survey.csv holds its stations.
-  const SurveyPath path = *document_->survey();
+  const SurveyPath& path = *document_->survey();
   try {
     check_survey_in_column(
         path, DepthMapping::load_stratigraphy_mapping(context_.file(strata_file::kFile), context_.narrator));
@@ -306,7 +309,7 @@ namespace {
 // through the column, a depth along the hole of a surveyed well at its
 // vertical depth on the surveyed path.
 std::vector<design_check_file::Row> finding_rows(const std::vector<design_check::Finding>& findings,
-                                                 const DepthMapping& mapping, const std::optional<SurveyPath>& survey) {
+                                                 const DepthMapping& mapping, const SurveyPath* survey) {
   std::vector<design_check_file::Row> rows;
   for (const auto& f : findings) {
     std::string entries;
@@ -337,7 +340,7 @@ void WellStructureDataPipeline::run_design_check() {
   try {
     const auto mapping = DepthMapping::load_stratigraphy_mapping(context_.file(strata_file::kFile), context_.narrator);
     // The path as the drawing has it: projected to the well's bottom.
-    const std::optional<SurveyPath> survey = survey_ ? document_->survey() : std::nullopt;
+    const SurveyPath* survey = survey_ ? &*document_->survey() : nullptr;
     const auto rows = finding_rows(design_check::check_design(*document_), mapping, survey);
     told_.findings(rows);
     if (!renews(design_check_file::kFile,
@@ -364,7 +367,7 @@ bool WellStructureDataPipeline::phases_complete() const {
 
 void WellStructureDataPipeline::load_well_data() {
   try {
-    loaded_.emplace(WellDocument::load(context_.document_path()));
+    loaded_.emplace(WellProgramme::load(context_.document_path()));
     told_.document_loaded(loaded_->shown_name());
   } catch (const Error& e) {
     told_.document_unreadable(e.what());
@@ -377,67 +380,21 @@ void WellStructureDataPipeline::load_well_data() {
 // a total depth that means nothing fails the stage here, before any file is
 // written from it.
 void WellStructureDataPipeline::check_document() {
-  const Json& doc = loaded_->json();
-  warn_unknown_members(doc, context_.narrator);
-  check_declared_well_type(doc);
-  if (const Json* depth = member(doc, schema::key::kTotalDepth); depth && !depth->is_null())
-    (void)number_or_numeric_text(*depth, DocPath(schema::key::kTotalDepth));
+  loaded_->warn_unknown_members(context_.narrator);
+  loaded_->check_declared_type();
+  loaded_->check_total_depth();
   (void)loaded_->design_azimuth_deg();
 }
 
 namespace {
 
-bool is_loaded_straight_well(const WellDocument& doc) {
-  return is_set(doc.json()) && doc.declared_type().type == WellType::Straight;
-}
-
-// The deepest section bottom of the wellbore structure (holes, then casings),
-// kept in its document form; 0 when there is none. Entries or values of the
-// wrong kind count as absent: the section extractors report them.
-Json deepest_section_bottom(const Json& doc) {
-  Json deepest = 0;
-  const Json* structure = member(doc, schema::key::kStructure);
-  for (const char* key : {schema::key::kHoleSections, schema::key::kCasingSections}) {
-    const Json* list = structure ? member(*structure, key) : nullptr;
-    if (list == nullptr || !list->is_array()) continue;
-    for (const auto& section : *list) {
-      const Json* bottom = member(section, schema::key::kBottom);
-      if (bottom && bottom->is_number() && bottom->get<double>() > deepest.get<double>()) deepest = *bottom;
-    }
-  }
-  return deepest;
+bool is_loaded_straight_well(const WellProgramme& doc) {
+  return !doc.is_empty() && doc.declared_type().type == WellType::Straight;
 }
 
 // A well given by its survey alone: no declared type, no design.
-bool surveyed_without_design(const WellDocument& doc) {
-  return member(doc.json(), schema::key::kSurvey) != nullptr && member(doc.json(), schema::key::kWellType) == nullptr &&
-         doc.deviation() == nullptr;
-}
-
-void complete_total_depth(Json& doc, DataNarrator& told) {
-  if (is_set(member(doc, schema::key::kTotalDepth))) {
-    told.total_depth_present(doc[schema::key::kTotalDepth]);
-    return;
-  }
-  const Json deepest = deepest_section_bottom(doc);
-  if (deepest.get<double>() > 0) {
-    doc[schema::key::kTotalDepth] = deepest;
-    told.total_depth_from_sections(deepest);
-  } else {
-    told.total_depth_unknown();
-  }
-}
-
-void set_straight_deviation(Json& doc, DataNarrator& told) {
-  if (member(doc, schema::key::kDeviation) == nullptr) doc[schema::key::kDeviation] = Json::object();
-  Json& deviation = doc[schema::key::kDeviation];
-  expect_object(deviation, DocPath(schema::key::kDeviation));
-  const Json* total = member(doc, schema::key::kTotalDepth);
-  using namespace deviation_file;
-  deviation[key(kKickoff)] = total ? *total : Json(0);
-  deviation[key(kAngle)] = 0;
-  for (Parameter p : {kPointA, kPointB, kVerticalA, kDistanceAB}) deviation[key(p)] = nullptr;
-  told.straight_deviation_set(key(kKickoff), deviation[key(kKickoff)], key(kAngle));
+bool surveyed_without_design(const WellProgramme& doc) {
+  return doc.has_survey() && !doc.declares_type() && !doc.has_deviation();
 }
 
 }  // namespace
@@ -447,10 +404,7 @@ void WellStructureDataPipeline::normalize_straight_well_data() {
     // The survey is the path; the trajectory table gets a straight well's
     // rows, and the user's document is not rewritten for it.
     told_.survey_only_straight();
-    Json data = loaded_->json();
-    complete_total_depth(data, told_);
-    set_straight_deviation(data, told_);
-    document_.emplace(std::move(data));
+    document_.emplace(loaded_->completed_straight(context_.narrator));
     return;
   }
   if (!is_loaded_straight_well(*loaded_)) {
@@ -458,17 +412,15 @@ void WellStructureDataPipeline::normalize_straight_well_data() {
     return;
   }
   told_.straight_normalising();
-  Json data = loaded_->json();
-  complete_total_depth(data, told_);
-  set_straight_deviation(data, told_);
-  document_.emplace(std::move(data));
+  document_.emplace(loaded_->completed_straight(context_.narrator));
   told_.straight_normalised();
 }
 
 void WellStructureDataPipeline::save_normalized_data() {
   if (!is_loaded_straight_well(*document_)) return;
   // An unchanged document keeps its file and its first backup, the user's original.
-  if (same_value(document_->json(), loaded_->json())) {
+  if (document_->same_as(*loaded_)) {
+    file_normalised_ = true;
     told_.document_already_normal(context_.document);
     return;
   }
@@ -479,7 +431,7 @@ void WellStructureDataPipeline::save_normalized_data() {
       fail("文档 " + quoted_path(context_.document) + " 的名字不以 .json 结尾，无法在旁边建立备份，文档未改写");
     }
     // The written form is indented: it may outgrow what the next stages read.
-    const std::string text = to_platform_text(dump_json_pretty(document_->json()));
+    const std::string text = document_->written_form();
     if (text.size() > kMaxDocumentBytes) {
       fail("改写后的文档有 " + std::to_string(text.size()) + " 字节，将超过井数据文档的上限 " +
            std::to_string(kMaxDocumentBytes / (1024 * 1024)) + " MB，文档未改写");
@@ -487,6 +439,7 @@ void WellStructureDataPipeline::save_normalized_data() {
     copy_file_with_mtime(context_.document_path(), os::from_utf8(backup));
     told_.backup_made(backup);
     replace_file_atomically(context_.document_path(), text);
+    file_normalised_ = true;
     told_.normalised_saved(context_.document);
   } catch (const Error& e) {
     told_.normalised_not_saved(e.what());
@@ -497,9 +450,8 @@ void WellStructureDataPipeline::save_normalized_data() {
 // Report decision, coordinates, report file
 
 void WellStructureDataPipeline::check_report_requirement() {
-  if (!is_set(document_->json())) return;
-  document_->legend_config();  // one that is no object fails the stage
-  const Json* key = document_->detail_key();
+  if (document_->is_empty()) return;
+  document_->check_legend();  // one that is no object fails the stage
   should_generate_report_ = true;
   if (document_->detail_mode(context_.settings)) {
     detailed_report_ = true;
@@ -508,7 +460,7 @@ void WellStructureDataPipeline::check_report_requirement() {
   }
   detailed_report_ = false;
   // The key is an access code: it is never shown, only whether it is there.
-  told_.report_due(false, is_set(key));
+  told_.report_due(false, document_->detail_key().set);
 }
 
 namespace {
@@ -549,17 +501,16 @@ void WellStructureDataPipeline::calculate_and_add_coordinates() {
       }
     }
     // A document without wellType is a straight well; an unknown one is not.
-    const std::optional<WellType> type = member(document_->json(), schema::key::kWellType)
-                                             ? document_->declared_type().type
-                                             : std::optional(WellType::Straight);
+    const std::optional<WellType> type =
+        document_->declares_type() ? document_->declared_type().type : std::optional(WellType::Straight);
     if (type == WellType::Straight) {
       told_.coordinates_of_straight_well();
       return;
     }
     double angle = *values[kAngle];
     if (is_near_vertical_deviated(type, angle)) {
-      told_.near_vertical_as_30(angle);
-      angle = kNearVerticalDrawnDeg;
+      told_.fallback(Fallback::NearVertical, {real_form(angle)});
+      angle = fallback_rule(Fallback::NearVertical).value;
     }
     for (const auto& line :
          coordinate_lines(*values[kKickoff], angle, *values[kPointA], *values[kPointB], *values[kVerticalA])) {
@@ -574,7 +525,7 @@ void WellStructureDataPipeline::calculate_and_add_coordinates() {
 bool WellStructureDataPipeline::save_report() {
   if (!should_generate_report_) return true;
   try {
-    const std::string report = report_generator_.generate_report(document_->json(), detailed_report_);
+    const std::string report = report_generator_.generate_report(*document_, detailed_report_);
     write_text_file(context_.file(schema::kReport), report, context_.settings.durability);
     const std::string report_type = detailed_report_ ? "详细" : "简洁";
     told_.report_saved(detailed_report_);
@@ -590,7 +541,9 @@ bool WellStructureDataPipeline::save_report() {
 
 namespace data_process {
 
-StageResult main(const StageContext& context) { return WellStructureDataPipeline(context).run(); }
+StageResult main_with_programme(const StageContext& context, std::optional<WellProgramme>* next) {
+  return WellStructureDataPipeline(context, next).run();
+}
 
 std::string backup_path(const std::string& document) {
   const std::size_t name_at = document.find_last_of("/\\") + 1;

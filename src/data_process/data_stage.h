@@ -26,12 +26,11 @@
 #include "data_narrator.h"
 #include "deviation_extractor.h"
 #include "drilling_fluid_extractor.h"
-#include "json_io.h"
 #include "report.h"
 #include "sections_extractor.h"
 #include "stage.h"
 #include "stratigraphy_extractor.h"
-#include "well_document.h"
+#include "well_programme.h"
 
 namespace well {
 
@@ -45,7 +44,9 @@ struct OptionalStep {
 
 class WellStructureDataPipeline {
  public:
-  explicit WellStructureDataPipeline(const StageContext& context);
+  // `next`, when given, receives on success the programme the later stages
+  // of the run read: the document as its file now holds it.
+  explicit WellStructureDataPipeline(const StageContext& context, std::optional<WellProgramme>* next = nullptr);
 
   // The whole stage. A failure ends the program (the result's ends_run),
   // after the report when one was due.
@@ -98,9 +99,11 @@ class WellStructureDataPipeline {
   const StageContext& context_;
   DataNarrator told_;
   MarkdownReportGenerator report_generator_;
-  std::optional<WellDocument> loaded_;    // as read
-  std::optional<WellDocument> document_;  // normalised: what the steps read
-  std::optional<SurveyInput> survey_;     // the checked survey stations, when given
+  std::optional<WellProgramme> loaded_;    // as read
+  std::optional<WellProgramme> document_;  // normalised: what the steps read
+  std::optional<SurveyInput> survey_;      // the checked survey stations, when given
+  bool file_normalised_ = false;           // the document's file now holds document_
+  std::optional<WellProgramme>* next_;
   bool should_generate_report_ = false;
   bool detailed_report_ = false;
   std::set<std::string> written_;  // files this run wrote
@@ -110,8 +113,9 @@ class WellStructureDataPipeline {
 
 namespace data_process {
 
-// Stage entry.
-StageResult main(const StageContext& context);
+// Stage entry; `next` as for the pipeline's constructor.
+StageResult main_with_programme(const StageContext& context, std::optional<WellProgramme>* next);
+inline StageResult main(const StageContext& context) { return main_with_programme(context, nullptr); }
 
 // Where a straight-well write-back keeps the original: beside the document,
 // its file name with each ".json" made "_backup.json" (a folder whose name

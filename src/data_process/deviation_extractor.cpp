@@ -8,6 +8,7 @@
 #include "build_hold.h"
 #include "depth_mapping.h"
 #include "deviation_file.h"
+#include "fallbacks.h"
 #include "numfmt.h"
 #include "schema.h"
 #include "strata_file.h"
@@ -38,22 +39,23 @@ std::optional<WellType> type_of(const TypeReading& reading) {
   return reading.declared ? reading.declared->type : std::nullopt;
 }
 
-double default_angle(const TypeReading& reading, DataNarrator& told) {
-  if (!reading.declared) {
-    told.angle_type_unreadable(reading.error);
-    return 0.0;
-  }
-  const std::optional<WellType> type = type_of(reading);
-  told.angle_default(type);
-  return default_deviation_angle(type);
+Fallback angle_rule(const TypeReading& reading) {
+  return missing_angle_rule(type_of(reading), reading.declared.has_value());
 }
 
 // The angle with the default and the near-vertical rule applied.
 double resolve_angle(const std::optional<double>& raw_angle, const TypeReading& reading, DataNarrator& told) {
-  double angle = raw_angle ? *raw_angle : default_angle(reading, told);
+  double angle = 0;
+  if (raw_angle) {
+    angle = *raw_angle;
+  } else {
+    const Fallback rule = angle_rule(reading);
+    told.fallback(rule, {reading.error});
+    angle = fallback_rule(rule).value;
+  }
   if (is_near_vertical_deviated(type_of(reading), angle)) {
-    told.near_vertical_as_30(angle);
-    angle = kNearVerticalDrawnDeg;
+    told.fallback(Fallback::NearVertical, {real_form(angle)});
+    angle = fallback_rule(Fallback::NearVertical).value;
   }
   return angle;
 }
@@ -107,21 +109,13 @@ Row depth_row(Parameter p, const std::optional<double>& m, const std::optional<d
 }
 
 Row angle_row(const std::optional<double>& raw_angle, double angle, const TypeReading& reading) {
-  const std::optional<WellType> type = type_of(reading);
   if (raw_angle) {
-    const std::string note = is_near_vertical_deviated(type, *raw_angle)
-                                 ? "原始角度" + real_form(*raw_angle) + "°≤1°，定向井按30°处理"
-                                 : "角度值不作单位转换";
+    const bool near_vertical = is_near_vertical_deviated(type_of(reading), *raw_angle);
+    const std::string note =
+        near_vertical ? fallback_note(Fallback::NearVertical, {real_form(*raw_angle)}) : "角度值不作单位转换";
     return {kAngle, angle, angle, angle, note};
   }
-  std::string note = "原始数据缺失，使用默认值";
-  if (type == WellType::Horizontal)
-    note = "原始数据缺失，水平井默认设置为90°";
-  else if (type == WellType::Deviated)
-    note = "原始数据缺失，定向井默认设置为45°";
-  else if (reading.declared)
-    note = "原始数据缺失，直井默认设置为0°";
-  return {kAngle, std::nullopt, std::nullopt, angle, note};
+  return {kAngle, std::nullopt, std::nullopt, angle, fallback_rule(angle_rule(reading)).note};
 }
 
 // AB in metres scales by the drawing ratio of B (else A) at its own depth.

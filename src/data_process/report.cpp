@@ -5,7 +5,6 @@
 #include "clock.h"
 #include "design_check.h"
 #include "deviation_file.h"
-#include "document.h"
 #include "files.h"
 #include "fluid_file.h"
 #include "schema.h"
@@ -28,24 +27,20 @@ std::string table_cell(const std::string& text) {
 // null, empty or "null"), in place of the value and its unit.
 constexpr const char* kNotGiven = "未给出";
 
-// A member shown as read, with its unit; "未给出" when the document does not give it.
-std::string shown(const Json& obj, const char* key, const std::string& unit = "") {
-  const Json* v = member(obj, key);
-  return is_given(v) ? as_read(*v) + unit : kNotGiven;
+// A value shown as read, with its unit; "未给出" when the document does not give it.
+std::string shown(const DocumentValue& v, const std::string& unit = "") {
+  return v.given ? v.written + unit : kNotGiven;
 }
 
 // The well type as written in English with its Chinese name, "deviated
-// well（定向井）"; a text that names no type as read.
-std::string shown_well_type(const Json& well_data) {
-  const Json* v = member(well_data, schema::key::kWellType);
-  if (!is_given(v)) return kNotGiven;
-  try {
-    if (const auto type = declared_well_type(well_data).type)
-      return std::string(well_type_text(*type)) + "（" + well_type_name(*type) + "）";
-  } catch (const Error&) {
-    // Not a text: shown as it is.
-  }
-  return as_read(*v);
+// well（定向井）"; a text that names no type, or a value that is no text, as read.
+std::string shown_well_type(const WellProgramme& programme) {
+  const DocumentValue& v = programme.well_type();
+  if (!v.given) return kNotGiven;
+  if (!v.text) return v.written;
+  if (const auto type = programme.declared_type().type)
+    return std::string(well_type_text(*type)) + "（" + well_type_name(*type) + "）";
+  return v.written;
 }
 
 }  // namespace
@@ -179,42 +174,42 @@ void MarkdownReportGenerator::add_file_list(const std::vector<std::string>& file
   }
 }
 
-void MarkdownReportGenerator::add_well_data_summary(const Json& well_data) {
+void MarkdownReportGenerator::add_well_data_summary(const WellProgramme& programme) {
   add_section("井数据摘要");
   add_subsection("基本信息");
-  add_table({"属性", "值"}, {{"井名", shown(well_data, schema::key::kWellName)},
-                             {"总深度", shown(well_data, schema::key::kTotalDepth, " m")},
-                             {"井型", shown_well_type(well_data)}});
-  if (const Json* strat = member(well_data, schema::key::kStratigraphy)) {
-    const DocPath path(schema::key::kStratigraphy);
-    expect_list(*strat, path);
+  add_table({"属性", "值"}, {{"井名", shown(programme.name())},
+                             {"总深度", shown(programme.total_depth(), " m")},
+                             {"井型", shown_well_type(programme)}});
+  if (programme.strata_value().present) {
+    programme.strata_value().expect_list();
+    const auto& strata = programme.strata();
     add_subsection("地层信息");
-    add_text("共 " + std::to_string(strat->size()) + " 个地层");
+    add_text("共 " + std::to_string(strata.size()) + " 个地层");
     std::vector<std::vector<std::string>> rows;
-    for (std::size_t i = 0; i < strat->size() && i < 5; ++i) {
-      const Json& layer = expect_object((*strat)[i], path[i]);
-      rows.push_back({std::to_string(i + 1), shown(layer, schema::key::kName), shown(layer, schema::key::kTop),
-                      shown(layer, schema::key::kBottom)});
+    for (std::size_t i = 0; i < strata.size() && i < 5; ++i) {
+      const StratumEntry& layer = strata[i];
+      if (!layer.object) fail(layer.path + " 应为对象，实际为" + layer.described);
+      rows.push_back({std::to_string(i + 1), shown(layer.name), shown(layer.top), shown(layer.bottom)});
     }
-    if (strat->size() > 5) rows.push_back({"...", "...", "...", "..."});
+    if (strata.size() > 5) rows.push_back({"...", "...", "...", "..."});
     add_table({"序号", "地层名称", "顶部深度(m)", "底部深度(m)"}, rows);
   }
-  if (const Json* dev = member(well_data, schema::key::kDeviation)) {
-    expect_object(*dev, DocPath(schema::key::kDeviation));
+  if (programme.has_deviation()) {
+    programme.deviation().expect_object();
     add_subsection("井眼轨迹信息");
     using namespace deviation_file;
     auto row = [&](Parameter p, const char* unit) {
-      return std::vector<std::string>{name(p), shown(*dev, key(p), unit)};
+      return std::vector<std::string>{name(p), shown(programme.key_point(p), unit)};
     };
     add_table({"参数", "值"}, {row(kKickoff, " m"), row(kAngle, "°"), row(kPointA, " m"), row(kPointB, " m")});
   }
 }
 
-void MarkdownReportGenerator::add_execution_summary(const Json& well_data) {
+void MarkdownReportGenerator::add_execution_summary(const WellProgramme& programme) {
   add_section("执行摘要");
-  add_table({"项目", "值"}, {{"井名", shown(well_data, schema::key::kWellName)},
-                             {"总深度", shown(well_data, schema::key::kTotalDepth, " m")},
-                             {"井型", shown_well_type(well_data)},
+  add_table({"项目", "值"}, {{"井名", shown(programme.name())},
+                             {"总深度", shown(programme.total_depth(), " m")},
+                             {"井型", shown_well_type(programme)},
                              {"执行时间", format_datetime(start_time_)},
                              {"执行状态", errors_.empty() ? "成功" : "部分失败"}});
 }
@@ -224,15 +219,15 @@ void MarkdownReportGenerator::add_processing_steps() {
   for (const auto& step : success_steps_) add_list_item(step);
 }
 
-std::string MarkdownReportGenerator::generate_report(const Json& well_data, bool detailed) {
+std::string MarkdownReportGenerator::generate_report(const WellProgramme& programme, bool detailed) {
   report_content_.clear();
   add_header("井身结构图生成报告", 1);
   add_text("**生成时间:** " + format_datetime(std::chrono::system_clock::now()));
   add_separator();
-  if (is_set(well_data)) {
-    add_well_data_summary(well_data);
+  if (!programme.is_empty()) {
+    add_well_data_summary(programme);
     add_separator();
-    add_execution_summary(well_data);
+    add_execution_summary(programme);
     add_separator();
   }
   if (design_check_ || design_check_withheld_) {

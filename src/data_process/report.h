@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "design_check_file.h"
-#include "json_io.h"
+#include "well_programme.h"
 
 namespace well {
 
@@ -35,8 +35,8 @@ class MarkdownReportGenerator {
   void add_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows);
   void add_separator();
   void add_file_list(const std::vector<std::string>& files);
-  void add_well_data_summary(const Json& well_data);
-  void add_execution_summary(const Json& well_data);
+  void add_well_data_summary(const WellProgramme& programme);
+  void add_execution_summary(const WellProgramme& programme);
   void add_processing_steps();
   void add_coordinate_calculations_section();
   // "设计校核: 未发现问题", the section with the findings' table, or the line
@@ -61,7 +61,7 @@ class MarkdownReportGenerator {
   void set_survey_summary(std::vector<std::string> items) { survey_summary_ = std::move(items); }
 
   // The whole report; a document that is empty (not loaded) gets no summaries.
-  std::string generate_report(const Json& well_data, bool detailed = true);
+  std::string generate_report(const WellProgramme& programme, bool detailed = true);
 
   const std::vector<std::string>& success_steps() const { return success_steps_; }
   const std::vector<std::string>& warnings() const { return warnings_; }

@@ -56,11 +56,22 @@ WellStructurePipeline::WellStructurePipeline(const StageContext& context)
       narrator_(context.narrator),
       start_time_(WallClock::now()),
       steps_config_(step_table(context.document, context.settings)) {
-  stage_entries_["data_process"] = data_process::main;
-  stage_entries_["print_inf"] = print_inf::main;
-  stage_entries_["location"] = location::main;
-  stage_entries_["plot"] = plot_well::main;
-  stage_entries_[kReportEntry] = well_report::main;
+  // The pipeline is never copied or moved: the entries hold it.
+  stage_entries_["data_process"] = [this](const StageContext& c) {
+    return data_process::main_with_programme(c, &programme_);
+  };
+  stage_entries_["print_inf"] = [this](const StageContext& c) {
+    return print_inf::main_with_programme(c, info_config());
+  };
+  stage_entries_["location"] = [this](const StageContext& c) {
+    return location::main_with_programme(c, handed_programme());
+  };
+  stage_entries_["plot"] = [this](const StageContext& c) {
+    return plot_well::main_with_programme(c, handed_programme());
+  };
+  stage_entries_[kReportEntry] = [this](const StageContext& c) {
+    return well_report::main_with_programme(c, handed_programme());
+  };
 }
 
 std::map<std::string, StepConfig> WellStructurePipeline::step_table(const std::string& doc,
@@ -96,6 +107,13 @@ std::map<std::string, StepConfig> WellStructurePipeline::step_table(const std::s
   table[kReportStep].output.push_back(s::kEngineeringReport);
   if (settings.pdf) table[kReportStep].output.push_back(s::kEngineeringReportPdf);
   return table;
+}
+
+const WellProgramme* WellStructurePipeline::info_config() const {
+  std::error_code ec;
+  const bool same =
+      std::filesystem::equivalent(context_.file(schema::kInfoConfigDocument), context_.document_path(), ec);
+  return same && !ec ? handed_programme() : nullptr;
 }
 
 void WellStructurePipeline::set_stage_entry(const std::string& step_name, StageEntry entry) {

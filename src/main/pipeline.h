@@ -20,6 +20,7 @@
 #include "clock.h"
 #include "files.h"
 #include "stage.h"
+#include "well_programme.h"
 
 namespace well {
 
@@ -52,6 +53,8 @@ class WellStructurePipeline {
 
   // The document is the context's; every file lives in its folder.
   explicit WellStructurePipeline(const StageContext& context);
+  WellStructurePipeline(const WellStructurePipeline&) = delete;
+  WellStructurePipeline& operator=(const WellStructurePipeline&) = delete;
 
   // True when all four steps passed. After a data stage failure the run has
   // ended (run_ended()) and nothing more is printed.
@@ -97,6 +100,13 @@ class WellStructurePipeline {
   std::vector<std::string> generated_files_;
   std::map<std::string, StepConfig> steps_config_;
   std::map<std::string, StageEntry> stage_entries_;
+  // The document as the data stage read it (and as its file now holds it),
+  // handed to the later stages so the run reads it once.
+  std::optional<WellProgramme> programme_;
+  const WellProgramme* handed_programme() const { return programme_ ? &*programme_ : nullptr; }
+  // The programme when the folder's well_data.json, which the information
+  // image reads its switch from, is the run's document.
+  const WellProgramme* info_config() const;
   std::map<std::string, FileStamp> initial_stamps_;
   bool run_ended_ = false;
   std::optional<RunFailure> failure_;

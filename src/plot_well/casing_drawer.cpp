@@ -208,7 +208,7 @@ void CasingDrawer::draw_layer_contour(Figure& ax, const PathTable& t, const Draw
       if (top)
         notes.push_back({*top, "水泥返至 " + design_check::shown_number(*fill->cement_top_m) + "m",
                          color_utils::to_color(fill->color), fill->cement_top_m});
-    } else if (setup_.switch_on("fill")) {
+    } else if (setup_.legend.fill) {
       fill_casing_with_scattered_points(ax, t, walls, layer_num, fill->color);
     }
     draw_casing_head_triangle(ax, walls.back(), edge, layer_num);

@@ -8,6 +8,7 @@
 #include "build_hold.h"
 #include "depth_mapping.h"
 #include "drawn_tag.h"
+#include "fallbacks.h"
 #include "location_file.h"
 #include "numfmt.h"
 #include "strata_file.h"
@@ -182,8 +183,7 @@ std::optional<DesignResult> draw_trajectory_design(Figure& ax, const PlotSetup& 
   } else if (setup.well_type == WellType::Straight) {
     const auto mapping = DepthMapping::load_stratigraphy_mapping(setup.folder / strata_file::kFile, narrator);
     const double kickoff = mapping.calculate_mapped_depth(setup.total_depth_m);
-    narrator.progress("直井模式：造斜点设置为总井深 " + as_read(setup.total_depth_value) +
-                      "m (映射深度: " + f4(kickoff) + "cm)");
+    tell_fallback(narrator, Fallback::StraightKickoffAtTotalDepth, {setup.total_depth_text, f4(kickoff)});
     draw_line(ax, {{kWellAxisX, 0}, {kWellAxisX, kickoff}}, design);
     result = {kickoff, kickoff};
   } else {

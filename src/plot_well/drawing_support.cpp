@@ -4,13 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "document.h"
 #include "error.h"
 #include "numfmt.h"
 
 namespace well::plot_well {
-
-bool PlotSetup::switch_on(const std::string& key) const { return is_set(member(legend_config, key)); }
 
 double num(const Cell& cell) {
   if (auto v = cell.number()) return *v;

@@ -12,11 +12,11 @@
 
 #include "canvas.h"
 #include "depth_mapping.h"
-#include "json_io.h"
 #include "plot_layout.h"
 #include "survey_drawing.h"
 #include "table.h"
 #include "typed_table.h"
+#include "well_programme.h"
 #include "well_type.h"
 
 namespace well::plot_well {
@@ -35,20 +35,19 @@ class SurveyView {
 
 struct PlotSetup {
   std::filesystem::path folder;
-  Json well_data;
-  Json legend_config;                        // the switches with their defaults filled in
+  PilotGuide pilot_guide;                    // as the document gives it
+  LegendSwitches legend;                     // the switches with their defaults filled in
   WellType well_type = WellType::Straight;   // as the trajectory is built
   WellType drawn_type = WellType::Straight;  // a deviated well of 89° or more is drawn horizontal
   bool is_side_tracking = false;
   double total_depth_m = 0;
-  Json total_depth_value = 0;  // totalDepth_m as read, for messages
+  std::string total_depth_text = "0";  // totalDepth_m as read, for messages
   double trajectory_width_cm = 6.0;
   std::optional<SurveyView> survey;  // the well as drilled
   bool has_design = true;            // the document gives a design to draw beside the survey
 
   bool is_horizontal() const { return drawn_type == WellType::Horizontal; }
   bool is_straight() const { return drawn_type == WellType::Straight; }
-  bool switch_on(const std::string& key) const;
 };
 
 // A cell as a number for arithmetic: missing gives NaN (it then flows through

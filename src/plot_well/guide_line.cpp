@@ -4,19 +4,16 @@
 
 #include "depth_mapping.h"
 #include "deviation_file.h"
-#include "document.h"
-#include "schema.h"
 #include "sections_file.h"
 #include "strata_file.h"
 
 namespace well::plot_well {
 namespace {
 
-std::optional<double> given_number(const Json& guide, const char* key, std::string& text) {
-  const Json* v = member(guide, key);
-  if (v == nullptr || v->is_null()) return std::nullopt;
-  text = as_read(*v);
-  return number_or_numeric_text(*v, DocPath(schema::key::kStructure) / schema::key::kPilotGuide / key);
+std::optional<double> given_number(const DocumentValue& v, std::string& text) {
+  if (!v.present || v.null) return std::nullopt;
+  text = v.written;
+  return v.number_or_fail();
 }
 
 }  // namespace
@@ -51,8 +48,8 @@ std::optional<GuideLineDrawer::GuideValue> GuideLineDrawer::top_from_kickoff(
 
 std::optional<GuideLineDrawer::GuideValue> GuideLineDrawer::bottom_by_default() const {
   if (setup_.total_depth_m > 0) {
-    narrator_.progress("导眼辅助线bottomDepth_m缺失，使用totalDepth_m: " + as_read(setup_.total_depth_value) + "m");
-    return GuideValue{setup_.total_depth_m, as_read(setup_.total_depth_value)};
+    narrator_.progress("导眼辅助线bottomDepth_m缺失，使用totalDepth_m: " + setup_.total_depth_text + "m");
+    return GuideValue{setup_.total_depth_m, setup_.total_depth_text};
   }
   try {
     using strata_file::Col;
@@ -99,24 +96,23 @@ std::optional<GuideLineDrawer::GuideValue> GuideLineDrawer::diameter_from_sectio
 
 std::optional<PilotHoleGuideLine> GuideLineDrawer::load_and_map_pilot_hole_guide_line() const {
   if (setup_.well_type == WellType::Straight) return std::nullopt;
-  const Json* structure = member(setup_.well_data, schema::key::kStructure);
-  const Json* guide = structure ? member(*structure, schema::key::kPilotGuide) : nullptr;
-  if (guide == nullptr || guide->is_null() || guide->empty()) {
+  const PilotGuide& guide = setup_.pilot_guide;
+  if (!guide.present) {
     narrator_.progress("未找到导眼辅助线数据，跳过绘制");
     return std::nullopt;
   }
-  if (!is_set(member(*guide, schema::key::kGuideDisplay))) {
+  if (!guide.display.set) {
     narrator_.progress("导眼辅助线display为false，跳过绘制");
     return std::nullopt;
   }
   std::optional<double> mapped_kickoff;
   std::optional<GuideValue> top, bottom, diameter;
   GuideValue given;
-  if (auto v = given_number(*guide, schema::key::kTop, given.text)) top = GuideValue{*v, given.text};
+  if (auto v = given_number(guide.top, given.text)) top = GuideValue{*v, given.text};
   if (!top && !(top = top_from_kickoff(mapped_kickoff))) return std::nullopt;
-  if (auto v = given_number(*guide, schema::key::kBottom, given.text)) bottom = GuideValue{*v, given.text};
+  if (auto v = given_number(guide.bottom, given.text)) bottom = GuideValue{*v, given.text};
   if (!bottom && !(bottom = bottom_by_default())) return std::nullopt;
-  if (auto v = given_number(*guide, schema::key::kDiameter, given.text)) diameter = GuideValue{*v, given.text};
+  if (auto v = given_number(guide.diameter, given.text)) diameter = GuideValue{*v, given.text};
   if (!diameter && !(diameter = diameter_from_sections(*top))) return std::nullopt;
 
   const auto mapping = DepthMapping::load_stratigraphy_mapping(setup_.folder / strata_file::kFile, narrator_);
@@ -127,7 +123,7 @@ std::optional<PilotHoleGuideLine> GuideLineDrawer::load_and_map_pilot_hole_guide
   line.mapped_top_cm = mapped_kickoff ? *mapped_kickoff : mapping.calculate_mapped_depth(top->value);
   line.mapped_bottom_cm = mapping.calculate_mapped_depth(bottom->value);
   line.mapped_diameter_cm = diameter->value / 10 / 20;  // the 1:20 diameter scale
-  line.highlight = is_set(member(*guide, schema::key::kGuideHighlight));
+  line.highlight = guide.highlight.set;
   narrator_.progress("导眼辅助线数据已加载并映射:");
   narrator_.line("  起始深度: " + (mapped_kickoff ? std::string("使用造斜点映射值") : line.top_depth_m + "m") + " -> " +
                  f4(line.mapped_top_cm) + "cm");

@@ -1,6 +1,7 @@
 #include "notes_drawer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "build_hold.h"
@@ -11,6 +12,13 @@
 
 namespace well::plot_well {
 namespace {
+
+// A cell that gives a value: not empty, and not "null" in any letter case
+// (an absent document value as a raw file may hold it).
+bool is_given_text(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return !text.empty() && text != "null";
+}
 
 using design_check::shown_number;
 
@@ -159,11 +167,10 @@ void draw_hole_and_casing_notes(Figure& ax, const PlotSetup& setup, const sectio
                                 const std::vector<CementNote>& cement_notes, const VerticalDepths* depths) {
   std::vector<Box> placed;
   const WallExtent walls(setup.survey ? location : nullptr);
-  if (setup.switch_on("holeLegend") && !hole_sections_df.empty())
-    draw_hole_notes(ax, setup, hole_sections_df, walls, placed);
+  if (setup.legend.hole && !hole_sections_df.empty()) draw_hole_notes(ax, setup, hole_sections_df, walls, placed);
   // A cement note marks a depth: a casing note, which only names its string, gives way to it.
   draw_cement_notes(ax, cement_notes, depths, placed);
-  if (setup.switch_on("casingLegend") && !casing_sections_df.empty())
+  if (setup.legend.casing && !casing_sections_df.empty())
     draw_casing_notes(ax, setup, casing_sections_df, a_y, kickoff_depth, walls, placed);
 }
 
@@ -219,8 +226,7 @@ double draw_depth_legend(Figure& ax, const PlotSetup& setup, const deviation_fil
                                          : p == kRealKickoff ? &real_kickoff
                                                              : nullptr;
     if (target == nullptr) continue;
-    const Json as_text = value.str();
-    *target = (value.missing() || !is_given(&as_text)) ? std::nullopt : std::optional<std::string>(value.str());
+    *target = value.missing() || !is_given_text(value.str()) ? std::nullopt : std::optional<std::string>(value.str());
   }
   const VerticalDepths depths(setup, deviation_df);
   auto depth = [&](const std::string& md) {
@@ -228,9 +234,9 @@ double draw_depth_legend(Figure& ax, const PlotSetup& setup, const deviation_fil
     return v ? depths.shown(md, *v) : md + "m";
   };
   std::vector<std::pair<std::string, Color>> lines;
-  if (setup.switch_on("targetPointsLegend") && b) lines.emplace_back("B: " + depth(*b), red());
-  if (setup.switch_on("targetPointsLegend") && a) lines.emplace_back("A: " + depth(*a), red());
-  if (setup.switch_on("kickoffLegend") && real_kickoff) {
+  if (setup.legend.target_points && b) lines.emplace_back("B: " + depth(*b), red());
+  if (setup.legend.target_points && a) lines.emplace_back("A: " + depth(*a), red());
+  if (setup.legend.kickoff && real_kickoff) {
     if (setup.is_side_tracking)
       lines.emplace_back("侧钻点: " + depth(*real_kickoff), black());
     else

@@ -79,10 +79,10 @@ std::vector<sections_file::RawSectionValues> casings_of(const std::filesystem::p
 
 }  // namespace
 
-PathViews gather_path_views(const PlotSetup& setup, const WellDocument& document, Narrator& narrator) {
+PathViews gather_path_views(const PlotSetup& setup, const WellProgramme& document, Narrator& narrator) {
   PathViews v;
   const std::optional<double> design_azimuth = document.design_azimuth_deg();
-  const std::optional<SurveyPath> survey = document.survey();
+  const std::optional<SurveyPath>& survey = document.survey();
   const double bottom = survey ? survey->bottom_md() : document.bottom_depth_m().value_or(setup.total_depth_m);
   std::optional<DesignPath> design;
   DesignDepths depths;
@@ -321,8 +321,8 @@ ViewFigure draw_section_view(const PathViews& v, const std::string& well_name) {
   return {std::move(fig), view};
 }
 
-void write_path_views(const StageContext& context, const PlotSetup& setup, Narrator& narrator) {
-  const WellDocument document(setup.well_data);
+void write_path_views(const StageContext& context, const PlotSetup& setup, const WellProgramme& document,
+                      Narrator& narrator) {
   const PathViews views = gather_path_views(setup, document, narrator);
   const std::string name = document.shown_name();
   struct Output {

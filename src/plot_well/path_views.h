@@ -16,7 +16,7 @@
 #include "narrator.h"
 #include "path_views_geometry.h"
 #include "stage.h"
-#include "well_document.h"
+#include "well_programme.h"
 
 namespace well::plot_well {
 
@@ -24,7 +24,7 @@ namespace well::plot_well {
 // stage wrote (deviationData.csv, casing_sections_raw.csv) and the
 // document's survey; `setup` as the plot stage loaded it. Shoes that
 // cannot be read are left out with a warning.
-PathViews gather_path_views(const PlotSetup& setup, const WellDocument& document, Narrator& narrator);
+PathViews gather_path_views(const PlotSetup& setup, const WellProgramme& document, Narrator& narrator);
 
 // A view as drawn, with its layout (none for the plan view's notice).
 struct ViewFigure {
@@ -36,6 +36,7 @@ ViewFigure draw_section_view(const PathViews& views, const std::string& well_nam
 
 // Draws and saves both views (and their vector copies when asked), one
 // progress line per file.
-void write_path_views(const StageContext& context, const PlotSetup& setup, Narrator& narrator);
+void write_path_views(const StageContext& context, const PlotSetup& setup, const WellProgramme& document,
+                      Narrator& narrator);
 
 }  // namespace well::plot_well

@@ -55,15 +55,13 @@ void PlotNarrator::stage_failed(const std::string& why) {
 // ---------------------------------------------------------------------------
 // The document's settings
 
-void PlotNarrator::legend_config_loaded(const Json& shown) {
-  narrator_.progress("图例配置加载完成: " + as_read(shown));
-}
+void PlotNarrator::legend_config_loaded(const std::string& shown) { narrator_.progress("图例配置加载完成: " + shown); }
 
 void PlotNarrator::legend_config_failed(const std::string& why) {
   narrator_.warning("加载图例配置失败，使用默认配置: " + why);
 }
 
-void PlotNarrator::total_depth(const Json& value) { tell_total_depth(narrator_, value); }
+void PlotNarrator::total_depth(const std::string& written) { tell_total_depth(narrator_, written); }
 
 void PlotNarrator::side_tracking_found(bool on) {
   narrator_.progress(std::string("检测到侧钻状态: ") + (on ? "侧钻" : "造斜"));
@@ -77,15 +75,9 @@ void PlotNarrator::side_tracking_unreadable(const std::string& why) {
   narrator_.warning("检测侧钻状态失败: " + why + "，默认侧钻状态: 造斜");
 }
 
-void PlotNarrator::kickoff_from_real(const Json& value) {
-  narrator_.progress("kickoffPoint_m为空，使用REAL_kickoffPoint_m: " + as_read(value) + "m");
+void PlotNarrator::kickoff_source(Fallback rule, const std::string& written) {
+  tell_fallback(narrator_, rule, {written});
 }
-
-void PlotNarrator::kickoff_from_total_depth(const Json& value) {
-  narrator_.progress("kickoffPoint_m为空，使用totalDepth_m: " + as_read(value) + "m");
-}
-
-void PlotNarrator::kickoff_zero() { narrator_.progress("kickoffPoint_m为空，使用默认值0"); }
 
 void PlotNarrator::straight_defaults(const std::string& t) {
   narrator_.progress("直井模式：设置deviationData默认值");

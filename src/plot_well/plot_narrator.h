@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fallbacks.h"
 #include "json_io.h"
 #include "narrator.h"
 #include "well_type.h"
@@ -28,15 +29,15 @@ class PlotNarrator {
   void stage_failed(const std::string& why);
 
   // The document's settings as read.
-  void legend_config_loaded(const Json& shown);
+  void legend_config_loaded(const std::string& shown);
   void legend_config_failed(const std::string& why);
-  void total_depth(const Json& value);
+  void total_depth(const std::string& written);
   void side_tracking_found(bool on);
   void side_tracking_default();
   void side_tracking_unreadable(const std::string& why);
-  void kickoff_from_real(const Json& value);
-  void kickoff_from_total_depth(const Json& value);
-  void kickoff_zero();
+  // Where a missing kickoff is said to come from: the fallback rule and the
+  // value as the document writes it.
+  void kickoff_source(Fallback rule, const std::string& written);
   void straight_defaults(const std::string& total_depth_text);
   void well_type_found(WellType type);
   void near_horizontal(const std::string& angle_text);

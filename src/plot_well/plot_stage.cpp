@@ -10,6 +10,7 @@
 #include "display.h"
 #include "document.h"
 #include "drawn_tag.h"
+#include "fallbacks.h"
 #include "files.h"
 #include "finding_markers.h"
 #include "guide_line.h"
@@ -53,14 +54,13 @@ auto load_table(Read&& read, const char* failure_prefix, const char* loaded_word
 }
 
 // The side-tracking switch of the pilot hole guide line.
-bool side_tracking(const WellDocument& document, PlotNarrator told) {
+bool side_tracking(const WellProgramme& document, PlotNarrator told) {
   try {
     // An absent member counts as empty; one that is present must be an object.
-    const Json* structure = document.structure();
-    if (structure != nullptr) expect_object(*structure, DocPath(schema::key::kStructure));
-    const Json* guide = document.pilot_guide();
-    if (guide != nullptr && guide->is_object() && !guide->empty()) {
-      const bool on = is_set(member(*guide, "side_tracking"));
+    document.check_structure();
+    const PilotGuide& guide = document.pilot_guide();
+    if (guide.object) {
+      const bool on = guide.side_tracking.set;
       told.side_tracking_found(on);
       return on;
     }
@@ -74,19 +74,13 @@ bool side_tracking(const WellDocument& document, PlotNarrator told) {
 // Says where a missing kickoff point would come from (REAL_kickoffPoint_m,
 // else the total depth, else 0); the construction itself reads the mapped
 // table. The members were checked by the well-type rule before.
-void print_kickoff_source(const WellDocument& document, PlotNarrator told) {
-  const double total_depth_m = document.total_depth_m();
-  const Json total_depth_value = document.total_depth_value();
-  const Json* deviation = document.deviation();
-  using namespace deviation_file;
-  if (deviation != nullptr && is_given(member(*deviation, key(kKickoff)))) return;
-  if (const Json* real = deviation ? member(*deviation, key(kRealKickoff)) : nullptr) {
-    told.kickoff_from_real(*real);
-  } else if (total_depth_m > 0) {
-    told.kickoff_from_total_depth(total_depth_value);
-  } else {
-    told.kickoff_zero();
-  }
+void print_kickoff_source(const WellProgramme& document, PlotNarrator told) {
+  const std::optional<Fallback> rule = plot_kickoff_rule(document);
+  if (!rule) return;
+  const std::string value = *rule == Fallback::PlotKickoffFromRealKickoff
+                                ? document.key_point(deviation_file::kRealKickoff).written
+                                : document.total_depth_text();
+  told.kickoff_source(*rule, value);
 }
 
 // The mapped angle of a deviated well, for the 89° rule.
@@ -107,11 +101,11 @@ std::optional<double> mapped_angle(const std::filesystem::path& folder, PlotNarr
 }
 
 // What the report layout's title block says about the well.
-ReportInfo report_info(const PlotSetup& setup, const WellDocument& document, const StageSettings& settings) {
+ReportInfo report_info(const PlotSetup& setup, const WellProgramme& document, const StageSettings& settings) {
   ReportInfo info;
   info.well_name = document.shown_name();
   info.type_name = well_type_name(setup.well_type);
-  info.total_depth = setup.total_depth_m > 0 ? as_read(setup.total_depth_value) + " m" : "未给出";
+  info.total_depth = setup.total_depth_m > 0 ? setup.total_depth_text + " m" : "未给出";
   info.date = settings.date.empty() ? format_date(WallClock::now()) : settings.date;
   // The axis is the strata column's vertical depth; sections, shoes and key
   // points are given along the hole, which departs from the vertical only
@@ -170,13 +164,12 @@ namespace {
 
 // The surveyed path and its column; a survey the data stage accepted is
 // accepted here, so a failure means the files and the document disagree.
-void load_survey(const WellDocument& document, PlotSetup& setup, Narrator& narrator) {
+void load_survey(const WellProgramme& document, PlotSetup& setup, Narrator& narrator) {
   try {
-    std::optional<SurveyPath> path = document.survey();
+    const std::optional<SurveyPath>& path = document.survey();
     if (!path) return;
-    setup.survey.emplace(std::move(*path),
-                         DepthMapping::load_stratigraphy_mapping(setup.folder / strata_file::kFile, narrator));
-    setup.has_design = setup.well_type != WellType::Straight || document.deviation() != nullptr;
+    setup.survey.emplace(*path, DepthMapping::load_stratigraphy_mapping(setup.folder / strata_file::kFile, narrator));
+    setup.has_design = setup.well_type != WellType::Straight || document.has_deviation();
   } catch (const Error& e) {
     fail(std::string("测斜数据无效: ") + e.what());
   }
@@ -189,36 +182,24 @@ const std::vector<std::string>& plot_font_families() {
   return families;
 }
 
-Json StratigraphyPlotter::load_legend_config(const WellDocument& document) const {
-  static const std::vector<std::pair<std::string, bool>> defaults = {{"casingLegend", true},
-                                                                     {"holeLegend", true},
-                                                                     {"kickoffLegend", true},
-                                                                     {"targetPointsLegend", true},
-                                                                     {"fill", false}};
-  Json config = Json::object();
+LegendSwitches StratigraphyPlotter::load_legend_config(const WellProgramme& document) const {
   try {
-    if (const Json* given = document.legend_config()) config = *given;
-    for (const auto& [key, value] : defaults)
-      if (!config.contains(key)) config[key] = value;
-    // The access code a user entered is never echoed.
-    Json shown = config;
-    shown.erase(schema::key::kDetailKey);
-    told().legend_config_loaded(shown);
+    LegendSwitches legend = document.legend();
+    told().legend_config_loaded(legend.shown);
+    return legend;
   } catch (const Error& e) {
     told().legend_config_failed(e.what());
-    config = Json::object();
-    for (const auto& [key, value] : defaults) config[key] = value;
+    return LegendSwitches{};
   }
-  return config;
 }
 
-PlotSetup StratigraphyPlotter::load_setup(const WellDocument& document) const {
+PlotSetup StratigraphyPlotter::load_setup(const WellProgramme& document) const {
   PlotSetup setup;
   setup.folder = context_.folder;
-  setup.well_data = document.json();
-  setup.total_depth_value = document.total_depth_value();
+  setup.pilot_guide = document.pilot_guide();
+  setup.total_depth_text = document.total_depth_text();
   setup.total_depth_m = document.total_depth_m();
-  told().total_depth(setup.total_depth_value);
+  told().total_depth(setup.total_depth_text);
   setup.is_side_tracking = side_tracking(document, told());
 
   Narrator& narrator = context_.narrator;
@@ -230,7 +211,7 @@ PlotSetup StratigraphyPlotter::load_setup(const WellDocument& document) const {
     print_kickoff_source(document, told());
   } else {
     setup.well_type = document.trajectory_type(narrator);
-    if (declared.type == WellType::Straight) told().straight_defaults(as_read(setup.total_depth_value));
+    if (declared.type == WellType::Straight) told().straight_defaults(setup.total_depth_text);
   }
   told().well_type_found(setup.well_type);
   const std::optional<double> angle =
@@ -268,21 +249,20 @@ PlotTables StratigraphyPlotter::load_tables(const PlotSetup& setup) const {
   return t;
 }
 
-bool StratigraphyPlotter::decide_detail_mode(const WellDocument& document) const {
-  if (member(document.json(), schema::key::kLegend) == nullptr) {
+bool StratigraphyPlotter::decide_detail_mode(const WellProgramme& document) const {
+  if (!document.has_legend()) {
     told().no_legend_config();
     return false;
   }
-  const Json* key = document.detail_key();
   if (document.detail_mode(context_.settings)) {
     told().key_accepted();
     return true;
   }
   // The key is an access code: a wrong one is never shown.
-  if (is_set(key))
+  if (document.detail_key().set)
     told().key_refused();
   else
-    told().key_absent(key ? as_read(*key) : std::string("None"));
+    told().key_absent(document.detail_key().present ? document.detail_key().written : std::string("None"));
   return false;
 }
 
@@ -321,7 +301,7 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
                                        kTrajectoryStartCm, kTrajectoryStartCm + setup.trajectory_width_cm);
     }
   }
-  if (setup.survey && virtual_point && setup.switch_on("casingLegend"))
+  if (setup.survey && virtual_point && setup.legend.casing)
     widen_for_casing_notes(setup, tables.casings, virtual_point->x, H);
   const double W = kTrajectoryStartCm + setup.trajectory_width_cm;
   const double x_max = W + W / 60.0;
@@ -394,11 +374,11 @@ StratigraphyPlotter::CombinedFigure StratigraphyPlotter::build_combined_figure(
   return {std::move(fig), H, x_max};
 }
 
-StratigraphyPlotter::Diagram StratigraphyPlotter::draw(const WellDocument& document) const {
-  const Json legend = load_legend_config(document);
+StratigraphyPlotter::Diagram StratigraphyPlotter::draw(const WellProgramme& document) const {
+  const LegendSwitches legend = load_legend_config(document);
   told().stage_started(context_.document);
   PlotSetup setup = load_setup(document);
-  setup.legend_config = legend;
+  setup.legend = legend;
   PlotTables tables = load_tables(setup);
   Narrator& narrator = context_.narrator;
   // Read once: both the virtual point and the walls come from it, and a
@@ -433,15 +413,16 @@ StratigraphyPlotter::Diagram StratigraphyPlotter::draw(const WellDocument& docum
   return diagram;
 }
 
-PlotSetup StratigraphyPlotter::run() const {
-  const WellDocument document = [&] {
-    try {
-      return WellDocument::load(context_.document_path());
-    } catch (const Error& e) {
-      told().document_unreadable(e.what());
-      fail(std::string("读取井数据失败: ") + e.what());
-    }
-  }();
+WellProgramme StratigraphyPlotter::load_document() const {
+  try {
+    return WellProgramme::load(context_.document_path());
+  } catch (const Error& e) {
+    told().document_unreadable(e.what());
+    fail(std::string("读取井数据失败: ") + e.what());
+  }
+}
+
+PlotSetup StratigraphyPlotter::run(const WellProgramme& document) const {
   const Diagram diagram = draw(document);
   const CombinedFigure& combined = diagram.combined;
   const Figure& fig = *combined.figure;
@@ -510,7 +491,7 @@ void StratigraphyPlotter::save_vector_copy(const Figure& fig, const char* file, 
 
 // Shows the finished diagram where a desktop can, and waits until its window
 // is closed. The picture is saved already: nothing here fails the stage.
-void StratigraphyPlotter::offer_for_display(const Figure& fig, const WellDocument& document) const {
+void StratigraphyPlotter::offer_for_display(const Figure& fig, const WellProgramme& document) const {
   if (!context_.settings.show_plot) {
     told().display_off(schema::kPlot);
     return;
@@ -535,8 +516,10 @@ void StratigraphyPlotter::offer_for_display(const Figure& fig, const WellDocumen
 
 StageResult StratigraphyPlotter::process() const {
   try {
-    const PlotSetup setup = run();
-    write_path_views(context_, setup, context_.narrator);
+    std::optional<WellProgramme> own;
+    const WellProgramme& document = programme_ ? *programme_ : own.emplace(load_document());
+    const PlotSetup setup = run(document);
+    write_path_views(context_, setup, document, context_.narrator);
     context_.narrator.flush();
     return StageResult::success();
   } catch (const std::exception& e) {
@@ -545,12 +528,12 @@ StageResult StratigraphyPlotter::process() const {
   }
 }
 
-StageResult main(const StageContext& context) {
+StageResult main_with_programme(const StageContext& context, const WellProgramme* programme) {
   if (!path_exists(context.document_path())) {
     PlotNarrator(context.narrator).document_missing(context.document);
     return StageResult::failure("输入检查", "输入文件 '" + context.document + "' 不存在");
   }
-  return StratigraphyPlotter(context).process();
+  return StratigraphyPlotter(context, programme).process();
 }
 
 }  // namespace well::plot_well

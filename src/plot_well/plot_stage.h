@@ -23,7 +23,7 @@
 #include "sections_file.h"
 #include "stage.h"
 #include "strata_file.h"
-#include "well_document.h"
+#include "well_programme.h"
 
 namespace well::plot_well {
 
@@ -42,12 +42,14 @@ struct PlotTables {
 
 class StratigraphyPlotter {
  public:
-  explicit StratigraphyPlotter(const StageContext& context) : context_(context) {}
+  // `programme`: the run's document as the driver read it; none to read it here.
+  explicit StratigraphyPlotter(const StageContext& context, const WellProgramme* programme = nullptr)
+      : context_(context), programme_(programme) {}
 
   StageResult process() const;
 
   // The set-up of a document: switches, well type as drawn, side tracking.
-  PlotSetup load_setup(const WellDocument& document) const;
+  PlotSetup load_setup(const WellProgramme& document) const;
   // Draws the whole diagram, unsaved; the trajectory area may widen for the
   // virtual point. Fails when the design line cannot be drawn or the column
   // is empty.
@@ -69,25 +71,30 @@ class StratigraphyPlotter {
     PlotSetup setup;  // as the diagram was drawn
     const Figure& picture() const { return report.figure ? *report.figure : *combined.figure; }
   };
-  Diagram draw(const WellDocument& document) const;
+  Diagram draw(const WellProgramme& document) const;
 
  private:
   // Draws, saves and shows the diagram; the set-up it was drawn with.
-  PlotSetup run() const;
+  PlotSetup run(const WellProgramme& document) const;
+  // The document read here, when the driver handed none.
+  WellProgramme load_document() const;
   void save_vector_copy(const Figure& fig, const char* file, bool pdf) const;
   void save_report(const Diagram& diagram) const;
-  void offer_for_display(const Figure& fig, const WellDocument& document) const;
-  Json load_legend_config(const WellDocument& document) const;
+  void offer_for_display(const Figure& fig, const WellProgramme& document) const;
+  LegendSwitches load_legend_config(const WellProgramme& document) const;
   PlotTables load_tables(const PlotSetup& setup) const;
-  bool decide_detail_mode(const WellDocument& document) const;
+  bool decide_detail_mode(const WellProgramme& document) const;
 
   // The stage's events, said through the context's narrator.
   PlotNarrator told() const { return PlotNarrator(context_.narrator); }
 
   const StageContext& context_;
+  const WellProgramme* programme_;
 };
 
-// Stage entry: a missing document prints the usage lines.
-StageResult main(const StageContext& context);
+// Stage entry: a missing document prints the usage lines. The driver hands
+// on the programme it read; a standalone run reads the document itself.
+StageResult main_with_programme(const StageContext& context, const WellProgramme* programme);
+inline StageResult main(const StageContext& context) { return main_with_programme(context, nullptr); }
 
 }  // namespace well::plot_well

@@ -9,15 +9,13 @@
 
 #include "canvas.h"
 #include "color_utils.h"
-#include "document.h"
 #include "files.h"
-#include "json_io.h"
 #include "numfmt.h"
 #include "picture_thumbnail.h"
 #include "png_io.h"
 #include "process.h"
 #include "schema.h"
-#include "well_document.h"
+#include "well_programme.h"
 
 namespace well::print_inf {
 
@@ -139,14 +137,13 @@ bool dark_bounds(const RgbaImage& img, int& top, int& bottom, int& left, int& ri
 
 }  // namespace
 
-bool read_well_config(const std::filesystem::path& path, Narrator& narrator) {
+bool read_well_config(const std::filesystem::path& path, Narrator& narrator, const WellProgramme* config) {
   if (!path_exists(path)) {
     narrator.line("警告: 未找到well_data.json文件，使用默认配置（simpleinfo=False）");
     return false;
   }
   try {
-    const WellDocument document(load_json_file(path));
-    return document.legend_config() != nullptr && document.legend_switch(schema::key::kSimpleInfo, false);
+    return config ? config->legend().simple_info : WellProgramme::load_any(path).legend().simple_info;
   } catch (const Error& e) {
     narrator.line(std::string("警告: 读取well_data.json时出错: ") + e.what() + "，使用默认配置（simpleinfo=False）");
     return false;
@@ -342,11 +339,11 @@ void crop_image_by_black_frame(const std::filesystem::path& input, const std::fi
   narrator.line("裁剪完成，已保存到: " + os::to_utf8(output.filename()));
 }
 
-StageResult main(const StageContext& context) {
+StageResult main_with_programme(const StageContext& context, const WellProgramme* config) {
   Narrator& narrator = context.narrator;
   try {
     narrator.line("正在读取配置...");
-    const bool simple = read_well_config(context.file(schema::kInfoConfigDocument), narrator);
+    const bool simple = read_well_config(context.file(schema::kInfoConfigDocument), narrator, config);
     narrator.line(std::string("简化信息模式: ") + (simple ? "开启" : "关闭"));
     narrator.line("");
     narrator.line("正在读取数据...");

@@ -20,15 +20,19 @@
 #include "sections_file.h"
 #include "stage.h"
 #include "table.h"
+#include "well_programme.h"
 
 namespace well::print_inf {
 
-// Stage entry; takes no document path.
-StageResult main(const StageContext& context);
+// Stage entry; takes no document path. `config`: the folder's well_data.json
+// as the driver read it, when that is the run's document; none to read it here.
+StageResult main_with_programme(const StageContext& context, const WellProgramme* config);
+inline StageResult main(const StageContext& context) { return main_with_programme(context, nullptr); }
 
-// legendConfig.simpleinfo of the given file, with a warning and false when
-// the file is missing or unreadable.
-bool read_well_config(const std::filesystem::path& config_document, Narrator& narrator);
+// legendConfig.simpleinfo of the given file (or of `config`, that file as
+// read), with a warning and false when the file is missing or unreadable.
+bool read_well_config(const std::filesystem::path& config_document, Narrator& narrator,
+                      const WellProgramme* config = nullptr);
 
 // A raw section table with the rows that hold at least one value, in file
 // order (the column types are those of the whole file).

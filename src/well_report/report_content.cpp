@@ -17,7 +17,7 @@
 #include "stage.h"
 #include "strata_file.h"
 #include "survey_file.h"
-#include "well_document.h"
+#include "well_programme.h"
 
 namespace well::well_report {
 namespace {
@@ -270,7 +270,7 @@ ReportSection pictures_section(const fs::path& folder) {
 
 }  // namespace
 
-WellFacts well_facts(const WellDocument& document) {
+WellFacts well_facts(const WellProgramme& document) {
   WellFacts facts;
   facts.well_name = document.shown_name();
   try {
@@ -279,7 +279,7 @@ WellFacts well_facts(const WellDocument& document) {
   } catch (const Error&) {
     facts.type_name = "未给出";
   }
-  facts.total_depth = document.total_depth_m() > 0 ? as_read(document.total_depth_value()) + " m" : "未给出";
+  facts.total_depth = document.total_depth_m() > 0 ? document.total_depth_text() + " m" : "未给出";
   try {
     facts.has_survey = document.survey_input().has_value();
   } catch (const Error&) {

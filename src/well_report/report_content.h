@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace well {
-class WellDocument;
+class WellProgramme;
 struct StageSettings;
 }  // namespace well
 
@@ -57,7 +57,7 @@ struct WellFacts {
   std::string total_depth;  // as given, with its unit, or 未给出
   bool has_survey = false;  // survey.csv is this run's
 };
-WellFacts well_facts(const WellDocument& document);
+WellFacts well_facts(const WellProgramme& document);
 
 // More survey stations than this are shown sampled (the full table is survey.csv).
 inline constexpr std::size_t kFullSurveyRows = 200;

@@ -5,14 +5,14 @@
 #include "report_html.h"
 #include "report_pdf.h"
 #include "schema.h"
-#include "well_document.h"
+#include "well_programme.h"
 
 namespace well::well_report {
 
-StageResult main(const StageContext& context) {
+StageResult main_with_programme(const StageContext& context, const WellProgramme* programme) {
   Narrator& narrator = context.narrator;
   try {
-    const WellFacts well = well_facts(WellDocument::load(context.document_path()));
+    const WellFacts well = well_facts(programme != nullptr ? *programme : WellProgramme::load(context.document_path()));
     const ReportContent content = gather(context.folder, well, context.settings);
     for (const auto& part : content.unread) narrator.warning("工程报告缺少" + part);
     write_text_file(context.file(schema::kEngineeringReport), html_page(content, context.folder),

@@ -6,8 +6,14 @@
 
 #include "stage.h"
 
+namespace well {
+class WellProgramme;
+}  // namespace well
+
 namespace well::well_report {
 
-StageResult main(const StageContext& context);
+// With the programme the data stage read; null reads the document.
+StageResult main_with_programme(const StageContext& context, const WellProgramme* programme);
+inline StageResult main(const StageContext& context) { return main_with_programme(context, nullptr); }
 
 }  // namespace well::well_report
