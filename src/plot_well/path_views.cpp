@@ -132,7 +132,11 @@ std::unique_ptr<Figure> sheet(double width_cm, double height_cm) {
   return fig;
 }
 
-std::string grid_label(double m, double step) { return step >= 1 ? fixed(m, 0) : real_form(m); }
+// The wellhead's line comes as -0 when the depth axis is flipped: shown as 0.
+std::string grid_label(double m, double step) {
+  if (m == 0) m = 0;
+  return step >= 1 ? fixed(m, 0) : real_form(m);
+}
 
 void draw_grid(Figure& fig, const ViewLayout& view, const char* across, const char* down) {
   const Box area = view.plot_area();
