@@ -263,6 +263,8 @@ std::string tool_output(const std::string& command) {
   return r.out;
 }
 
+// Poppler's tools run on the Linux side only; the Linux run checks the PDF.
+#ifndef _WIN32
 TEST(EngineeringReport, PdfIsA4WithNumberedPagesTitleAndText) {
   for (const char* tool : {"pdfinfo", "pdftotext", "pdftoppm"})
     WELL_REQUIRE_TOOL(test::tool_on_path(tool), tool << " (Debian package poppler-utils)");
@@ -305,8 +307,10 @@ TEST(EngineeringReport, PdfIsA4WithNumberedPagesTitleAndText) {
   }
   EXPECT_GE(inked_pages, 1) << "no page shows the diagram";
 }
+#endif
 
 // The driver checks and lists the report like the pictures; the batch gallery links it.
+
 TEST(EngineeringReport, ListedByTheDriverAndLinkedByTheBatchGallery) {
   TempWorkDir dir;
   const ReportRun r = run_report(parse_json_object(example("straight_well.json")), {"--pdf"});

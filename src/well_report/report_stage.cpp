@@ -15,8 +15,10 @@ StageResult main_with_programme(const StageContext& context, const WellProgramme
     const WellFacts well = well_facts(programme != nullptr ? *programme : WellProgramme::load(context.document_path()));
     const ReportContent content = gather(context.folder, well, context.settings);
     for (const auto& part : content.unread) narrator.warning("工程报告缺少" + part);
-    write_text_file(context.file(schema::kEngineeringReport), html_page(content, context.folder),
-                    context.settings.durability);
+    // LF on every platform: a browser does not care, and the page is then
+    // the same bytes on Windows as on Linux.
+    write_file_atomically(context.file(schema::kEngineeringReport), html_page(content, context.folder),
+                          context.settings.durability);
     std::string said = std::string("工程报告已保存: ") + schema::kEngineeringReport;
     if (context.settings.pdf) {
       const int pages = write_pdf(content, context.folder, os::to_utf8(context.file(schema::kEngineeringReportPdf)));
