@@ -67,7 +67,7 @@ compare_text() {  # linux-file windows-file what
 compare_file() {  # linux-file windows-file name
   local l=$1 w=$2 name=$3
   case "$name" in
-    *.csv | *.png | *.svg)
+    *.csv | *.png | *.svg | *.html)
       cmp -s "$l" "$w" || fail "$name (bytes)" ;;
     *.pdf)
       # Apart from the creation time and the font subsets' name tags, six
